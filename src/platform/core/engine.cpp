@@ -1,0 +1,207 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/component.h"
+#include "platform/core/errors.h"
+
+namespace cb {
+
+Engine::Engine() : scheduler_(time_) {
+  trace_.attach(&time_);
+  log_.attach(&trace_);
+  scheduler_.setTrace(&trace_);
+  keptScene_ = std::make_unique<Scene>(*this, "(kept)");
+  keptScene_->wake();
+}
+
+Engine::~Engine() {
+  if (scene_) {
+    for (auto* s : systems_) s->sceneUnloading(*scene_);
+    scene_.reset();
+  }
+  for (auto* s : systems_) s->sceneUnloading(*keptScene_);
+  keptScene_.reset();
+}
+
+PrefsStore& Engine::prefs() {
+  if (!prefs_) throw ContentError("no save data store is attached to the engine");
+  return *prefs_;
+}
+
+void Engine::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+
+void Engine::setTimeScale(double scale) {
+  if (scale == time_.timeScale) return;
+  time_.timeScale = scale;
+  trace_.write("timescale", {{"value", scale}});
+}
+
+void Engine::loadScene(const std::string& name) {
+  pendingScene_ = name;
+  haveRequest_ = true;
+}
+
+void Engine::loadScene(int buildIndex) {
+  if (buildIndex < 0 || size_t(buildIndex) >= build_.size()) {
+    contentError("there is no scene at build position " + std::to_string(buildIndex));
+    return;
+  }
+  loadScene(build_[size_t(buildIndex)]);
+}
+
+Scene& Engine::setScene(std::unique_ptr<Scene> next) {
+  if (scene_) {
+    // Entities marked to survive move to the kept scene before the old one goes.
+    std::vector<Entity*> keep;
+    for (auto* r : scene_->roots())
+      if (r->keepAcrossLoads) keep.push_back(r);
+    for (auto* r : keep) keptScene_->adoptRoot(r);
+    for (auto* s : systems_) s->sceneUnloading(*scene_);
+    std::erase_if(pendingBegins_, [this](Component* c) { return &c->scene() == scene_.get(); });
+    scene_.reset();
+  }
+  scene_ = std::move(next);
+  for (auto* s : systems_) s->sceneLoaded(*scene_);
+  trace_.write("scene", {{"name", scene_->name}, {"index", scene_->buildIndex}});
+  scene_->wake();
+  return *scene_;
+}
+
+void Engine::loadSceneNow(const std::string& name) {
+  if (!factory_) throw ContentError("no scene loader is set up");
+  auto next = factory_(*this, name);
+  if (!next) throw ContentError("unknown scene \"" + name + "\"");
+  for (size_t i = 0; i < build_.size(); ++i)
+    if (build_[i] == name && next->buildIndex < 0) next->buildIndex = int(i);
+  setScene(std::move(next));
+}
+
+void Engine::applySceneRequest() {
+  if (!haveRequest_) return;
+  haveRequest_ = false;
+  std::string name = std::move(pendingScene_);
+  guarded([&] { loadSceneNow(name); });
+}
+
+Entity* Engine::findWithTag(std::string_view tag) const {
+  if (scene_)
+    if (Entity* e = scene_->findWithTag(tag)) return e;
+  return keptScene_->findWithTag(tag);
+}
+
+void Engine::queueBegin(Component* c) {
+  if (c->begun_ || c->beginQueued_) return;
+  c->beginQueued_ = true;
+  pendingBegins_.push_back(c);
+}
+
+void Engine::flushBegins() {
+  for (size_t i = 0; i < pendingBegins_.size(); ++i) {
+    Component* c = pendingBegins_[i];
+    c->beginQueued_ = false;
+    if (c->begun_ || !c->activeAndEnabled()) continue;  // queued again when it comes back
+    c->begun_ = true;
+    guarded([c] { c->onBegin(); });
+  }
+  pendingBegins_.clear();
+}
+
+void Engine::forEachComponent(void (Component::*hook)()) {
+  for (Scene* s : {scene_.get(), keptScene_.get()}) {
+    if (!s) continue;
+    auto& list = s->components();
+    for (size_t i = 0; i < list.size(); ++i) {
+      Component* c = list[i];
+      if (!c->begun_ || !c->activeAndEnabled()) continue;
+      guarded([c, hook] { (c->*hook)(); });
+    }
+  }
+}
+
+void Engine::physicsSteps() {
+  physicsAccumulator_ += time_.deltaTime;
+  const double step = Time::kFixedStep;
+  // Bounded so that a long stall does not snowball; paused play still steps (slowly).
+  int steps = 0;
+  while (physicsAccumulator_ >= step - 1e-9 && steps < 8) {
+    physicsAccumulator_ -= step;
+    ++steps;
+    flushBegins();
+    forEachComponent(&Component::onPhysicsStep);
+    for (auto* s : systems_) guarded([s, step] { s->physicsStep(step); });
+  }
+  if (steps == 8) physicsAccumulator_ = std::min(physicsAccumulator_, step);
+}
+
+void Engine::frame(double unscaledDt) {
+  if (firstFrame_) {
+    firstFrame_ = false;  // the first frame happens at time 0
+    unscaledDt = 0;
+  }
+  time_.unscaledDeltaTime = unscaledDt;
+  time_.deltaTime = unscaledDt * time_.timeScale;
+  time_.unscaledTime += unscaledDt;
+  time_.time += time_.deltaTime;
+
+  applySceneRequest();
+  for (auto* s : systems_) guarded([s] { s->frameStart(); });
+  flushBegins();
+  physicsSteps();
+  flushBegins();
+  forEachComponent(&Component::onFrame);
+  guarded([this] { scheduler_.run(); });
+  for (auto* s : systems_) guarded([s] { s->afterFrame(); });
+  forEachComponent(&Component::onLateFrame);
+  for (auto* s : systems_) guarded([s] { s->draw(); });
+  forEachComponent(&Component::onOverlay);
+  for (auto* s : systems_) guarded([s] { s->frameEnd(); });
+  if (commitHook) commitHook();
+  ++time_.frame;
+}
+
+void Engine::quit(int status) {
+  if (!quit_) trace_.write("quit", {{"status", status}});
+  quit_ = true;
+  status_ = std::max(status_, status);
+}
+
+void Engine::contentError(const std::string& message) {
+  log_.error("content error: " + message);
+  quit(2);
+}
+
+void Engine::deliverZone(Entity& a, Entity& b, ZoneEvent ev) {
+  auto send = [&](Entity& self, Entity& other) {
+    if (!self.activeInHierarchy()) return;
+    auto& comps = self.components();
+    for (size_t i = 0; i < comps.size(); ++i) {
+      Component* c = comps[i].get();
+      guarded([&] {
+        switch (ev) {
+          case ZoneEvent::Enter: c->onZoneEnter(other); break;
+          case ZoneEvent::Stay: c->onZoneStay(other); break;
+          case ZoneEvent::Exit: c->onZoneExit(other); break;
+        }
+      });
+    }
+  };
+  send(a, b);
+  send(b, a);
+}
+
+void Engine::deliverContact(Entity& a, Entity& b) {
+  auto send = [&](Entity& self, Entity& other) {
+    if (!self.activeInHierarchy()) return;
+    auto& comps = self.components();
+    for (size_t i = 0; i < comps.size(); ++i) {
+      Component* c = comps[i].get();
+      guarded([&] { c->onContact(other); });
+    }
+  };
+  send(a, b);
+  send(b, a);
+}
+
+}  // namespace cb

@@ -1,0 +1,62 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace cb {
+
+// The persistent key-value store of the game: integers, floats and strings. Each key has one
+// slot per type ("Music" keeps an integer and a float side by side); a missing value reads as
+// the default. Reads come from memory; writes are committed to SQLite (WAL) in one transaction
+// by commit(), which the engine calls at the end of every frame and at quit.
+class PrefsStore {
+ public:
+  enum class Type { Int, Float, String };
+  // Called for every write, after it is applied in memory (the trace listens here).
+  using WriteObserver = std::function<void(std::string_view key, Type type, int i, float f, std::string_view s)>;
+  using Warn = std::function<void(const std::string& message)>;
+
+  // Opens or creates `dir`/prefs.db. A file that fails its integrity check (or is not a
+  // database) is renamed aside to prefs.db.broken-<n>, with a warning naming both paths, and
+  // a fresh store is used. When the folder or file cannot be opened at all, the store warns
+  // and keeps its values in memory only, so the game still runs. Without `warn`, warnings go
+  // to stderr.
+  explicit PrefsStore(const std::filesystem::path& dir, Warn warn = {});
+  // A store kept in memory only (tests).
+  PrefsStore();
+  ~PrefsStore();
+  PrefsStore(const PrefsStore&) = delete;
+  PrefsStore& operator=(const PrefsStore&) = delete;
+
+  int getInt(std::string_view key, int def = 0) const;
+  float getFloat(std::string_view key, float def = 0.f) const;
+  std::string getString(std::string_view key, std::string_view def = "") const;
+  bool has(std::string_view key, Type type) const;
+
+  void setInt(std::string_view key, int value);
+  void setFloat(std::string_view key, float value);
+  void setString(std::string_view key, std::string_view value);
+  void remove(std::string_view key);  // all three slots
+
+  // Writes since the last commit, in one transaction. A failed commit (disk full, another
+  // process holding the lock) keeps them pending for the next call and warns once.
+  void commit();
+  // Slots changed since the last commit; several writes to one slot count once.
+  size_t pendingWrites() const;
+  // The database file; empty when the store lives in memory only.
+  const std::filesystem::path& file() const;
+  bool persistent() const { return !file().empty(); }
+
+  WriteObserver onWrite;
+
+  // Default location: $XDG_DATA_HOME/citybus, or ~/.local/share/citybus.
+  static std::filesystem::path defaultDir();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cb
