@@ -1,0 +1,137 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+namespace cb {
+
+class Registry;
+class AudioSystem;
+
+// A sound clip: mono float samples at AudioSystem::kRate.
+struct SoundClip {
+  std::string name;
+  std::vector<float> samples;
+  bool loopable = false;  // made to loop without a click
+  double seconds() const;
+  float rms() const;
+};
+
+// The clips of the game, synthesised at start-up (no files):
+//   "engine" (loop; pitch follows the bus), "horn" (loop while held), "door" (hiss + thunk),
+//   "call" (the conductor's two-tone whistle), "crash", "coin", "typing", "click",
+//   "parking" (reversing beeps, loop), "complain" (a grumbling voice), "footsteps" (loop),
+//   "music" (the menus' loop).
+std::map<std::string, std::shared_ptr<SoundClip>> synthesiseClips();
+
+// A sound source on an entity. Switched on (component enabled, entity active) it plays when
+// `playOnShown` is set; switched off it stops. Volumes are 0..1.
+class SoundSource : public Component {
+ public:
+  std::string clip;          // authored: a clip name (see synthesiseClips)
+  float volume = 1;          // authored
+  float pitch = 1;           // authored; playback rate
+  bool loop = false;         // authored
+  bool playOnShown = true;   // authored
+  bool music = false;        // authored: follows the music volume, not the sound-effects switch
+  bool spatial = true;       // authored: attenuated by distance from the listener
+  float minDistance = 8;     // authored: full volume within this distance (m)
+  float maxDistance = 120;   // authored: silent beyond this distance (m)
+
+  void play();   // restarts from the beginning if already playing
+  void stop();
+  bool isPlaying() const;
+  void setVolume(float v) { volume = v; }
+  void setPitch(float p) { pitch = p; }
+
+  void onShown() override;
+  void onHidden() override;
+  ~SoundSource() override;
+
+ private:
+  friend class AudioSystem;
+  AudioSystem* audio() const;
+  AudioSystem* playingOn_ = nullptr;  // the mixer holding this source's voice
+};
+
+// The mixer: a platform service and System. Opens an SDL2 audio device when asked to and one is
+// available (falling back to the "dummy" driver), or none at all ("headless"). Voices advance
+// by the unscaled frame time in every mode, so whether a sound is playing does not depend on
+// the device and headless runs stay deterministic.
+class AudioSystem : public System {
+ public:
+  enum class Mode { Device, Headless };
+  static constexpr int kRate = 44100;
+
+  // Provides itself as engine.service<AudioSystem>() and adds itself to the frame.
+  AudioSystem(Engine& engine, Mode mode);
+  ~AudioSystem() override;
+  AudioSystem(const AudioSystem&) = delete;
+  AudioSystem& operator=(const AudioSystem&) = delete;
+
+  bool deviceOpen() const { return device_ != 0; }
+  const std::string& driverName() const { return driver_; }  // "" without a device
+
+  const SoundClip* clip(std::string_view name) const;
+  std::vector<std::string> clipNames() const;
+
+  // --- global settings
+  void setEffectsOn(bool on) { effectsOn_ = on; }  // all non-music sources
+  bool effectsOn() const { return effectsOn_; }
+  void setMusicVolume(float v);
+  float musicVolume() const { return musicVolume_; }
+  void setMasterVolume(float v);
+  float masterVolume() const { return master_; }
+
+  // --- queries (tests, the bot)
+  bool isPlaying(const SoundSource& s) const;
+  int playingCount() const;
+  // Gain the source gets now: volume, settings and distance from the listener.
+  float effectiveGain(const SoundSource& s) const;
+  // Peak of the last mixed block (0 when nothing was audible).
+  float lastPeak() const { return lastPeak_; }
+
+  // Used by SoundSource.
+  void play(SoundSource& s);
+  void stop(SoundSource& s);
+  void forget(SoundSource& s);
+
+  void sceneUnloading(Scene& scene) override;
+  void frameEnd() override;
+
+  // Mixes `frames` samples of what is playing into `out` (advances the voices).
+  void mix(float* out, int frames);
+
+ private:
+  struct Voice {
+    SoundSource* source = nullptr;
+    std::shared_ptr<SoundClip> clip;
+    double position = 0;  // in samples
+    bool loop = false;
+  };
+  const Entity* listener() const;
+
+  Engine& engine_;
+  std::map<std::string, std::shared_ptr<SoundClip>, std::less<>> clips_;
+  std::vector<Voice> voices_;
+  uint32_t device_ = 0;
+  std::string driver_;
+  bool effectsOn_ = true;
+  float musicVolume_ = 1, master_ = 1;
+  double pendingFrames_ = 0;
+  float lastPeak_ = 0;
+  std::vector<float> block_;
+  bool sdlInit_ = false;
+};
+
+// The SoundSource component type for the content loader.
+void registerAudioTypes(Registry& reg);
+
+}  // namespace cb
