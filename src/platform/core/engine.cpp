@@ -137,8 +137,10 @@ void Engine::physicsSteps() {
 
 void Engine::frame(double unscaledDt) {
   if (firstFrame_) {
-    firstFrame_ = false;  // the first frame happens at time 0
+    firstFrame_ = false;  // the first frame is frame 0, at time 0
     unscaledDt = 0;
+  } else {
+    ++time_.frame;
   }
   time_.unscaledDeltaTime = unscaledDt;
   time_.deltaTime = unscaledDt * time_.timeScale;
@@ -158,7 +160,6 @@ void Engine::frame(double unscaledDt) {
   forEachComponent(&Component::onOverlay);
   for (auto* s : systems_) guarded([s] { s->frameEnd(); });
   if (commitHook) commitHook();
-  ++time_.frame;
 }
 
 void Engine::quit(int status) {
