@@ -1,0 +1,114 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/vehicle/vehicle_input.h"
+
+namespace cb {
+
+class Input;
+class Registry;
+class RigidBody;
+class PhysicsWorld;
+
+// Where a driving request comes from. Each source keeps its last request until it writes
+// again (the on-screen controls and the bot write every frame; a script line holds until the
+// next one); the bus reads the strongest of each value over all sources.
+enum class DriveSource { Keyboard, Touch, Script, Bot };
+
+// The vehicle package's controls: the mobile input mode the on-screen controls use, and the
+// driving requests of every source. Provided as a service: engine.service<VehicleControls>().
+class VehicleControls {
+ public:
+  explicit VehicleControls(Input* keyboard = nullptr) : keyboard_(keyboard) {}
+
+  MobileInput mobileInput() const { return mode_; }
+  void setMobileInput(MobileInput m) { mode_ = m; }
+
+  void set(DriveSource source, const DriveInput& in) { requests_[size_t(source)] = in; }
+  void clear(DriveSource source) { requests_[size_t(source)] = DriveInput{}; }
+  const DriveInput& request(DriveSource source) const { return requests_[size_t(source)]; }
+
+  // The keyboard (arrows or WASD, space brakes) is read from Input at every call; the other
+  // sources are what they last set. Throttle and steer keep the sign of the largest magnitude,
+  // brake is the largest, the handbrake is on when any source holds it.
+  DriveInput combined() const;
+
+  void setKeyboard(Input* in) { keyboard_ = in; }
+  static DriveInput readKeyboard(const Input& in);
+
+ private:
+  MobileInput mode_ = MobileInput::SteeringWheel;
+  std::array<DriveInput, 4> requests_{};
+  Input* keyboard_ = nullptr;
+};
+
+class BusRaycastVehicle;
+struct BusVehicleState;
+
+// The bus's driving physics: a raycast vehicle on the entity's RigidBody. Tuned for a 12 m,
+// ~12 t city bus; the default fields fit a body whose entity origin sits at road level
+// between the axles, facing -Z. While the body is kinematic the bus applies no forces.
+class BusVehicle : public Component {
+ public:
+  BusVehicle();
+  ~BusVehicle() override;
+
+  // --- authored
+  bool engineOn = true;          // off: no drive, brakes still work
+  float maxSpeedKmh = 60.f;
+  float reverseSpeedKmh = 15.f;
+  float engineForce = 15000.f;   // N at the wheels, all driven wheels together
+  float brakeForce = 70000.f;    // N, all wheels together
+  float handbrakeForce = 60000.f;  // N, rear wheels
+  float maxSteerDeg = 36.f;      // at walking pace; less as speed grows
+  float highSpeedSteerDeg = 7.f; // at maxSpeedKmh
+  float steerRate = 2.5f;        // steering travel per second (full lock = 1)
+  float wheelbase = 5.9f;
+  float track = 2.1f;
+  float axleZ = 0.2f;            // local z of the point midway between the axles
+  float wheelRadius = 0.5f;
+  float connectionHeight = 0.95f;  // local y where each suspension ray starts
+  float suspensionRest = 0.5f;
+  float suspensionStiffness = 18.f;  // per unit of mass, so the same for any weight
+  float suspensionTravel = 0.25f;    // m
+  float tyreGrip = 1.0f;             // friction coefficient of the tyres
+  float rollInfluence = 0.05f;       // lower keeps the bus upright in corners
+  std::vector<Entity*> wheels;       // optional wheel visuals: front left, front right, rear left, rear right
+
+  // --- reading
+  float speedKmh() const;      // magnitude of the forward speed
+  float forwardSpeed() const;  // m/s along the bus's forward (-Z); negative when reversing
+  int wheelCount() const { return 4; }
+  glm::mat4 wheelTransform(int i) const;  // world pose of wheel i, for drawing
+  bool grounded() const;                  // any wheel touches ground
+  const DriveInput& appliedInput() const { return applied_; }  // after smoothing and limits
+
+  // --- tests and the bot may drive the bus directly (overrides VehicleControls while set)
+  void overrideInput(const DriveInput& in) { override_ = in; hasOverride_ = true; }
+  void clearOverride() { hasOverride_ = false; }
+
+  void onBegin() override;
+  void onPhysicsStep() override;
+  void onLateFrame() override;
+
+ private:
+  void build();
+  void drive(const DriveInput& in, float dt);
+
+  RigidBody* body_ = nullptr;
+  PhysicsWorld* world_ = nullptr;
+  std::unique_ptr<BusVehicleState> s_;
+  DriveInput applied_;
+  DriveInput override_;
+  bool hasOverride_ = false;
+  float steer_ = 0;  // smoothed, -1..1
+};
+
+// Registers BusVehicle with the content registry.
+void registerVehicleTypes(Registry& reg);
+
+}  // namespace cb
