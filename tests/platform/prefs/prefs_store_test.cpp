@@ -249,15 +249,23 @@ TEST_F(Prefs, DamagedFileIsMovedAsideAndReplacedByAFreshStore) {
   }
 }
 
-TEST_F(Prefs, UnusableFolderFallsBackToMemory) {
+// The game still runs, with one warning saying nothing will be saved.
+TEST_F(Prefs, UnusableLocationFallsBackToMemory) {
   writeBytes(dir / "file", "not a folder");
-  PrefsStore s(dir / "file" / "citybus", collect());
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("memory"), std::string::npos) << warnings[0];
-  EXPECT_FALSE(s.persistent());
-  s.setInt("Score", 200);
-  s.commit();
-  EXPECT_EQ(s.getInt("Score"), 200);
+  fs::create_directories(dir / "db-is-folder" / "prefs.db");
+  for (fs::path where : {dir / "file" / "citybus", dir / "db-is-folder"}) {
+    SCOPED_TRACE(where);
+    warnings.clear();
+    PrefsStore s(where, collect());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("memory only"), std::string::npos) << warnings[0];
+    EXPECT_FALSE(s.persistent());
+    s.setInt("Score", 200);
+    s.commit();
+    EXPECT_EQ(s.getInt("Score"), 200);
+    EXPECT_EQ(s.pendingWrites(), 0u);
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "db-is-folder" / "prefs.db"));
 }
 
 TEST_F(Prefs, DefaultDirFollowsXdgDataHome) {
