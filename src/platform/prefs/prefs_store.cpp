@@ -109,7 +109,7 @@ struct PrefsStore::Impl {
       return Open::Unusable;
     }
     sqlite3_extended_result_codes(db, 1);
-    // A second copy of the game may hold the write lock for a moment; do not stall a frame long.
+    // A second copy of the game may hold the lock for a moment while we open.
     sqlite3_busy_timeout(db, 100);
     if (sqlite3_db_readonly(db, "main") == 1) {
       why = "the file is read-only";
@@ -181,6 +181,8 @@ struct PrefsStore::Impl {
       close();
       return kind;
     }
+    // From here on a locked file must not stall a frame: the commit fails and the next retries.
+    sqlite3_busy_timeout(db, 0);
     return Open::Ok;
   }
 

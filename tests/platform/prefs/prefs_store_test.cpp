@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,6 +248,30 @@ TEST_F(Prefs, DamagedFileIsMovedAsideAndReplacedByAFreshStore) {
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_EQ(again.getInt("Levels"), 4);
   }
+}
+
+// Another process holding the write lock makes a commit fail; nothing is lost, and the
+// next commit after the lock goes saves it all.
+TEST_F(Prefs, FailedCommitKeepsWritesForTheNextOne) {
+  PrefsStore s(dir, collect());
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "prefs.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  s.setInt("Score", 200);
+  s.commit();
+  s.setInt("Levels", 2);
+  s.commit();
+  EXPECT_EQ(warnings.size(), 1u);  // once per streak of failures, not every frame
+  EXPECT_EQ(s.pendingWrites(), 2u);
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  s.commit();
+  EXPECT_EQ(s.pendingWrites(), 0u);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[1].find("works again"), std::string::npos) << warnings[1];
+  PrefsStore reopened(dir, collect());
+  EXPECT_EQ(reopened.getInt("Score"), 200);
+  EXPECT_EQ(reopened.getInt("Levels"), 2);
 }
 
 // The game still runs, with one warning saying nothing will be saved.
