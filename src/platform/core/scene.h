@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/entity.h"
 
 namespace cb {
@@ -23,6 +25,8 @@ class Scene {
   std::string name;
   int buildIndex = -1;
   std::string sourceFile;  // content file the scene came from, for messages
+  nlohmann::json settings = nlohmann::json::object();  // per-service settings from content
+  std::vector<std::shared_ptr<void>> resources;         // things the scene's content owns (materials)
 
   Engine& engine() const { return *engine_; }
 
