@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/component.h"
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
