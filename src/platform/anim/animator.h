@@ -121,6 +121,7 @@ class Animator : public Component {
   std::string controller;   // authored: a controller name from content/animators.json
   bool applyRootMotion = true;  // authored
   float playbackSpeed = 1;      // authored: scales clips, cycles and root motion
+  glm::vec3 forwardAxis{0.f, 0.f, -1.f};  // authored: the figure's facing in local axes
 
   // Case-sensitive. Setting or reading a parameter the controller does not have logs a warning
   // once per name and is otherwise ignored (reads give false).
@@ -151,6 +152,7 @@ class Animator : public Component {
   void updatePose(const AnimState& s, double dt);
   bool holds(const std::vector<AnimCondition>& when) const;
   void warnUnknown(const std::string& name) const;
+  void warnOnce(const std::string& key, const std::string& text) const;
 
   mutable const AnimController* def_ = nullptr;
   mutable std::vector<char> values_;
@@ -187,7 +189,8 @@ class Animator : public Component {
 class AnimSystem : public System {
  public:
   // Loads `contentDir`/animators.json into the global library when it is still empty
-  // ("" = the source tree's content folder).
+  // ("" = the source tree's content folder; throws ContentError when broken), provides itself
+  // as engine.service<AnimSystem>() and adds itself to the frame.
   explicit AnimSystem(Engine& engine, const std::string& contentDir = "");
   ~AnimSystem() override;
   void sceneLoaded(Scene& scene) override;  // checks every animator names a known controller
