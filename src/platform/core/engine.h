@@ -62,7 +62,11 @@ class Engine {
     auto it = services_.find(std::type_index(typeid(T)));
     return it == services_.end() ? nullptr : static_cast<T*>(it->second);
   }
-  void addSystem(System* s) { systems_.push_back(s); }
+  // `first`: runs before every system added so far (scripts feed input before it is read).
+  void addSystem(System* s, bool first = false) {
+    if (first) systems_.insert(systems_.begin(), s);
+    else systems_.push_back(s);
+  }
   void removeSystem(System* s);
 
   // --- scenes

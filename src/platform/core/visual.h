@@ -42,4 +42,13 @@ class Camera : public Component {
   int depth = 0;
 };
 
+class Engine;
+class Registry;
+
+// The view shown: the enabled camera of highest depth (nullptr when none is on).
+Camera* activeCamera(const Engine& engine);
+
+// MeshRenderer and Camera for the content loader.
+void registerCoreTypes(Registry& reg);
+
 }  // namespace cb

@@ -1,0 +1,31 @@
+#include "platform/core/visual.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+
+namespace cb {
+
+Camera* activeCamera(const Engine& engine) {
+  Camera* best = nullptr;
+  for (Scene* s : {engine.scene(), &engine.keptScene()}) {
+    if (!s) continue;
+    for (Component* c : s->components())
+      if (auto* cam = dynamic_cast<Camera*>(c); cam && cam->activeAndEnabled() && (!best || cam->depth > best->depth)) best = cam;
+  }
+  return best;
+}
+
+void registerCoreTypes(Registry& reg) {
+  reg.type<MeshRenderer>("MeshRenderer")
+      .field("mesh", &MeshRenderer::mesh)
+      .field("size", &MeshRenderer::size)
+      .field("materials", &MeshRenderer::materials)
+      .field("castShadow", &MeshRenderer::castShadow);
+  reg.type<Camera>("Camera")
+      .field("fov", &Camera::fov)
+      .field("near", &Camera::nearPlane)
+      .field("far", &Camera::farPlane)
+      .field("depth", &Camera::depth);
+}
+
+}  // namespace cb
