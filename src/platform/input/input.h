@@ -87,6 +87,7 @@ class Input : public System {
  private:
   struct Event {
     enum Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, TouchEv } kind;
+    explicit Event(Kind k, std::string name = {}) : kind(k), key(std::move(name)) {}
     std::string key;
     glm::vec2 pos{0.f}, delta{0.f};
     int id = 0;

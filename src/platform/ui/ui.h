@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -135,6 +137,7 @@ class Button : public UiControl {
   std::string action;
   std::string down, up;
   double arg = 0;
+  std::function<void()> onClick;  // for buttons built in code (platform stand-ins)
 
   void onBegin() override;  // checks the bindings, once
   void pointerDown(const UiPointer& p) override;
@@ -272,6 +275,7 @@ class UiSystem : public System {
     UiControl* control;
     const Scene* scene;
     glm::vec2 start;
+    glm::vec2 pos;
   };
   void collectCanvases();
   void layoutEntity(Entity* e, const UiRect& parentRef, glm::vec2 parentScale, float canvasScale, float rot,
@@ -290,6 +294,7 @@ class UiSystem : public System {
   size_t cachedCount_ = 0, cachedKeptCount_ = 0;
   std::vector<UiNode> nodes_;
   std::vector<Capture> captures_;
+  std::vector<std::pair<UiControl*, const Scene*>> hovered_;
   std::vector<OverlayLabel> overlay_;
   int overlayDepth_ = 0;
 };

@@ -1,0 +1,381 @@
+// Buttons pressed by path and by finger, layout on different screens, fades, the joystick.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/registry.h"
+#include "platform/vehicle/touch_controls.h"
+#include "platform/ui/ui_fixture.h"
+
+using namespace cb;
+using namespace cbtest;
+
+namespace cbtest {
+Registry& uiTestRegistry() {
+  static Registry reg = [] {
+    Registry r;
+    registerUiTypes(r);
+    registerTouchControlTypes(r);
+    r.type<Counter>("Counter").action("Hit", &Counter::Hit).action("Add", &Counter::Add).action("Set", &Counter::Set);
+    return r;
+  }();
+  return reg;
+}
+}  // namespace cbtest
+
+namespace {
+
+// A centred element of the 1920 x 1080 reference screen: `pos` from the centre, y up.
+std::string button(const std::string& name, glm::vec2 pos, glm::vec2 size, const std::string& binding,
+                   const std::string& extra = "") {
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                R"({"name": "%s", "position": [%g, %g, 0] %s, "components": [
+                     {"type": "RectTransform", "size": [%g, %g]}, {"type": "Image"}, {"type": "Button", "target": "/Logic", %s}]})",
+                name.c_str(), pos.x, pos.y, extra.c_str(), size.x, size.y, binding.c_str());
+  return buf;
+}
+
+glm::vec2 screenAt(glm::vec2 fromCentre) { return {960.f + fromCentre.x, 540.f - fromCentre.y}; }
+
+// --------------------------------------------------------------- press by path
+
+class PressTest : public UiTest {
+ protected:
+  void SetUp() override {
+    load(R"([{"name": "Logic", "components": [{"type": "Counter"}]},
+             {"name": "HUD", "components": [{"type": "Canvas"}], "children": [)" +
+         button("hit", {0, 0}, {100, 100}, R"("action": "Hit")") + "," +
+         button("add", {0, 0}, {100, 100}, R"("action": "Add", "arg": 3)") + "," +
+         button("set", {0, 0}, {100, 100}, R"("action": "Set", "arg": 0.25)") + "," +
+         button("horn", {0, 0}, {100, 100}, R"("down": "Add", "up": "Hit", "arg": 7)") + "," +
+         button("hidden", {0, 0}, {100, 100}, R"("action": "Hit")", R"(, "active": false)") + "," +
+         R"({"name": "panel", "active": false, "children": [)" + button("inner", {0, 0}, {100, 100}, R"("action": "Hit")") + "]}," +
+         button("locked", {0, 0}, {100, 100}, R"("action": "Hit", "interactable": false)") + "," +
+         R"({"name": "disabled", "components": [{"type": "RectTransform"}, {"type": "Button", "target": "/Logic", "action": "Hit", "enabled": false}]},)" +
+         R"({"name": "plain", "components": [{"type": "RectTransform"}, {"type": "Image"}]})" +
+         R"(]},
+             {"name": "Off", "components": [{"type": "Canvas", "enabled": false}], "children": [)" +
+         button("b", {0, 0}, {100, 100}, R"("action": "Hit")") + "]}]");
+  }
+  std::vector<std::string>& calls() { return get<Counter>("/Logic").calls; }
+};
+
+TEST_F(PressTest, PressCallsTheBoundActionWithItsArgument) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"/HUD/hit", {"Hit"}},
+      {"/HUD/add", {"Add 3"}},
+      {"/HUD/set", {"Set 0.250000"}},
+      {"/HUD/horn", {"Add 7", "Hit"}},  // a tap is a down and an up
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    calls().clear();
+    EXPECT_TRUE(ui.press(c.path));
+    EXPECT_EQ(calls(), c.calls);
+  }
+}
+
+TEST_F(PressTest, HiddenOrNonInteractableButtonsIgnoreAPress) {
+  for (const char* path : {"/HUD/hidden", "/HUD/panel/inner", "/HUD/locked", "/HUD/disabled", "/HUD/plain", "/Off/b", "/HUD/nothing"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(ui.press(path));
+  }
+  EXPECT_TRUE(calls().empty());
+  // Shown again, the same button works.
+  at("/HUD/panel").setActive(true);
+  EXPECT_TRUE(ui.press("/HUD/panel/inner"));
+  EXPECT_EQ(calls(), std::vector<std::string>{"Hit"});
+}
+
+TEST_F(PressTest, ShownFollowsTheHierarchyAndCanvases) {
+  EXPECT_TRUE(ui.shown("/HUD/hit"));
+  EXPECT_FALSE(ui.shown("/HUD/panel/inner"));
+  EXPECT_FALSE(ui.shown("/Off/b"));
+  EXPECT_FALSE(ui.shown("/HUD/nothing"));
+  at("/HUD").setActive(false);
+  EXPECT_FALSE(ui.shown("/HUD/hit"));
+}
+
+TEST_F(PressTest, PressesAreTraced) {
+  namespace fs = std::filesystem;
+  const char* tmp = std::getenv("CB_TEST_TMP");
+  fs::path dir = tmp ? fs::path(tmp) : fs::temp_directory_path();
+  fs::create_directories(dir);
+  fs::path file = dir / ("ui-trace-" + std::to_string(::getpid()) + ".jsonl");
+  ASSERT_TRUE(engine.trace().open(file.string()));
+  ui.press("/HUD/hit");
+  ui.press("/HUD/locked");
+  engine.trace().flush();
+  std::ifstream in(file);
+  std::string all((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(all.find(R"("kind":"button","path":"/HUD/hit")"), std::string::npos) << all;
+  EXPECT_EQ(all.find("/HUD/locked"), std::string::npos);
+  fs::remove(file);
+}
+
+TEST_F(UiTest, ABindingToAMissingActionIsAContentError) {
+  load(R"([{"name": "Logic", "components": [{"type": "Counter"}]},
+           {"name": "HUD", "components": [{"type": "Canvas"}], "children": [)" +
+       button("b", {0, 0}, {100, 100}, R"("action": "Hti")") + "]}]");
+  EXPECT_TRUE(engine.quitRequested());
+  EXPECT_EQ(engine.exitStatus(), 2);
+}
+
+// --------------------------------------------------------------- fingers
+
+class TouchTest : public UiTest {
+ protected:
+  void SetUp() override {
+    load(R"([{"name": "Logic", "components": [{"type": "Counter"}]},
+             {"name": "Top", "components": [{"type": "Canvas", "sortOrder": 1}], "children": [)" +
+         button("top", {-600, 0}, {200, 200}, R"("action": "Add", "arg": 1)") + R"(]},
+             {"name": "HUD", "components": [{"type": "Canvas"}], "children": [)" +
+         button("under", {0, 0}, {400, 400}, R"("action": "Hit")") + "," +
+         button("over", {0, 0}, {200, 200}, R"("action": "Add", "arg": 2)") + "," +
+         button("back", {-600, 0}, {200, 200}, R"("action": "Add", "arg": 3)") + "," +
+         button("covered", {600, 0}, {200, 200}, R"("action": "Add", "arg": 4)") + "," +
+         R"({"name": "cover", "position": [600, 0, 0], "components": [{"type": "RectTransform", "size": [300, 300]}, {"type": "Image"}]},)" +
+         R"({"name": "labelled", "position": [0, 400, 0], "components": [{"type": "RectTransform", "size": [200, 100]}, {"type": "Image"},
+              {"type": "Button", "target": "/Logic", "action": "Add", "arg": 5}],
+            "children": [{"name": "label", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+              {"type": "Image"}, {"type": "Text", "text": "Go"}]}]})" +
+         "]}]");
+  }
+  std::vector<std::string>& calls() { return get<Counter>("/Logic").calls; }
+};
+
+TEST_F(TouchTest, ATapHitsOnlyTheTopmostControl) {
+  struct Case {
+    const char* what;
+    glm::vec2 at;  // from the screen centre, reference pixels, y up
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"later sibling over an earlier one", {0, 0}, {"Add 2"}},
+      {"the lower button outside the upper one", {150, 0}, {"Hit"}},
+      {"a canvas of higher order, listed first", {-600, 0}, {"Add 1"}},
+      {"a panel image covers a button", {600, 0}, {}},
+      {"a label on a button is the button", {0, 400}, {"Add 5"}},
+      {"nothing there", {0, -450}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls().clear();
+    tap(screenAt(c.at));
+    EXPECT_EQ(calls(), c.calls);
+  }
+}
+
+TEST_F(TouchTest, MouseClicksHitLikeFingers) {
+  input.mouseMove(screenAt({0, 0}));
+  input.mouseButton(true);
+  step();
+  EXPECT_TRUE(get<Button>("/HUD/over").held);
+  EXPECT_TRUE(calls().empty());  // fires on release, not on press
+  input.mouseButton(false);
+  step();
+  EXPECT_EQ(calls(), std::vector<std::string>{"Add 2"});
+  EXPECT_FALSE(get<Button>("/HUD/over").held);
+}
+
+TEST_F(TouchTest, ReleasingAwayOrHidingTheButtonCancelsTheTap) {
+  input.touch(0, TouchPhase::Began, screenAt({0, 0}));
+  step();
+  input.touch(0, TouchPhase::Moved, screenAt({0, -450}));
+  step();
+  EXPECT_TRUE(get<Button>("/HUD/over").held);
+  EXPECT_FALSE(get<Button>("/HUD/over").hovered);
+  input.touch(0, TouchPhase::Ended, screenAt({0, -450}));
+  step();
+  EXPECT_TRUE(calls().empty());
+
+  input.touch(1, TouchPhase::Began, screenAt({0, 0}));
+  step();
+  at("/HUD/over").setActive(false);
+  step();
+  EXPECT_FALSE(get<Button>("/HUD/over").held);
+  at("/HUD/over").setActive(true);
+  input.touch(1, TouchPhase::Ended, screenAt({0, 0}));
+  step();
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(TouchTest, TwoFingersPressTwoButtons) {
+  input.touch(0, TouchPhase::Began, screenAt({0, 0}));
+  input.touch(1, TouchPhase::Began, screenAt({-600, 0}));
+  step();
+  EXPECT_TRUE(get<Button>("/HUD/over").held);
+  EXPECT_TRUE(get<Button>("/Top/top").held);
+  input.touch(0, TouchPhase::Ended, screenAt({0, 0}));
+  input.touch(1, TouchPhase::Ended, screenAt({-600, 0}));
+  step(2);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"Add 2", "Add 1"}));
+}
+
+// --------------------------------------------------------------- layout
+
+TEST_F(UiTest, LayoutScalesReferencePixelsToTheScreen) {
+  load(R"([{"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+    {"name": "corner", "position": [20, -30, 0], "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "size": [300, 100]}]},
+    {"name": "centre", "position": [100, 50, 0], "components": [{"type": "RectTransform", "size": [200, 200]}], "children": [
+      {"name": "child", "position": [10, 10, 0], "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "size": [50, 50]}]}]},
+    {"name": "strip", "position": [0, 10, 0], "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "size": [-40, 120]}]},
+    {"name": "half", "scale": [0.5, 0.5, 1], "components": [{"type": "RectTransform", "size": [400, 200]}]},
+    {"name": "full"}
+  ]}])");
+  struct Case {
+    const char* path;
+    UiRect ref;  // the rectangle on the 1920 x 1080 reference screen (top-left origin)
+  };
+  const Case cases[] = {
+      {"/HUD/corner", {20, 30, 300, 100}},     {"/HUD/centre", {960, 390, 200, 200}},
+      {"/HUD/centre/child", {970, 530, 50, 50}}, {"/HUD/strip", {20, 950, 1880, 120}},
+      {"/HUD/half", {860, 490, 200, 100}},     {"/HUD/full", {0, 0, 1920, 1080}},
+  };
+  for (glm::ivec2 screen : {glm::ivec2(1280, 720), glm::ivec2(2560, 1440), glm::ivec2(1920, 1080)}) {
+    ui.setScreenSize(screen);
+    float s = float(screen.x) / 1920.f;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(screen.x));
+      UiRect r;
+      ASSERT_TRUE(ui.screenRect(&at(c.path), r));
+      EXPECT_NEAR(r.x, c.ref.x * s, 1e-3);
+      EXPECT_NEAR(r.y, c.ref.y * s, 1e-3);
+      EXPECT_NEAR(r.w, c.ref.w * s, 1e-3);
+      EXPECT_NEAR(r.h, c.ref.h * s, 1e-3);
+    }
+  }
+  // A wider screen keeps corner-anchored elements in their corner, scaled by the blend of both ratios.
+  ui.setScreenSize({2560, 1080});
+  UiRect r;
+  ASSERT_TRUE(ui.screenRect(&at("/HUD/strip"), r));
+  float s = std::sqrt(2560.f / 1920.f);
+  EXPECT_NEAR(r.x, 20 * s, 1e-3);
+  EXPECT_NEAR(r.w, 2560 - 40 * s, 1e-2);
+  EXPECT_NEAR(r.y + r.h, 1080 - 10 * s, 1e-2);
+  // Hidden elements have no rectangle.
+  at("/HUD/centre").setActive(false);
+  EXPECT_FALSE(ui.screenRect(&at("/HUD/centre/child"), r));
+}
+
+TEST_F(UiTest, CanvasesAreLaidOutInSortOrder) {
+  load(R"([{"name": "B", "components": [{"type": "Canvas", "sortOrder": 2}], "children": [{"name": "b1"}]},
+           {"name": "A", "components": [{"type": "Canvas", "sortOrder": -1}], "children": [{"name": "a1"}, {"name": "a2"}]}])");
+  std::vector<std::string> order;
+  for (const UiNode& n : ui.layout()) order.push_back(n.entity->name);
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "a1", "a2", "B", "b1"}));
+}
+
+// --------------------------------------------------------------- fades
+
+TEST_F(UiTest, AnOpacityFadeEndsAfterItsDurationInScaledTime) {
+  load(R"([{"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+    {"name": "cover", "components": [{"type": "Image", "opacity": 0}]}]}])");
+  for (double scale : {1.0, 0.5}) {
+    SCOPED_TRACE(scale);
+    engine.setTimeScale(scale);
+    Image& im = get<Image>("/HUD/cover");
+    im.setOpacity(0);
+    im.fadeTo(1, 2.0);
+    int frames = int(std::lround(2.0 / (scale / 60.0)));
+    step(frames / 2);
+    EXPECT_NEAR(im.opacity(), 0.5f, 1e-3);
+    step(frames / 2 - 1);
+    EXPECT_LT(im.opacity(), 1.f);
+    EXPECT_TRUE(im.fading());
+    step();
+    EXPECT_FLOAT_EQ(im.opacity(), 1.f);
+    EXPECT_FALSE(im.fading());
+    im.fadeTo(0, 3.0);  // a fade starts from where the last one left off
+    step(90 * int(1 / scale));
+    EXPECT_NEAR(im.opacity(), 0.5f, 1e-3);
+  }
+}
+
+// --------------------------------------------------------------- overlay
+
+struct Label : Component {
+  void onOverlay() override {
+    auto* ui = engine().service<UiSystem>();
+    ui->setOverlayDepth(2);
+    ui->overlayLabel({5, 40, 200, 50}, "back");
+    ui->setOverlayDepth(0);
+    ui->overlayLabel({5, 40, 200, 50}, "front");
+  }
+};
+
+TEST_F(UiTest, OverlayLabelsAreKeptForTheFrameInDrawingOrder) {
+  auto scene = std::make_unique<Scene>(engine, "Overlay");
+  scene->create("l")->add<Label>();
+  engine.setScene(std::move(scene));
+  step();
+  auto labels = ui.overlayLabels();
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0].text, "back");  // higher depth first, so lower depth ends up on top
+  EXPECT_EQ(labels[1].rect, (UiRect{5, 40, 200, 50}));
+  step();
+  EXPECT_EQ(ui.overlayLabels().size(), 2u);  // one frame's worth, not accumulated
+}
+
+// --------------------------------------------------------------- joystick
+
+TEST_F(UiTest, TheJoystickGivesMinusOneToOne) {
+  load(R"([{"name": "Foot", "components": [{"type": "Canvas"}], "children": [
+    {"name": "stick", "components": [{"type": "RectTransform", "size": [200, 200]}, {"type": "Image", "sprite": "circle"}, {"type": "Joystick"}],
+     "children": [{"name": "handle", "components": [{"type": "RectTransform", "size": [80, 80]}, {"type": "Image", "sprite": "circle"}]}]}]}])");
+  Joystick& j = get<Joystick>("/Foot/stick");
+  struct Case {
+    glm::vec2 drag;  // from the centre, screen pixels (y down)
+    glm::vec2 value;
+  };
+  const Case cases[] = {
+      {{100, 0}, {1, 0}},   {{50, 0}, {0.5f, 0}},        {{0, -100}, {0, 1}},
+      {{-100, 0}, {-1, 0}}, {{0, 300}, {0, -1}},         {{300, -300}, {0.70710678f, 0.70710678f}},
+  };
+  input.touch(0, TouchPhase::Began, screenAt({0, 0}));
+  step();
+  EXPECT_EQ(j.value(), glm::vec2(0.f));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.drag.x << "," << c.drag.y);
+    input.touch(0, TouchPhase::Moved, screenAt({0, 0}) + c.drag);
+    step();
+    EXPECT_NEAR(j.horizontal(), c.value.x, 1e-4);
+    EXPECT_NEAR(j.vertical(), c.value.y, 1e-4);
+  }
+  EXPECT_NEAR(at("/Foot/stick/handle").localPosition().x, 0.70710678f * 100, 1e-3);
+  input.touch(0, TouchPhase::Ended, screenAt({300, 300}));
+  step();
+  EXPECT_EQ(j.value(), glm::vec2(0.f));
+
+  // With no finger on it: the script's value, then the arrow keys.
+  ui.setJoystick({0, 1});
+  EXPECT_EQ(j.value(), glm::vec2(0, 1));
+  ui.setJoystick({0, 0});
+  input.keyDown("Right");
+  step(30);
+  EXPECT_FLOAT_EQ(j.horizontal(), 1.f);
+}
+
+// --------------------------------------------------------------- slider
+
+TEST_F(UiTest, DraggingASliderCallsItsFloatAction) {
+  load(R"([{"name": "Logic", "components": [{"type": "Counter"}]},
+           {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+    {"name": "volume", "components": [{"type": "RectTransform", "size": [400, 40]}, {"type": "Image"},
+      {"type": "Slider", "value": 1, "target": "/Logic", "action": "Set"}]}]}])");
+  input.touch(0, TouchPhase::Began, screenAt({-100, 0}));
+  step();
+  input.touch(0, TouchPhase::Moved, screenAt({-400, 0}));  // beyond the left end
+  step();
+  input.touch(0, TouchPhase::Ended, screenAt({-400, 0}));
+  step();
+  EXPECT_EQ(get<Counter>("/Logic").calls, (std::vector<std::string>{"Set 0.250000", "Set 0.000000"}));
+  EXPECT_EQ(get<Slider>("/HUD/volume").value, 0.f);
+}
+
+}  // namespace
