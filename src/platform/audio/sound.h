@@ -115,8 +115,13 @@ class AudioSystem : public System {
     std::shared_ptr<SoundClip> clip;
     double position = 0;  // in samples
     bool loop = false;
+    int64_t age = 0;      // samples mixed so far
+    bool stopping = false;
+    int release = 0;      // samples of fade-out left once stopping
+    bool done = false;
   };
   const Entity* listener() const;
+  float gainFor(const SoundSource& s, const Entity* ear) const;
 
   Engine& engine_;
   std::map<std::string, std::shared_ptr<SoundClip>, std::less<>> clips_;
@@ -129,6 +134,7 @@ class AudioSystem : public System {
   float lastPeak_ = 0;
   std::vector<float> block_;
   bool sdlInit_ = false;
+  std::vector<std::string> warnedClips_;
 };
 
 // The SoundSource component type for the content loader.
