@@ -100,6 +100,9 @@ float Image::opacity() const {
 
 void Button::onBegin() {
   if (action.empty() && down.empty() && up.empty()) return;
+  if (!target)
+    throw ContentError(entity().path() + ": Button.target is not set, but the button is bound to \"" +
+                       (action.empty() ? (down.empty() ? up : down) : action) + "\"");
   Entity& t = *target;
   checkAction(*this, "action", t, action);
   checkAction(*this, "down", t, down);
@@ -279,8 +282,6 @@ void UiSystem::collectCanvases() {
       if (!nested) canvases_.push_back(cv);
     }
   }
-  std::stable_sort(canvases_.begin(), canvases_.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
 }
 
 // Lays `e` out inside `parent` (reference pixels, y up, x/y the bottom-left corner), then its children.
@@ -325,9 +326,12 @@ void UiSystem::layoutEntity(Entity* e, const UiRect& parent, glm::vec2 parentSca
 
 const std::vector<UiNode>& UiSystem::layout() {
   collectCanvases();
+  // Sorted every time from scene order: content may change a canvas's order while it runs.
+  std::vector<Canvas*> sorted = canvases_;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   nodes_.clear();
   float W = float(screen_.x), H = float(screen_.y);
-  for (Canvas* cv : canvases_) {
+  for (Canvas* cv : sorted) {
     if (!cv->activeAndEnabled()) continue;
     glm::vec2 ref = glm::max(cv->referenceResolution, glm::vec2(1.f));
     float m = std::clamp(cv->match, 0.f, 1.f);
@@ -350,9 +354,17 @@ const std::vector<UiNode>& UiSystem::layout() {
   return nodes_;
 }
 
+const std::vector<UiNode>& UiSystem::current() {
+  if (!dispatching_ || stale_) {
+    layout();
+    stale_ = false;
+  }
+  return nodes_;
+}
+
 bool UiSystem::screenRect(const Entity* e, UiRect& out) {
   if (!e) return false;
-  for (auto& n : layout())
+  for (auto& n : current())
     if (n.entity == e) {
       out = n.rect;
       return true;
@@ -361,7 +373,7 @@ bool UiSystem::screenRect(const Entity* e, UiRect& out) {
 }
 
 UiControl* UiSystem::hit(glm::vec2 p) {
-  const auto& nodes = layout();
+  const auto& nodes = current();
   for (size_t i = nodes.size(); i-- > 0;) {
     const UiNode& n = nodes[i];
     bool catches = n.control || (n.image && n.image->raycastTarget);
@@ -444,7 +456,7 @@ UiPointer UiSystem::pointerFor(const Capture& c, glm::vec2 pos) {
   p.id = c.pointer;
   p.position = pos;
   p.start = c.start;
-  for (auto& n : layout())
+  for (auto& n : current())
     if (n.entity == &c.control->entity()) {
       p.rect = n.rect;
       p.scale = n.scale;
@@ -461,6 +473,7 @@ void UiSystem::pointerDown(int id, glm::vec2 pos) {
       captures_.erase(captures_.begin() + long(i));
       old->held = old->hovered = false;
       engine_.guarded([old] { old->pointerCancel(); });
+      stale_ = true;
       break;
     }
   UiControl* c = hit(pos);
@@ -473,6 +486,7 @@ void UiSystem::pointerDown(int id, glm::vec2 pos) {
   c->held = true;
   c->hovered = p.over;
   engine_.guarded([&] { c->pointerDown(p); });
+  stale_ = true;
 }
 
 void UiSystem::pointerMove(int id, glm::vec2 pos) {
@@ -483,6 +497,7 @@ void UiSystem::pointerMove(int id, glm::vec2 pos) {
       UiControl* c = cap.control;
       c->hovered = p.over;
       engine_.guarded([&] { c->pointerMove(p); });
+      stale_ = true;
       return;
     }
 }
@@ -497,6 +512,7 @@ void UiSystem::pointerUp(int id, glm::vec2 pos) {
       c->held = false;
       c->hovered = false;
       engine_.guarded([&] { c->pointerUp(p); });
+      stale_ = true;
       return;
     }
 }
@@ -513,10 +529,18 @@ void UiSystem::dropStaleCaptures() {
     c->held = false;
     c->hovered = false;
     engine_.guarded([c] { c->pointerCancel(); });
+    stale_ = true;
   }
 }
 
 void UiSystem::frameStart() {
+  // One layout serves the whole dispatch, laid out again only after a control has run code.
+  dispatching_ = true;
+  stale_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{dispatching_};
   overlay_.clear();
   dropStaleCaptures();
   for (auto& [c, s] : hovered_) c->hovered = false;

@@ -285,6 +285,7 @@ class UiSystem : public System {
   void pointerUp(int id, glm::vec2 pos);
   void dropStaleCaptures();
   UiPointer pointerFor(const Capture& c, glm::vec2 pos);
+  const std::vector<UiNode>& current();
 
   Engine& engine_;
   Input* input_;
@@ -297,6 +298,7 @@ class UiSystem : public System {
   std::vector<std::pair<UiControl*, const Scene*>> hovered_;
   std::vector<OverlayLabel> overlay_;
   int overlayDepth_ = 0;
+  bool dispatching_ = false, stale_ = true;
 };
 
 }  // namespace cb

@@ -43,8 +43,11 @@ void SteeringWheel::onFrame() {
     angle = std::fabs(angle) <= step ? 0.f : angle - std::copysign(step, angle);
   }
   // Drawn counter-clockwise positive, like any local z rotation.
-  glm::vec3 e = entity().localEuler();
-  if (std::fabs(e.z + angle) > 1e-3f) entity().setLocalEuler({e.x, e.y, -angle});
+  if (angle != shownAngle_) {
+    shownAngle_ = angle;
+    glm::vec3 e = entity().localEuler();
+    entity().setLocalEuler({e.x, e.y, -angle});
+  }
 }
 
 void TouchDriveControls::showMode(MobileInput mode) {

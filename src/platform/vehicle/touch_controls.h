@@ -33,6 +33,7 @@ class SteeringWheel : public UiControl {
 
  private:
   float lastPointerAngle_ = 0.f;
+  float shownAngle_ = 0.f;
   bool dragging_ = false;
 };
 
