@@ -5,6 +5,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 
 namespace cb {
 
@@ -223,10 +224,7 @@ void Animator::advance(double dt) {
     glm::vec3 vel = fwd * (s.speed * playbackSpeed) + kUp * (s.climb * playbackSpeed);
     rootVelocity_ = vel;
     glm::vec3 delta = vel * float(active / std::max(playbackSpeed, 1e-6f));
-    if (applyRootMotion) {
-      auto* mover = engine().service<RootMotionMover>();
-      if (!mover || !mover->moveCharacter(entity(), delta, dt)) entity().setWorldPosition(entity().worldPosition() + delta);
-    }
+    if (applyRootMotion) moveBy(delta, dt);
   }
 
   if (s.loop || s.clip <= 0 || stateTime_ < s.clip) cyclePhase_ = std::fmod(cyclePhase_ + sdt / s.cycle, 1.0);
@@ -234,6 +232,19 @@ void Animator::advance(double dt) {
   for (auto& run : tweens_) run.elapsed += sdt;
   applyTweens(s);
   updatePose(s, sdt);
+}
+
+// A character controller walks the capsule through the world (it slides, steps and falls);
+// kinematic and plain entities just follow the transform.
+void Animator::moveBy(const glm::vec3& delta, double dt) {
+  if (auto* mover = engine().service<RootMotionMover>())
+    if (mover->moveCharacter(entity(), delta, dt)) return;
+  auto* cc = entity().get<CharacterController>();
+  if (cc && cc->activeAndEnabled() && dt > 0) {
+    cc->move(delta / float(dt), float(dt));
+    return;
+  }
+  entity().setWorldPosition(entity().worldPosition() + delta);
 }
 
 // --- the system

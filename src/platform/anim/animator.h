@@ -104,9 +104,10 @@ class AnimLibrary {
   std::map<std::string, std::unique_ptr<AnimController>, std::less<>> controllers_;
 };
 
-// Moves a character for root motion through its physics body (a character controller or a
-// kinematic body). The physics service provides one with engine.provide<RootMotionMover>(...);
-// without one, or when it returns false, the animator moves the transform itself.
+// Root motion goes, in this order: to a RootMotionMover service when one is provided
+// (engine.provide<RootMotionMover>(...)) and it takes the move; to the entity's enabled
+// CharacterController (move() at the root velocity); otherwise to the transform (kinematic
+// bodies follow it).
 class RootMotionMover {
  public:
   virtual ~RootMotionMover() = default;
@@ -151,6 +152,7 @@ class Animator : public Component {
   void applyTweens(const AnimState& s);
   void updatePose(const AnimState& s, double dt);
   bool holds(const std::vector<AnimCondition>& when) const;
+  void moveBy(const glm::vec3& delta, double dt);
   void warnUnknown(const std::string& name) const;
   void warnOnce(const std::string& key, const std::string& text) const;
 

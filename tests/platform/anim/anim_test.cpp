@@ -8,6 +8,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/errors.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 
 using namespace cb;
 
@@ -219,6 +220,33 @@ TEST_F(AnimTest, RootMotionGoesThroughThePhysicsMoverWhenThereIsOne) {
   EXPECT_NEAR(-mover.total.z, 1.2, 0.012);
   EXPECT_EQ(a->entity().worldPosition(), glm::vec3(0));  // the body moves the entity, not us
   engine.provide<RootMotionMover>(nullptr);
+}
+
+TEST(AnimPhysicsTest, WalkingGoesThroughTheCharacterControllerAndStopsAtAWall) {
+  Engine engine;
+  engine.log().setQuiet(true);
+  PhysicsWorld physics(engine);
+  AnimSystem anims(engine);
+  auto scene = std::make_unique<Scene>(engine, "Fixture");
+  Entity* ground = scene->create("ground");
+  ground->setLocalPosition({0, -0.5f, 0});
+  ground->add<Collider>()->size = {40, 1, 40};
+  Entity* wall = scene->create("wall");
+  wall->setLocalPosition({0, 1, -3});
+  wall->add<Collider>()->size = {10, 2, 1};  // its face at z = -2.5
+  Entity* walker = scene->create("walker");
+  walker->add<CharacterController>();
+  auto* a = walker->add<Animator>();
+  a->controller = "passenger";
+  engine.setScene(std::move(scene));
+  engine.frame(kFrame);
+  a->setBool("Walk", true);
+  for (int i = 0; i < 60; ++i) engine.frame(kFrame);
+  EXPECT_NEAR(-walker->worldPosition().z, 1.2, 0.05);  // free walking: the state's speed
+  for (int i = 0; i < 120; ++i) engine.frame(kFrame);
+  float radius = walker->get<CharacterController>()->radius;
+  EXPECT_LT(-walker->worldPosition().z, 2.5 - radius + 0.05);  // held by the wall
+  EXPECT_GT(-walker->worldPosition().z, 2.5 - radius - 0.1);
 }
 
 TEST_F(AnimTest, PosesFollowTheStateAndBlendOnChange) {
