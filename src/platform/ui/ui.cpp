@@ -259,6 +259,7 @@ void UiSystem::sceneUnloading(Scene& scene) {
   std::erase_if(captures_, [&](const Capture& c) { return c.scene == &scene; });
   std::erase_if(hovered_, [&](const auto& h) { return h.second == &scene; });
   nodes_.clear();
+  work_.clear();
   canvases_.clear();
   cachedScene_ = nullptr;
 }
@@ -285,7 +286,7 @@ void UiSystem::collectCanvases() {
 }
 
 // Lays `e` out inside `parent` (reference pixels, y up, x/y the bottom-left corner), then its children.
-void UiSystem::layoutEntity(Entity* e, const UiRect& parent, glm::vec2 parentScale, float canvasScale, float rot,
+void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& parent, glm::vec2 parentScale, float canvasScale, float rot,
                             float screenH, int order) {
   if (!e->activeInHierarchy()) return;
   if (auto* cv = e->get<Canvas>(); cv && !cv->enabled()) return;
@@ -319,17 +320,22 @@ void UiSystem::layoutEntity(Entity* e, const UiRect& parent, glm::vec2 parentSca
   if (auto* im = e->get<Image>(); im && im->enabled()) n.image = im;
   if (auto* tx = e->get<Text>(); tx && tx->enabled()) n.text = tx;
   if (auto* ct = e->get<UiControl>(); ct && ct->enabled()) n.control = ct;
-  nodes_.push_back(n);
+  out.push_back(n);
 
-  for (Entity* ch : e->children()) layoutEntity(ch, r, scale, canvasScale, angle, screenH, order);
+  for (Entity* ch : e->children()) layoutEntity(out, ch, r, scale, canvasScale, angle, screenH, order);
 }
 
 const std::vector<UiNode>& UiSystem::layout() {
+  build(nodes_);
+  return nodes_;
+}
+
+void UiSystem::build(std::vector<UiNode>& out) {
   collectCanvases();
   // Sorted every time from scene order: content may change a canvas's order while it runs.
   std::vector<Canvas*> sorted = canvases_;
   std::stable_sort(sorted.begin(), sorted.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-  nodes_.clear();
+  out.clear();
   float W = float(screen_.x), H = float(screen_.y);
   for (Canvas* cv : sorted) {
     if (!cv->activeAndEnabled()) continue;
@@ -348,18 +354,18 @@ const std::vector<UiNode>& UiSystem::layout() {
     if (auto* im = ce.get<Image>(); im && im->enabled()) n.image = im;
     if (auto* tx = ce.get<Text>(); tx && tx->enabled()) n.text = tx;
     if (auto* ct = ce.get<UiControl>(); ct && ct->enabled()) n.control = ct;
-    nodes_.push_back(n);
-    for (Entity* ch : ce.children()) layoutEntity(ch, root, glm::vec2(1.f), s, 0.f, H, cv->sortOrder);
+    out.push_back(n);
+    for (Entity* ch : ce.children()) layoutEntity(out, ch, root, glm::vec2(1.f), s, 0.f, H, cv->sortOrder);
   }
-  return nodes_;
 }
 
+// Queries lay out into their own list, so that they may be called while someone walks layout().
 const std::vector<UiNode>& UiSystem::current() {
   if (!dispatching_ || stale_) {
-    layout();
+    build(work_);
     stale_ = false;
   }
-  return nodes_;
+  return work_;
 }
 
 bool UiSystem::screenRect(const Entity* e, UiRect& out) {

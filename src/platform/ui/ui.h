@@ -235,6 +235,7 @@ class UiSystem : public System {
   glm::vec2 referenceToScreen(glm::vec2 ref) const;
 
   // --- layout: every shown element, back to front (canvas order, then hierarchy order).
+  // Laid out afresh at each call; the other queries below do not disturb the returned list.
   const std::vector<UiNode>& layout();
   // The screen rectangle of an entity laid out under a canvas (nullptr-safe; false if not shown).
   bool screenRect(const Entity* e, UiRect& out);
@@ -278,7 +279,8 @@ class UiSystem : public System {
     glm::vec2 pos;
   };
   void collectCanvases();
-  void layoutEntity(Entity* e, const UiRect& parentRef, glm::vec2 parentScale, float canvasScale, float rot,
+  void build(std::vector<UiNode>& out);
+  void layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& parentRef, glm::vec2 parentScale, float canvasScale, float rot,
                     float screenH, int order);
   void pointerDown(int id, glm::vec2 pos);
   void pointerMove(int id, glm::vec2 pos);
@@ -293,7 +295,7 @@ class UiSystem : public System {
   std::vector<Canvas*> canvases_;
   const Scene* cachedScene_ = nullptr;
   size_t cachedCount_ = 0, cachedKeptCount_ = 0;
-  std::vector<UiNode> nodes_;
+  std::vector<UiNode> nodes_, work_;
   std::vector<Capture> captures_;
   std::vector<std::pair<UiControl*, const Scene*>> hovered_;
   std::vector<OverlayLabel> overlay_;
