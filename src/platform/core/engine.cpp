@@ -16,13 +16,19 @@ Engine::Engine() : scheduler_(time_) {
   keptScene_->wake();
 }
 
-Engine::~Engine() {
+Engine::~Engine() { shutdown(); }
+
+void Engine::shutdown() {
   if (scene_) {
     for (auto* s : systems_) s->sceneUnloading(*scene_);
     scene_.reset();
   }
-  for (auto* s : systems_) s->sceneUnloading(*keptScene_);
-  keptScene_.reset();
+  if (keptScene_) {
+    for (auto* s : systems_) s->sceneUnloading(*keptScene_);
+    keptScene_.reset();
+  }
+  pendingBegins_.clear();
+  systems_.clear();
 }
 
 PrefsStore& Engine::prefs() {
@@ -88,7 +94,7 @@ void Engine::applySceneRequest() {
 Entity* Engine::findWithTag(std::string_view tag) const {
   if (scene_)
     if (Entity* e = scene_->findWithTag(tag)) return e;
-  return keptScene_->findWithTag(tag);
+  return keptScene_ ? keptScene_->findWithTag(tag) : nullptr;
 }
 
 void Engine::queueBegin(Component* c) {

@@ -40,6 +40,9 @@ class Engine {
 
   Engine();
   ~Engine();
+  // Unloads every scene (systems see sceneUnloading) and forgets the systems; owners of
+  // systems that die before the engine call this first.
+  void shutdown();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -81,7 +84,8 @@ class Engine {
   // Takes an already built scene (tests) and wakes it.
   Scene& setScene(std::unique_ptr<Scene> scene);
   Scene* scene() const { return scene_.get(); }
-  Scene& keptScene() const { return *keptScene_; }
+  Scene& keptScene() const { return *keptScene_; }  // valid until shutdown()
+  Scene* keptScenePtr() const { return keptScene_.get(); }
   std::string activeSceneName() const { return scene_ ? scene_->name : std::string(); }
   int activeSceneIndex() const { return scene_ ? scene_->buildIndex : -1; }
   // First active entity with the tag in the scene, then among kept entities.

@@ -1,0 +1,59 @@
+// citybus: the game, windowed or headless.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "app/runtime.h"
+#include "app/window_mode.h"
+
+using namespace cb;
+
+int main(int argc, char** argv) {
+  CLI::App app{"citybus: drive a city bus through 20 levels"};
+  RuntimeOptions opts;
+  WindowModeOptions win;
+  bool headless = false;
+  double dt = 0;
+  app.add_flag("--headless", headless, "Run without a window or sound device");
+  app.add_option("--data-dir", opts.dataDir, "Folder of the save data (default: $XDG_DATA_HOME/citybus)");
+  app.add_option("--trace", opts.tracePath, "Write one JSON line per key write, log line, scene load, ad call, ...");
+  app.add_option("--dt", dt, "Fixed frame time in seconds (default 1/60 headless, real time in a window)")->check(CLI::PositiveNumber);
+  app.add_option("--seconds", opts.seconds, "Stop after this much game time")->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", opts.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--scene", opts.scene, "Start in this scene instead of the first of the build");
+  app.add_option("--content", opts.contentDir, "Content folder (default: the game's own)");
+  app.add_option("--script", opts.scriptPath, "Timed inputs to play (see the README)");
+  app.add_option("--screenshot", win.screenshot, "Write a PNG of the frame at --at seconds, then exit");
+  app.add_option("--at", win.screenshotAt, "Game time of the screenshot");
+  app.add_option("--record", win.record, "Record this windowed session's inputs to FILE");
+  app.add_option("--replay", win.replay, "Replay a recorded session");
+  app.add_option("--width", win.width, "Window width")->check(CLI::PositiveNumber);
+  app.add_option("--height", win.height, "Window height")->check(CLI::PositiveNumber);
+  addGameOptions(app);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  opts.headless = headless;
+  opts.dt = dt > 0 ? dt : (headless ? 1.0 / 60 : 0);
+  if (!win.screenshot.empty() && headless) {
+    std::cerr << "citybus: --screenshot needs a window (leave out --headless; under Xvfb on a machine without a display)\n";
+    return 2;
+  }
+
+  try {
+    Runtime rt(opts);
+    if (int bad = setUpGame(rt); bad) return bad;
+    if (!headless) return runWindowed(rt, win);
+    return rt.run();
+  } catch (const ContentError& e) {
+    std::cerr << "citybus: content error: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "citybus: " << e.what() << "\n";
+    return 2;
+  }
+}

@@ -1,0 +1,15 @@
+#include "app/runtime.h"
+
+namespace cb {
+
+// The one place that lists every module's component types. Game modules add theirs here.
+void registerAllTypes(Registry& reg) {
+  registerPhysicsTypes(reg);
+  registerAnimTypes(reg);
+  registerAudioTypes(reg);
+  registerUiTypes(reg);
+  registerVehicleTypes(reg);
+  registerCoreTypes(reg);
+}
+
+}  // namespace cb

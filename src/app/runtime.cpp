@@ -1,0 +1,110 @@
+#include "app/runtime.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "app/script.h"
+
+namespace cb {
+
+namespace fs = std::filesystem;
+
+std::string Runtime::defaultContentDir() {
+  if (const char* env = std::getenv("CITYBUS_CONTENT")) return env;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    for (fs::path p : {exe.parent_path() / "content", exe.parent_path() / ".." / "share" / "citybus" / "content"})
+      if (fs::exists(p / "build.json")) return p.string();
+  }
+  return CB_SOURCE_CONTENT_DIR;
+}
+
+Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)) {
+  engine.log().setQuiet(opts_.quiet);
+  if (!opts_.tracePath.empty() && !engine.trace().open(opts_.tracePath))
+    throw ContentError("cannot write the trace file " + opts_.tracePath);
+
+  // Save data: every write is traced; the frame's writes are committed at its end.
+  auto warn = [this](const std::string& m) { engine.log().warn(m); };
+  if (opts_.memoryPrefs) prefs = std::make_unique<PrefsStore>();
+  else prefs = std::make_unique<PrefsStore>(opts_.dataDir.empty() ? PrefsStore::defaultDir() : fs::path(opts_.dataDir), warn);
+  prefs->onWrite = [this](std::string_view key, PrefsStore::Type type, int i, float f, std::string_view s) {
+    if (!engine.trace().isOpen()) return;
+    nlohmann::ordered_json j;
+    j["key"] = key;
+    switch (type) {
+      case PrefsStore::Type::Int: j["type"] = "int"; j["value"] = i; break;
+      case PrefsStore::Type::Float: j["type"] = "float"; j["value"] = f; break;
+      case PrefsStore::Type::String: j["type"] = "string"; j["value"] = s; break;
+    }
+    engine.trace().write("pref", std::move(j));
+  };
+  engine.setPrefs(prefs.get());
+  engine.commitHook = [this] { prefs->commit(); };
+
+  std::string dir = opts_.contentDir.empty() ? defaultContentDir() : opts_.contentDir;
+  registerAllTypes(Registry::global());
+  content = std::make_unique<ContentLibrary>(dir);
+  content->attach(engine);
+
+  // Platform services, in the order they take part in each frame.
+  input = std::make_unique<Input>(&engine.time());
+  engine.provide<Input>(input.get());
+  engine.addSystem(input.get());
+  ui = std::make_unique<UiSystem>(engine, input.get());
+  engine.provide<UiSystem>(ui.get());
+  engine.addSystem(ui.get());
+  vehicles = std::make_unique<VehicleControls>(input.get());
+  engine.provide<VehicleControls>(vehicles.get());
+  physics = std::make_unique<PhysicsWorld>(engine);
+  anim = std::make_unique<AnimSystem>(engine, dir);
+  audio = std::make_unique<AudioSystem>(engine, opts_.headless ? AudioSystem::Mode::Headless : AudioSystem::Mode::Device);
+
+  if (!opts_.scriptPath.empty()) {
+    auto script = std::make_unique<Script>(*this, Script::load(opts_.scriptPath));
+    engine.addSystem(script.get(), true);
+    extras_.push_back(std::move(script));
+  }
+}
+
+Runtime::~Runtime() {
+  engine.shutdown();  // the scenes go while the services they use still exist
+  if (prefs) prefs->commit();
+  engine.trace().flush();
+}
+
+void Runtime::addSystem(std::unique_ptr<System> s) {
+  engine.addSystem(s.get());
+  extras_.push_back(std::move(s));
+}
+
+void Runtime::start() {
+  if (started_) return;
+  started_ = true;
+  const auto& build = engine.buildList();
+  std::string first = opts_.scene.empty() ? (build.empty() ? std::string() : build[0]) : opts_.scene;
+  if (first.empty()) throw ContentError(content->dir().string() + "/build.json: /scenes: expected at least one scene");
+  engine.loadSceneNow(first);
+}
+
+bool Runtime::step() {
+  if (!started_) start();
+  if (engine.quitRequested()) return false;
+  engine.frame(opts_.dt > 0 ? opts_.dt : 1.0 / 60);
+  if (engine.quitRequested()) return false;
+  if (opts_.frames >= 0 && engine.time().frame + 1 >= opts_.frames) return false;
+  if (opts_.seconds >= 0 && engine.time().time >= opts_.seconds - 1e-9) return false;
+  return true;
+}
+
+int Runtime::run() {
+  while (step()) {
+  }
+  if (!engine.quitRequested()) engine.quit(0);
+  prefs->commit();
+  engine.trace().flush();
+  return engine.exitStatus();
+}
+
+}  // namespace cb

@@ -1,0 +1,78 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/anim/animator.h"
+#include "platform/audio/sound.h"
+#include "platform/content/content.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/prefs/prefs_store.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/bus_vehicle.h"
+
+namespace cb {
+
+struct RuntimeOptions {
+  bool headless = true;
+  std::string dataDir;      // "" = the default location
+  bool memoryPrefs = false; // tests: keep nothing on disk
+  std::string tracePath;
+  double dt = 1.0 / 60;     // fixed frame time; <= 0 = real time (windowed play)
+  double seconds = -1;      // stop after this much game time (< 0: no limit)
+  long frames = -1;         // stop after this many frames (< 0: no limit)
+  std::string scene;        // "" = build position 0
+  std::string contentDir;   // "" = the installed or source content
+  std::string scriptPath;
+  bool quiet = false;       // no log lines on stderr
+};
+
+// Every component type of the platform and the game, for the content loader.
+void registerAllTypes(Registry& reg);
+
+// The whole game without its window: engine, save data, content, and every platform service.
+// The program, the tests and the bot all run the game through this.
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions opts);
+  ~Runtime();
+
+  // Loads the first scene. Throws ContentError for broken content.
+  void start();
+  // One frame. Returns false once the run should end.
+  bool step();
+  // Frames until the run ends (quit, limits); returns the exit status.
+  int run();
+  // Runs frames until `pred` holds or `maxSeconds` of game time pass; true if it held.
+  template <class P> bool runUntil(P pred, double maxSeconds) {
+    double end = engine.time().time + maxSeconds;
+    while (!pred()) {
+      if (engine.time().time >= end || !step()) return pred();
+    }
+    return true;
+  }
+
+  void addSystem(std::unique_ptr<System> s);  // owned extra systems (script, bot, window)
+  const RuntimeOptions& options() const { return opts_; }
+  static std::string defaultContentDir();
+
+  RuntimeOptions opts_;
+  Engine engine;
+  std::unique_ptr<PrefsStore> prefs;
+  std::unique_ptr<ContentLibrary> content;
+  std::unique_ptr<Input> input;
+  std::unique_ptr<UiSystem> ui;
+  std::unique_ptr<VehicleControls> vehicles;
+  std::unique_ptr<PhysicsWorld> physics;
+  std::unique_ptr<AnimSystem> anim;
+  std::unique_ptr<AudioSystem> audio;
+
+ private:
+  std::vector<std::unique_ptr<System>> extras_;
+  bool started_ = false;
+};
+
+}  // namespace cb
