@@ -45,7 +45,9 @@ SoundSource::~SoundSource() {
 // --- AudioSystem
 
 AudioSystem::AudioSystem(Engine& engine, Mode mode) : engine_(engine) {
-  for (auto& [n, c] : synthesiseClips()) clips_[n] = c;
+  // Made once per run: the clips never change, and making them takes a tenth of a second.
+  static const auto made = synthesiseClips();
+  for (auto& [n, c] : made) clips_[n] = c;
   if (mode == Mode::Device) {
     auto open = [this]() -> bool {
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
