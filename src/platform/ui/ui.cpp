@@ -153,6 +153,7 @@ void Slider::pointerMove(const UiPointer& p) { fromPointer(p); }
 glm::vec2 Joystick::value() const {
   if (dragging_) return drag_;
   if (scripted_ != glm::vec2(0.f)) return scripted_;
+  if (auto* ui = engine().service<UiSystem>(); ui && ui->scriptedJoystick() != glm::vec2(0.f)) return ui->scriptedJoystick();
   if (keyboard)
     if (Input* in = engine().service<Input>()) {
       glm::vec2 k(in->axis("Horizontal"), in->axis("Vertical"));
@@ -435,14 +436,6 @@ bool UiSystem::hold(std::string_view path, bool down) {
   b->held = down;
   engine_.guarded([b, down] { b->fire(down ? b->down : b->up); });
   return true;
-}
-
-void UiSystem::setJoystick(glm::vec2 v) {
-  for (Scene* s : {engine_.scene(), &engine_.keptScene()}) {
-    if (!s) continue;
-    for (Component* c : s->components())
-      if (auto* j = dynamic_cast<Joystick*>(c)) j->setScripted(v);
-  }
 }
 
 void UiSystem::overlayLabel(const UiRect& rect, std::string text, const OverlayStyle& style) {

@@ -166,8 +166,8 @@ class Slider : public UiControl {
 
 // The on-screen walking joystick: a drag that starts in its rectangle gives horizontal and
 // vertical values -1..1 (right and up positive), clamped to the unit circle; released it reads
-// 0. With no finger on it, a scripted value (setScripted, the bot) and then, when `keyboard` is
-// set, the "Horizontal"/"Vertical" axes stand in. Its first child (the handle) is moved to show
+// 0. With no finger on it, a scripted value (its own setScripted, else UiSystem::setJoystick: a
+// script or the bot) and then, when `keyboard` is set, the "Horizontal"/"Vertical" axes stand in. Its first child (the handle) is moved to show
 // the stick.
 class Joystick : public UiControl {
  public:
@@ -252,7 +252,9 @@ class UiSystem : public System {
   // The entity exists, is active in the hierarchy and every canvas above it is enabled.
   bool shown(std::string_view path) const;
   Entity* findPath(std::string_view path) const;  // the scene, then kept entities
-  void setJoystick(glm::vec2 v);  // the scripted value of every joystick
+  // The scripted value of every joystick without a finger on it (kept across scene loads).
+  void setJoystick(glm::vec2 v) { joystick_ = glm::clamp(v, glm::vec2(-1.f), glm::vec2(1.f)); }
+  glm::vec2 scriptedJoystick() const { return joystick_; }
 
   // --- overlay (components call these from onOverlay)
   void overlayLabel(const UiRect& rect, std::string text, const OverlayStyle& style = {});
@@ -300,6 +302,7 @@ class UiSystem : public System {
   std::vector<std::pair<UiControl*, const Scene*>> hovered_;
   std::vector<OverlayLabel> overlay_;
   int overlayDepth_ = 0;
+  glm::vec2 joystick_{0.f};
   bool dispatching_ = false, stale_ = true;
 };
 
