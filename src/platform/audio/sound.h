@@ -41,7 +41,7 @@ class SoundSource : public Component {
   bool loop = false;         // authored
   bool playOnShown = true;   // authored
   bool music = false;        // authored: follows the music volume, not the sound-effects switch
-  bool spatial = true;       // authored: attenuated by distance from the listener
+  bool spatial = false;      // authored: attenuated by distance from the listener (the camera)
   float minDistance = 8;     // authored: full volume within this distance (m)
   float maxDistance = 120;   // authored: silent beyond this distance (m)
 

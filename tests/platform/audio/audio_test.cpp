@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/audio/sound.h"
+#include "platform/content/content.h"
 #include "platform/core/scene.h"
 #include "platform/core/visual.h"
 
@@ -138,7 +139,7 @@ TEST_F(AudioTest, SettingsAndDistanceShapeTheGain) {
   SoundSource* music = source("music", "music");
   near->loop = far->loop = music->loop = true;
   music->music = true;
-  music->spatial = false;
+  near->spatial = far->spatial = true;
   near->volume = 0.5f;
   far->entity().setLocalPosition({0, 0, -near->minDistance * 4});
   start();
@@ -191,6 +192,22 @@ TEST_F(AudioTest, PlayingSourcesOfAnUnloadedSceneAreDropped) {
   EXPECT_EQ(audio.playingCount(), 0);
   run(0.1);  // mixing must not touch the gone source
   EXPECT_EQ(audio.lastPeak(), 0.f);
+}
+
+TEST_F(AudioTest, AuthoredSourcesLoadFromAScene) {
+  Registry reg;
+  registerAudioTypes(reg);
+  ContentLibrary content(CB_SOURCE_CONTENT_DIR, reg);
+  engine.setScene(content.loadSceneText(engine, R"({"name": "T", "entities": [{"name": "door", "components": [
+      {"type": "SoundSource", "clip": "door", "enabled": false, "volume": 0.5, "loop": false, "pitch": 1.1,
+       "playOnShown": true, "music": false, "spatial": true, "minDistance": 2, "maxDistance": 50}]}]})",
+                                        "t.json"));
+  engine.frame(kFrame);
+  auto* s = engine.scene()->findByName("door")->get<SoundSource>();
+  EXPECT_FALSE(s->isPlaying());
+  s->setEnabled(true);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_FLOAT_EQ(audio.effectiveGain(*s), 0.5f);  // no camera: nothing to be far from
 }
 
 TEST(AudioDeviceTest, DummyDriverOpensWhereThereIsNoSoundCard) {
