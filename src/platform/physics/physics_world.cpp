@@ -1,0 +1,1194 @@
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "platform/core/errors.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/core/visual.h"
+#include "platform/physics/physics.h"
+
+namespace cb {
+
+namespace {
+
+btVector3 bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+glm::vec3 gl(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
+btQuaternion bt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+glm::quat gl(const btQuaternion& q) { return glm::quat(float(q.w()), float(q.x()), float(q.y()), float(q.z())); }
+
+glm::vec3 lossyScale(const glm::mat4& m) {
+  return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
+}
+
+btTransform poseOf(const Entity& e) {
+  return btTransform(bt(glm::normalize(e.worldRotation())), bt(e.worldPosition()));
+}
+
+bool nearlyEqual(const glm::vec3& a, const glm::vec3& b) { return glm::length(a - b) < 1e-5f; }
+
+// Kinematic bodies read their target pose from here at every step.
+struct FollowMotionState : btMotionState {
+  btTransform pose = btTransform::getIdentity();
+  void getWorldTransform(btTransform& t) const override { t = pose; }
+  void setWorldTransform(const btTransform&) override {}
+};
+
+}  // namespace
+
+// What a Bullet object's user pointer holds.
+struct ObjRef {
+  enum Kind { Static, Ghost, Body } kind = Static;
+  ColliderProxy* col = nullptr;
+  BodyProxy* body = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Proxies: what the world holds for each physics component.
+
+struct ColliderProxy {
+  enum Mode { None, Static, Ghost, InBody };
+  Collider* c = nullptr;
+  int id = 0;
+  Mode mode = None;
+  BodyProxy* owner = nullptr;
+  Entity* cachedParent = nullptr;
+  bool ownerKnown = false;
+  BodyProxy* wantOwner = nullptr;
+  std::unique_ptr<btCollisionShape> shape;
+  std::vector<std::unique_ptr<btCollisionShape>> parts;
+  std::unique_ptr<btTriangleMesh> mesh;
+  glm::vec3 builtScale{-1.f};
+  bool builtForBody = false;
+  std::unique_ptr<btCollisionObject> obj;  // static object or ghost
+  ObjRef ref;
+  uint64_t version = ~0ull;
+  int layer = -1;
+};
+
+struct BodyProxy {
+  RigidBody* rb = nullptr;
+  CharacterController* cc = nullptr;
+  Entity* e = nullptr;
+  int id = 0;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btCapsuleShape> capsule;
+  std::unique_ptr<btRigidBody> body;
+  FollowMotionState ms;
+  std::vector<ColliderProxy*> children;
+  std::vector<uint64_t> childVersions;
+  bool shapeDirty = true;
+  bool inWorld = false;
+  bool builtKinematic = false;
+  glm::vec3 builtCom{0.f};
+  int layer = -1;
+  uint64_t version = ~0ull;
+  ObjRef ref;
+  float ccRadius = -1, ccHeight = -1;
+
+  bool kinematic() const { return cc || rb->kinematic; }
+  bool dynamic() const { return !kinematic(); }
+  glm::vec3 com() const { return rb ? rb->centerOfMass : glm::vec3(0.f); }
+};
+
+// Pairs of entities in touch, keyed by entity ids so that events go out in a fixed order.
+struct PairRecord {
+  Entity* a = nullptr;  // the zone's entity (zones) / one side's identity (contacts)
+  Entity* b = nullptr;
+  Entity* aBody = nullptr;  // extra recipient on a's side (a zone under a body)
+  std::vector<Entity*> aExtra, bExtra;  // colliders below a body that took part
+};
+using PairKey = std::pair<int, int>;
+using PairMap = std::map<PairKey, PairRecord>;
+
+struct PhysicsWorld::Impl {
+  PhysicsWorld* self = nullptr;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btGhostPairCallback ghostCallback;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+  struct Filter : btOverlapFilterCallback {
+    // Layer matrix, and no pairs between two non-moving solids (Bullet gives them no response
+    // anyway); zones still see everything their layer allows.
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+      if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
+      if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
+      auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+      auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+      bool ghost0 = !o0->hasContactResponse(), ghost1 = !o1->hasContactResponse();
+      if (ghost0 && ghost1) return false;
+      if (ghost0 || ghost1) return true;
+      return !o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject();
+    }
+  } filter;
+
+  Scene* scene = nullptr;
+  size_t scanned = 0;
+  std::vector<std::unique_ptr<ColliderProxy>> colliders;
+  std::vector<std::unique_ptr<BodyProxy>> bodies;
+  std::unordered_map<Entity*, int> ids;
+  std::unordered_map<const Entity*, BodyProxy*> bodyOf;  // entity -> its RigidBody/CharacterController proxy
+  PairMap zones, contacts;
+  std::vector<btActionInterface*> actions;
+
+  Impl() {
+    world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+    broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    world->getSolverInfo().m_numIterations = 10;
+  }
+
+  int idOf(Entity* e) {
+    auto it = ids.find(e);
+    if (it != ids.end()) return it->second;
+    int id = int(ids.size());
+    ids[e] = id;
+    return id;
+  }
+
+  uint32_t group(int layer) const { return layer >= 0 && layer < 32 ? (1u << layer) : 0u; }
+  uint32_t mask(int layer) const { return layer >= 0 && layer < 32 ? self->masks_[layer] : 0u; }
+
+  // ------------------------------------------------------------------- scanning
+  void scan() {
+    if (!scene) return;
+    auto& comps = scene->components();
+    for (; scanned < comps.size(); ++scanned) {
+      Component* c = comps[scanned];
+      if (auto* col = dynamic_cast<Collider*>(c)) {
+        auto p = std::make_unique<ColliderProxy>();
+        p->c = col;
+        p->id = idOf(&col->entity());
+        p->ref.kind = ObjRef::Static;
+        p->ref.col = p.get();
+        col->proxy_ = p.get();
+        colliders.push_back(std::move(p));
+      } else if (auto* rb = dynamic_cast<RigidBody*>(c)) {
+        addBody(rb, nullptr);
+      } else if (auto* cc = dynamic_cast<CharacterController*>(c)) {
+        addBody(nullptr, cc);
+      }
+    }
+  }
+
+  void addBody(RigidBody* rb, CharacterController* cc) {
+    auto p = std::make_unique<BodyProxy>();
+    p->rb = rb;
+    p->cc = cc;
+    p->e = rb ? &rb->entity() : &cc->entity();
+    p->id = idOf(p->e);
+    p->ref.kind = ObjRef::Body;
+    p->ref.body = p.get();
+    if (rb) rb->proxy_ = p.get();
+    else cc->proxy_ = p.get();
+    if (!bodyOf.count(p->e)) bodyOf[p->e] = p.get();
+    bodies.push_back(std::move(p));
+  }
+
+  // Nearest body up the hierarchy, the collider's own entity first.
+  BodyProxy* findOwner(const Entity* e) const {
+    for (; e; e = e->parent()) {
+      auto it = bodyOf.find(e);
+      if (it != bodyOf.end()) return it->second;
+    }
+    return nullptr;
+  }
+
+  // ------------------------------------------------------------------- shapes
+  std::unique_ptr<btCollisionShape> primitive(const std::string& mesh, glm::vec3 s, btTransform* offset) {
+    s = glm::max(s, glm::vec3(1e-3f));
+    *offset = btTransform::getIdentity();
+    if (mesh == "sphere") return std::make_unique<btSphereShape>(std::max({s.x, s.y, s.z}) * 0.5f);
+    if (mesh == "cylinder") return std::make_unique<btCylinderShape>(bt(s * 0.5f));
+    if (mesh == "wheel") return std::make_unique<btCylinderShapeX>(bt(s * 0.5f));
+    if (mesh == "capsule") {
+      float r = std::max(s.x, s.z) * 0.5f;
+      return std::make_unique<btCapsuleShape>(r, std::max(0.f, s.y - 2 * r));
+    }
+    if (mesh == "cone") return std::make_unique<btConeShape>(std::max(s.x, s.z) * 0.5f, s.y);
+    if (mesh == "plane") {
+      offset->setOrigin(btVector3(0, -0.05f, 0));
+      return std::make_unique<btBoxShape>(btVector3(s.x * 0.5f, 0.05f, s.z * 0.5f));
+    }
+    return std::make_unique<btBoxShape>(bt(s * 0.5f));
+  }
+
+  // Builds the collider's shape at the given world scale. The shape's own centre offset is
+  // folded into the object's transform by the caller (centerOffset).
+  void buildShape(ColliderProxy& p, glm::vec3 scale, bool forBody) {
+    Collider& c = *p.c;
+    p.parts.clear();
+    p.mesh.reset();
+    p.shape.reset();
+    float maxS = std::max({scale.x, scale.y, scale.z});
+    const std::string& kind = c.shape;
+    if (kind == "sphere") {
+      p.shape = std::make_unique<btSphereShape>(std::max(1e-3f, c.radius * maxS));
+    } else if (kind == "capsule") {
+      float r = std::max(1e-3f, c.radius * std::max(scale.x, scale.z));
+      p.shape = std::make_unique<btCapsuleShape>(r, std::max(0.f, c.height * scale.y - 2 * r));
+    } else if (kind == "mesh" && !c.vertices.empty()) {
+      if (forBody) {
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (auto& v : c.vertices) hull->addPoint(bt(v * scale), false);
+        hull->recalcLocalAabb();
+        p.shape = std::move(hull);
+      } else {
+        p.mesh = std::make_unique<btTriangleMesh>();
+        for (size_t i = 0; i + 2 < c.indices.size(); i += 3) {
+          auto at = [&](int k) {
+            int idx = c.indices[i + k];
+            return idx >= 0 && size_t(idx) < c.vertices.size() ? c.vertices[idx] * scale : glm::vec3(0.f);
+          };
+          p.mesh->addTriangle(bt(at(0)), bt(at(1)), bt(at(2)));
+        }
+        if (p.mesh->getNumTriangles() == 0) p.shape = std::make_unique<btBoxShape>(btVector3(0.01f, 0.01f, 0.01f));
+        else p.shape = std::make_unique<btBvhTriangleMeshShape>(p.mesh.get(), true);
+      }
+    } else if (kind == "mesh" || kind == "compound") {
+      auto compound = std::make_unique<btCompoundShape>();
+      glm::mat4 inv = glm::inverse(glm::translate(glm::mat4(1.f), c.entity().worldPosition()) *
+                                   glm::mat4_cast(c.entity().worldRotation()));
+      auto addRenderer = [&](Entity& e) {
+        auto* mr = e.get<MeshRenderer>();
+        if (!mr) return;
+        glm::mat4 w = e.worldMatrix();
+        glm::vec3 s = lossyScale(w) * mr->size;
+        btTransform off;
+        auto part = primitive(mr->mesh, s, &off);
+        glm::mat4 rel = inv * w;
+        glm::quat q = glm::normalize(glm::quat_cast(glm::mat3(glm::vec3(rel[0]) / std::max(1e-6f, glm::length(glm::vec3(rel[0]))),
+                                                              glm::vec3(rel[1]) / std::max(1e-6f, glm::length(glm::vec3(rel[1]))),
+                                                              glm::vec3(rel[2]) / std::max(1e-6f, glm::length(glm::vec3(rel[2]))))));
+        btTransform t(bt(q), bt(glm::vec3(rel[3])));
+        compound->addChildShape(t * off, part.get());
+        p.parts.push_back(std::move(part));
+      };
+      std::function<void(Entity&)> walk = [&](Entity& e) {
+        if (!e.activeInHierarchy()) return;
+        addRenderer(e);
+        if (kind == "compound")
+          for (auto* ch : e.children()) walk(*ch);
+      };
+      walk(c.entity());
+      if (p.parts.empty()) {
+        auto part = std::make_unique<btBoxShape>(bt(glm::max(c.size * scale * 0.5f, glm::vec3(1e-3f))));
+        compound->addChildShape(btTransform::getIdentity(), part.get());
+        p.parts.push_back(std::move(part));
+      }
+      p.shape = std::move(compound);
+    } else {
+      p.shape = std::make_unique<btBoxShape>(bt(glm::max(c.size * scale * 0.5f, glm::vec3(1e-3f))));
+    }
+    p.builtScale = scale;
+    p.builtForBody = forBody;
+  }
+
+  static glm::vec3 centerOffset(const ColliderProxy& p) {
+    const std::string& k = p.c->shape;
+    if (k == "mesh" || k == "compound") return glm::vec3(0.f);
+    return p.c->center * p.builtScale;
+  }
+
+  btTransform colliderPose(ColliderProxy& p) {
+    Entity& e = p.c->entity();
+    btTransform t = poseOf(e);
+    btTransform off(btQuaternion::getIdentity(), bt(centerOffset(p)));
+    return t * off;
+  }
+
+  // ------------------------------------------------------------------- colliders
+  void detach(ColliderProxy& p) {
+    if (p.mode == ColliderProxy::Static || p.mode == ColliderProxy::Ghost) {
+      if (p.obj) world->removeCollisionObject(p.obj.get());
+      p.obj.reset();
+    } else if (p.mode == ColliderProxy::InBody && p.owner) {
+      p.owner->shapeDirty = true;
+    }
+    p.mode = ColliderProxy::None;
+    p.owner = nullptr;
+  }
+
+  void attachLoose(ColliderProxy& p, ColliderProxy::Mode mode) {
+    glm::vec3 scale = lossyScale(p.c->entity().worldMatrix());
+    if (!p.shape || p.builtForBody || !nearlyEqual(scale, p.builtScale)) buildShape(p, scale, false);
+    if (mode == ColliderProxy::Ghost) {
+      auto g = std::make_unique<btPairCachingGhostObject>();
+      g->setCollisionFlags(g->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      g->setActivationState(DISABLE_DEACTIVATION);
+      p.obj = std::move(g);
+      p.ref.kind = ObjRef::Ghost;
+    } else {
+      p.obj = std::make_unique<btCollisionObject>();
+      p.obj->setCollisionFlags(p.obj->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+      p.ref.kind = ObjRef::Static;
+    }
+    p.obj->setCollisionShape(p.shape.get());
+    p.obj->setFriction(p.c->friction);
+    p.obj->setRestitution(p.c->restitution);
+    p.obj->setUserPointer(&p.ref);
+    p.obj->setWorldTransform(colliderPose(p));
+    p.layer = p.c->entity().layer;
+    p.version = p.c->entity().transformVersion();
+    world->addCollisionObject(p.obj.get(), int(group(p.layer)), int(mask(p.layer)));
+    p.mode = mode;
+  }
+
+  void syncCollider(ColliderProxy& p, bool structural) {
+    Collider& c = *p.c;
+    Entity& e = c.entity();
+    ColliderProxy::Mode want = ColliderProxy::None;
+    BodyProxy* owner = nullptr;
+    if (c.activeAndEnabled()) {
+      if (structural || !p.ownerKnown || e.parent() != p.cachedParent) {
+        p.wantOwner = findOwner(&e);
+        p.cachedParent = e.parent();
+        p.ownerKnown = true;
+      }
+      if (c.trigger) {
+        want = ColliderProxy::Ghost;
+        owner = p.wantOwner;
+      } else if (p.wantOwner && p.wantOwner->rb) {
+        want = ColliderProxy::InBody;
+        owner = p.wantOwner;
+      } else if (!p.wantOwner) {
+        want = ColliderProxy::Static;
+      }  // below a character controller: its capsule stands for it
+    }
+    if (want != p.mode || owner != p.owner) {
+      detach(p);
+      if (want == ColliderProxy::Static || want == ColliderProxy::Ghost) attachLoose(p, want);
+      else if (want == ColliderProxy::InBody) {
+        p.mode = want;
+        owner->shapeDirty = true;
+      }
+      p.owner = owner;
+      return;
+    }
+    if (p.mode == ColliderProxy::Static || p.mode == ColliderProxy::Ghost) {
+      if (e.layer != p.layer) {
+        world->removeCollisionObject(p.obj.get());
+        p.layer = e.layer;
+        world->addCollisionObject(p.obj.get(), int(group(p.layer)), int(mask(p.layer)));
+      }
+      followCollider(p);
+    }
+  }
+
+  void followCollider(ColliderProxy& p) {
+    Entity& e = p.c->entity();
+    if (e.transformVersion() == p.version) return;
+    p.version = e.transformVersion();
+    glm::vec3 scale = lossyScale(e.worldMatrix());
+    if (!nearlyEqual(scale, p.builtScale)) {
+      buildShape(p, scale, false);
+      p.obj->setCollisionShape(p.shape.get());
+    }
+    p.obj->setWorldTransform(colliderPose(p));
+    world->updateSingleAabb(p.obj.get());
+  }
+
+  // ------------------------------------------------------------------- bodies
+  // Pose of the collider relative to its body's centre of mass.
+  btTransform childPose(BodyProxy& b, ColliderProxy& p) {
+    btTransform bodyT = poseOf(*b.e) * btTransform(btQuaternion::getIdentity(), bt(b.com()));
+    return bodyT.inverse() * colliderPose(p);
+  }
+
+  void rebuildShape(BodyProxy& b) {
+    b.shapeDirty = false;
+    if (b.cc) {
+      glm::vec3 s = lossyScale(b.e->worldMatrix());
+      float r = std::max(0.01f, b.cc->radius * std::max(s.x, s.z));
+      float h = std::max(0.f, b.cc->height * s.y - 2 * r);
+      b.capsule = std::make_unique<btCapsuleShape>(r, h);
+      b.ccRadius = b.cc->radius;
+      b.ccHeight = b.cc->height;
+      return;
+    }
+    b.children.clear();
+    for (auto& cp : colliders)
+      if (cp->mode == ColliderProxy::InBody && cp->owner == &b) b.children.push_back(cp.get());
+    auto compound = std::make_unique<btCompoundShape>();
+    b.childVersions.clear();
+    for (auto* cp : b.children) {
+      glm::vec3 scale = lossyScale(cp->c->entity().worldMatrix());
+      if (!cp->shape || !cp->builtForBody || !nearlyEqual(scale, cp->builtScale)) buildShape(*cp, scale, true);
+      compound->addChildShape(childPose(b, *cp), cp->shape.get());
+      b.childVersions.push_back(cp->c->entity().transformVersion());
+    }
+    b.compound = std::move(compound);
+    b.builtCom = b.com();
+  }
+
+  btCollisionShape* shapeOf(BodyProxy& b) { return b.cc ? static_cast<btCollisionShape*>(b.capsule.get()) : b.compound.get(); }
+
+  // Characters stay upright whatever their entity's rotation.
+  static glm::vec3 capsuleCentre(const CharacterController& cc) {
+    const Entity& e = cc.entity();
+    return e.worldPosition() + e.worldRotation() * (cc.center * lossyScale(e.worldMatrix()));
+  }
+
+  btTransform targetPose(BodyProxy& b) {
+    if (b.cc) return btTransform(btQuaternion::getIdentity(), bt(capsuleCentre(*b.cc)));
+    return poseOf(*b.e) * btTransform(btQuaternion::getIdentity(), bt(b.com()));
+  }
+
+  void setMassProps(BodyProxy& b) {
+    btRigidBody& body = *b.body;
+    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (b.kinematic()) {
+      body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+      body.setMassProps(0, btVector3(0, 0, 0));
+      body.setActivationState(DISABLE_DEACTIVATION);
+      body.setLinearVelocity(btVector3(0, 0, 0));
+      body.setAngularVelocity(btVector3(0, 0, 0));
+    } else {
+      body.setCollisionFlags(flags);
+      float m = std::max(0.001f, b.rb->mass);
+      btVector3 inertia(0, 0, 0);
+      if (!b.children.empty()) b.compound->calculateLocalInertia(m, inertia);
+      else inertia = btVector3(m, m, m) * 0.1f;
+      body.setMassProps(m, inertia);
+      body.forceActivationState(ACTIVE_TAG);
+      body.activate(true);
+    }
+    body.updateInertiaTensor();
+    b.builtKinematic = b.kinematic();
+  }
+
+  void removeBody(BodyProxy& b) {
+    if (b.inWorld) world->removeRigidBody(b.body.get());
+    b.inWorld = false;
+  }
+
+  void addBody(BodyProxy& b) {
+    int layer = b.e->layer;
+    b.layer = layer;
+    bool empty = b.rb && b.children.empty();
+    world->addRigidBody(b.body.get(), empty ? 0 : int(group(layer)), empty ? 0 : int(mask(layer)));
+    b.inWorld = true;
+    applySettings(b);
+  }
+
+  void applySettings(BodyProxy& b) {
+    btRigidBody& body = *b.body;
+    if (b.rb) {
+      RigidBody& rb = *b.rb;
+      body.setGravity(rb.useGravity && !b.kinematic() ? bt(self->gravity_) : btVector3(0, 0, 0));
+      body.setLinearFactor(btVector3(rb.freezePosition.x != 0 ? 0 : 1, rb.freezePosition.y != 0 ? 0 : 1, rb.freezePosition.z != 0 ? 0 : 1));
+      body.setAngularFactor(btVector3(rb.freezeRotation.x != 0 ? 0 : 1, rb.freezeRotation.y != 0 ? 0 : 1, rb.freezeRotation.z != 0 ? 0 : 1));
+      // Drag d loses the fraction 1 - e^-d of the speed per second.
+      body.setDamping(std::clamp(1.f - std::exp(-std::max(0.f, rb.drag)), 0.f, 1.f),
+                      std::clamp(1.f - std::exp(-std::max(0.f, rb.angularDrag)), 0.f, 1.f));
+    } else {
+      body.setGravity(btVector3(0, 0, 0));
+    }
+  }
+
+  void placeBody(BodyProxy& b) {
+    btTransform t = targetPose(b);
+    b.body->setWorldTransform(t);
+    b.body->setInterpolationWorldTransform(t);
+    b.ms.pose = t;
+    b.version = b.e->transformVersion();
+  }
+
+  void syncBody(BodyProxy& b) {
+    bool want = b.cc ? b.cc->activeAndEnabled() : b.e->activeInHierarchy();
+    if (!want) {
+      removeBody(b);
+      return;
+    }
+    if (b.cc && (b.cc->radius != b.ccRadius || b.cc->height != b.ccHeight)) b.shapeDirty = true;
+    if (b.rb && !nearlyEqual(b.rb->centerOfMass, b.builtCom)) b.shapeDirty = true;
+    bool fresh = !b.body;
+    if (b.shapeDirty || fresh) {
+      removeBody(b);
+      rebuildShape(b);
+      if (fresh) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, &b.ms, shapeOf(b));
+        b.body = std::make_unique<btRigidBody>(info);
+        b.body->setUserPointer(&b.ref);
+        b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        b.body->setFriction(0.6f);
+        placeBody(b);
+      } else {
+        b.body->setCollisionShape(shapeOf(b));
+      }
+      setMassProps(b);
+      if (fresh && b.rb && b.dynamic()) {
+        applySettings(b);
+        b.body->setLinearVelocity(bt(b.rb->pendingVelocity_) * b.body->getLinearFactor());
+        b.body->setAngularVelocity(bt(b.rb->pendingAngular_) * b.body->getAngularFactor());
+      }
+    }
+    if (!b.inWorld) {
+      placeBody(b);
+      addBody(b);
+    }
+    if (b.builtKinematic != b.kinematic()) {
+      removeBody(b);
+      setMassProps(b);
+      placeBody(b);
+      addBody(b);
+    }
+    if (b.e->layer != b.layer) {
+      removeBody(b);
+      addBody(b);
+    }
+    applySettings(b);
+    // Child colliders moved relative to the body (a door, a re-parented part).
+    if (b.rb) {
+      for (size_t i = 0; i < b.children.size(); ++i) {
+        uint64_t v = b.children[i]->c->entity().transformVersion();
+        if (v == b.childVersions[i]) continue;
+        b.childVersions[i] = v;
+        btTransform t = childPose(b, *b.children[i]);
+        const btTransform& old = b.compound->getChildTransform(int(i));
+        if ((t.getOrigin() - old.getOrigin()).length2() > 1e-8f || t.getRotation().angleShortestPath(old.getRotation()) > 1e-4f)
+          b.compound->updateChildTransform(int(i), t, true);
+      }
+    }
+    follow(b);
+  }
+
+  // Code moved the entity: a teleport for dynamic bodies, the next target for kinematic ones.
+  void follow(BodyProxy& b) {
+    if (b.e->transformVersion() == b.version) return;
+    b.version = b.e->transformVersion();
+    btTransform t = targetPose(b);
+    if (b.kinematic()) {
+      btVector3 jump = t.getOrigin() - b.body->getWorldTransform().getOrigin();
+      b.ms.pose = t;
+      if (jump.length() > 2.f) {  // a cut, not a motion: no sweep velocity
+        b.body->setWorldTransform(t);
+        b.body->setInterpolationWorldTransform(t);
+      }
+    } else {
+      b.body->setWorldTransform(t);
+      b.body->setInterpolationWorldTransform(t);
+      b.body->activate(true);
+    }
+    world->updateSingleAabb(b.body.get());
+  }
+
+  void writeBack() {
+    for (auto& bp : bodies) {
+      BodyProxy& b = *bp;
+      if (!b.inWorld || b.kinematic() || !b.body->isActive()) continue;
+      btTransform t = b.body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), bt(-b.com()));
+      b.e->setWorldPosition(gl(t.getOrigin()));
+      b.e->setWorldRotation(glm::normalize(gl(t.getRotation())));
+    }
+    for (auto& bp : bodies)
+      if (bp->inWorld) {
+        bp->version = bp->e->transformVersion();
+        if (bp->rb)
+          for (size_t i = 0; i < bp->children.size(); ++i) bp->childVersions[i] = bp->children[i]->c->entity().transformVersion();
+      }
+    // Zones and loose colliders below moved bodies follow them before overlaps are read.
+    for (auto& cp : colliders)
+      if (cp->obj && (cp->mode == ColliderProxy::Static || cp->mode == ColliderProxy::Ghost)) followCollider(*cp);
+  }
+
+  void sync(bool structural) {
+    scan();
+    for (auto& cp : colliders) syncCollider(*cp, structural);
+    for (auto& bp : bodies) syncBody(*bp);
+  }
+
+  // ------------------------------------------------------------------- events
+  Entity* identity(const ObjRef& r) const {
+    if (r.kind == ObjRef::Body) return r.body->e;
+    return &r.col->c->entity();
+  }
+
+  // The collider of `r` that a contact point's child index names (nullptr if none).
+  Collider* childCollider(const ObjRef& r, int index) const {
+    if (r.kind != ObjRef::Body) return r.col->c;
+    BodyProxy& b = *r.body;
+    if (b.cc) return nullptr;
+    if (index >= 0 && size_t(index) < b.children.size()) return b.children[index]->c;
+    if (b.children.size() == 1) return b.children[0]->c;
+    return nullptr;
+  }
+
+  static void addExtra(std::vector<Entity*>& v, Entity* e, Entity* identity) {
+    if (!e || e == identity) return;
+    if (std::find(v.begin(), v.end(), e) == v.end()) v.push_back(e);
+  }
+
+  void gatherZones(PairMap& out) {
+    btManifoldArray manifolds;
+    for (auto& cp : colliders) {
+      if (cp->mode != ColliderProxy::Ghost || !cp->obj) continue;
+      auto* ghost = static_cast<btPairCachingGhostObject*>(cp->obj.get());
+      Entity* zone = &cp->c->entity();
+      BodyProxy* zoneOwner = cp->wantOwner;
+      btHashedOverlappingPairCache* cache = ghost->getOverlappingPairCache();
+      dispatcher.dispatchAllCollisionPairs(cache, world->getDispatchInfo(), &dispatcher);
+      btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+      for (int i = 0; i < pairs.size(); ++i) {
+        manifolds.resize(0);
+        if (pairs[i].m_algorithm) pairs[i].m_algorithm->getAllContactManifolds(manifolds);
+        for (int m = 0; m < manifolds.size(); ++m) {
+          btPersistentManifold* man = manifolds[m];
+          bool ghostIs0 = man->getBody0() == ghost;
+          const btCollisionObject* other = ghostIs0 ? man->getBody1() : man->getBody0();
+          auto* ref = static_cast<const ObjRef*>(other->getUserPointer());
+          if (!ref || ref->kind == ObjRef::Ghost) continue;
+          if (ref->kind == ObjRef::Body && ref->body == zoneOwner) continue;  // its own body
+          for (int k = 0; k < man->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = man->getContactPoint(k);
+            if (pt.getDistance() >= 0) continue;
+            Entity* id = identity(*ref);
+            PairRecord& rec = out[{idOf(zone), idOf(id)}];
+            rec.a = zone;
+            rec.b = id;
+            rec.aBody = zoneOwner && zoneOwner->e != zone ? zoneOwner->e : nullptr;
+            Collider* col = childCollider(*ref, ghostIs0 ? pt.m_index1 : pt.m_index0);
+            if (col) addExtra(rec.bExtra, &col->entity(), id);
+          }
+        }
+      }
+    }
+  }
+
+  void gatherContacts(PairMap& out) {
+    int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+      btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(i);
+      const btCollisionObject* o0 = man->getBody0();
+      const btCollisionObject* o1 = man->getBody1();
+      if (!o0->hasContactResponse() || !o1->hasContactResponse()) continue;
+      if (o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject()) continue;
+      auto* r0 = static_cast<const ObjRef*>(o0->getUserPointer());
+      auto* r1 = static_cast<const ObjRef*>(o1->getUserPointer());
+      if (!r0 || !r1) continue;
+      for (int k = 0; k < man->getNumContacts(); ++k) {
+        const btManifoldPoint& pt = man->getContactPoint(k);
+        if (pt.getDistance() > 0.01f) continue;
+        Entity* a = identity(*r0);
+        Entity* b = identity(*r1);
+        int ia = idOf(a), ib = idOf(b);
+        Collider* ca = childCollider(*r0, pt.m_index0);
+        Collider* cb = childCollider(*r1, pt.m_index1);
+        if (ia > ib) {
+          std::swap(a, b);
+          std::swap(ia, ib);
+          std::swap(ca, cb);
+        }
+        PairRecord& rec = out[{ia, ib}];
+        rec.a = a;
+        rec.b = b;
+        if (ca) addExtra(rec.aExtra, &ca->entity(), a);
+        if (cb) addExtra(rec.bExtra, &cb->entity(), b);
+      }
+    }
+  }
+
+  // One side only (the engine's delivery goes to both).
+  void sendZone(Entity& self, Entity& other, Engine::ZoneEvent ev) {
+    if (!self.activeInHierarchy()) return;
+    Engine& eng = this->self->engine_;
+    auto& comps = self.components();
+    for (size_t i = 0; i < comps.size(); ++i) {
+      Component* c = comps[i].get();
+      eng.guarded([&] {
+        switch (ev) {
+          case Engine::ZoneEvent::Enter: c->onZoneEnter(other); break;
+          case Engine::ZoneEvent::Stay: c->onZoneStay(other); break;
+          case Engine::ZoneEvent::Exit: c->onZoneExit(other); break;
+        }
+      });
+    }
+  }
+  void sendContact(Entity& self, Entity& other) {
+    if (!self.activeInHierarchy()) return;
+    Engine& eng = this->self->engine_;
+    auto& comps = self.components();
+    for (size_t i = 0; i < comps.size(); ++i) {
+      Component* c = comps[i].get();
+      eng.guarded([&] { c->onContact(other); });
+    }
+  }
+
+  void zoneEvent(const PairRecord& r, Engine::ZoneEvent ev) {
+    self->engine_.deliverZone(*r.a, *r.b, ev);
+    if (r.aBody && r.aBody != r.b) sendZone(*r.aBody, *r.b, ev);
+    for (Entity* e : r.bExtra) sendZone(*e, *r.a, ev);
+  }
+
+  void deliver(PairMap& curZones, PairMap& curContacts) {
+    PairMap oldZones = std::move(zones);
+    zones = std::move(curZones);
+    PairMap oldContacts = std::move(contacts);
+    contacts = std::move(curContacts);
+    // Events may switch things off; what they change is seen at the next step.
+    for (auto& [key, rec] : zones)
+      if (!oldZones.count(key)) zoneEvent(rec, Engine::ZoneEvent::Enter);
+    for (auto& [key, rec] : zones) zoneEvent(rec, Engine::ZoneEvent::Stay);
+    for (auto& [key, rec] : oldZones)
+      if (!zones.count(key)) {
+        // Extra recipients remembered from the last step (they may have left since).
+        zoneEvent(rec, Engine::ZoneEvent::Exit);
+      }
+    for (auto& [key, rec] : contacts) {
+      if (oldContacts.count(key)) continue;
+      self->engine_.deliverContact(*rec.a, *rec.b);
+      for (Entity* e : rec.aExtra) sendContact(*e, *rec.b);
+      for (Entity* e : rec.bExtra) sendContact(*e, *rec.a);
+    }
+  }
+
+  // ------------------------------------------------------------------- characters
+  struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
+    const btCollisionObject* me = nullptr;
+    btVector3 dir;
+    SweepFilter(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b), dir((b - a).normalized()) {}
+    bool needsCollision(btBroadphaseProxy* p) const override {
+      auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+      if (o == me || !o->hasContactResponse() || !o->getUserPointer()) return false;
+      return (p->m_collisionFilterGroup & m_collisionFilterMask) && (m_collisionFilterGroup & p->m_collisionFilterMask);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+      btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      if (n.dot(dir) >= -1e-4f) return m_closestHitFraction;  // touching, but moving away from it
+      return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+  };
+
+  // Sweeps the capsule; returns the fraction of the way it gets (1: free) and the hit normal.
+  float sweep(BodyProxy& b, const glm::vec3& from, const glm::vec3& to, glm::vec3& normal) {
+    if (glm::length(to - from) < 1e-6f) return 1.f;
+    SweepFilter cb(bt(from), bt(to));
+    cb.me = b.body.get();
+    cb.m_collisionFilterGroup = int(group(b.e->layer));
+    cb.m_collisionFilterMask = int(mask(b.e->layer));
+    btTransform a(btQuaternion::getIdentity(), bt(from)), z(btQuaternion::getIdentity(), bt(to));
+    world->convexSweepTest(b.capsule.get(), a, z, cb, 0.f);
+    if (!cb.hasHit()) return 1.f;
+    normal = gl(cb.m_hitNormalWorld.normalized());
+    return float(cb.m_closestHitFraction);
+  }
+
+  // Step up, slide along walls, then come down onto ground within the step (or fall).
+  void moveCharacter(CharacterController& cc, const glm::vec3& vel, float dt) {
+    BodyProxy& b = *cc.proxy_;
+    Entity& e = *b.e;
+    const float skin = 0.01f;
+    const glm::vec3 up(0.f, 1.f, 0.f);
+    glm::vec3 offset = capsuleCentre(cc) - e.worldPosition();
+    glm::vec3 cur = e.worldPosition() + offset;
+    glm::vec3 n(0.f);
+
+    if (cc.grounded_ && cc.fallSpeed_ < 0) cc.fallSpeed_ = 0;
+    cc.fallSpeed_ -= cc.gravity * dt;
+    float vy = vel.y + cc.fallSpeed_;
+
+    float rise = (cc.grounded_ ? cc.stepOffset : 0.f) + std::max(0.f, vy * dt);
+    if (rise > 0) {
+      float f = sweep(b, cur, cur + up * rise, n);
+      if (f < 1.f) {
+        rise = std::max(0.f, f * rise - skin);
+        if (vy > 0) cc.fallSpeed_ = -vel.y;  // head hit: stop rising
+      }
+      cur.y += rise;
+    }
+
+    glm::vec3 target = cur + glm::vec3(vel.x, 0.f, vel.z) * dt;
+    for (int it = 0; it < 4; ++it) {
+      glm::vec3 d = target - cur;
+      float len = glm::length(d);
+      if (len < 1e-6f) break;
+      float f = sweep(b, cur, target, n);
+      if (f >= 1.f) {
+        cur = target;
+        break;
+      }
+      cur += d / len * std::max(0.f, f * len - skin);
+      glm::vec3 wall(n.x, 0.f, n.z);
+      if (glm::length(wall) < 1e-4f) break;
+      wall = glm::normalize(wall);
+      glm::vec3 rest = target - cur;
+      rest -= wall * glm::dot(rest, wall);
+      target = cur + rest;
+    }
+
+    float fall = std::max(0.f, -vy * dt);
+    float snap = cc.grounded_ ? cc.stepOffset : 0.f;
+    float down = rise + fall + snap;
+    bool ground = false;
+    if (down > 0) {
+      float f = sweep(b, cur, cur - up * down, n);
+      if (f < 1.f) {
+        cur.y -= std::max(0.f, f * down - skin);
+        // Standing on anything below, an edge included; slopes past the limit are walls.
+        ground = n.y > 0.1f;
+        if (n.y < std::cos(glm::radians(cc.slopeLimit)) && n.y > 0.1f && f * down <= rise + 1e-4f) ground = false;
+      } else {
+        cur.y -= rise + fall;
+      }
+    }
+    cc.grounded_ = ground;
+    if (ground) cc.fallSpeed_ = 0;
+    e.setWorldPosition(cur - offset);
+  }
+
+  void clear() {
+    zones.clear();
+    contacts.clear();
+    for (auto& cp : colliders) {
+      if (cp->obj) world->removeCollisionObject(cp->obj.get());
+      cp->c->proxy_ = nullptr;
+    }
+    for (auto& bp : bodies) {
+      removeBody(*bp);
+      if (bp->rb) bp->rb->proxy_ = nullptr;
+      if (bp->cc) bp->cc->proxy_ = nullptr;
+    }
+    // Actions (vehicles) belong to components of this scene and must not outlive their bodies.
+    for (auto* a : actions) world->removeAction(a);
+    actions.clear();
+    colliders.clear();
+    bodies.clear();
+    ids.clear();
+    bodyOf.clear();
+    scanned = 0;
+    scene = nullptr;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// PhysicsWorld
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+  impl_->self = this;
+  resetLayerCollisions();
+  impl_->world->setGravity(bt(gravity_));
+  engine.provide<PhysicsWorld>(this);
+  engine.addSystem(this);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  impl_->clear();
+  engine_.removeSystem(this);
+  if (engine_.service<PhysicsWorld>() == this) engine_.provide<PhysicsWorld>(nullptr);
+}
+
+void PhysicsWorld::resetLayerCollisions() {
+  for (auto& m : masks_) m = kAllLayers;
+  dirty_ = true;
+  refilter();
+}
+
+void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return;
+  if (ignore) {
+    masks_[a] &= ~(1u << b);
+    masks_[b] &= ~(1u << a);
+  } else {
+    masks_[a] |= 1u << b;
+    masks_[b] |= 1u << a;
+  }
+  refilter();
+}
+
+bool PhysicsWorld::layersCollide(int a, int b) const {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+  return (masks_[a] >> b) & 1u;
+}
+
+// Filters are read when objects enter the world: put everything back in with the new masks.
+void PhysicsWorld::refilter() {
+  if (!impl_) return;
+  for (auto& cp : impl_->colliders) cp->layer = -1;
+  for (auto& bp : impl_->bodies) bp->layer = -1;
+}
+
+void PhysicsWorld::applySceneSettings(const nlohmann::json& settings) {
+  resetLayerCollisions();
+  if (!settings.is_object() || !settings.contains("physics")) return;
+  const auto& ph = settings["physics"];
+  if (!ph.is_object()) throw ContentError("settings/physics: expected an object");
+  if (ph.contains("ignore")) {
+    const auto& ig = ph["ignore"];
+    if (!ig.is_array()) throw ContentError("settings/physics/ignore: expected an array of layer pairs [a, b]");
+    for (size_t i = 0; i < ig.size(); ++i) {
+      const auto& p = ig[i];
+      auto bad = [&] {
+        throw ContentError("settings/physics/ignore/" + std::to_string(i) + ": expected a pair of layers [a, b] from 0 to 31, got " + p.dump());
+      };
+      if (!p.is_array() || p.size() != 2 || !p[0].is_number_integer() || !p[1].is_number_integer()) bad();
+      int a = p[0].get<int>(), b = p[1].get<int>();
+      if (a < 0 || a > 31 || b < 0 || b > 31) bad();
+      ignoreLayerCollision(a, b);
+    }
+  }
+  if (ph.contains("gravity")) {
+    const auto& g = ph["gravity"];
+    if (!g.is_array() || g.size() != 3 || !g[0].is_number() || !g[1].is_number() || !g[2].is_number())
+      throw ContentError("settings/physics/gravity: expected an array of 3 numbers, got " + g.dump());
+    setGravity({g[0].get<float>(), g[1].get<float>(), g[2].get<float>()});
+  }
+}
+
+void PhysicsWorld::setGravity(const glm::vec3& g) {
+  gravity_ = g;
+  impl_->world->setGravity(bt(g));
+}
+
+void PhysicsWorld::sceneLoaded(Scene& scene) {
+  if (impl_->scene) impl_->clear();
+  impl_->scene = &scene;
+  dirty_ = true;
+  try {
+    applySceneSettings(scene.settings);
+  } catch (const ContentError& e) {
+    engine_.contentError((scene.sourceFile.empty() ? scene.name : scene.sourceFile) + ": " + e.what());
+  }
+  // Entities are not active until the scene wakes; what is active is picked up at the first
+  // step. Scan now so that ids follow content order.
+  impl_->scan();
+}
+
+void PhysicsWorld::sceneUnloading(Scene& scene) {
+  if (&scene == impl_->scene) impl_->clear();
+}
+
+void PhysicsWorld::physicsStep(double dt) {
+  if (!impl_->scene) return;
+  bool structural = dirty_;
+  dirty_ = false;
+  impl_->sync(structural);
+  impl_->world->stepSimulation(btScalar(dt), 0);
+  ++steps_;
+  impl_->writeBack();
+  PairMap zones, contacts;
+  impl_->gatherZones(zones);
+  impl_->gatherContacts(contacts);
+  impl_->deliver(zones, contacts);
+}
+
+void PhysicsWorld::syncNow() {
+  if (!impl_->scene) return;
+  bool structural = dirty_;
+  dirty_ = false;
+  impl_->sync(structural);
+}
+
+btDynamicsWorld* PhysicsWorld::native() const { return impl_->world.get(); }
+void PhysicsWorld::addAction(btActionInterface* a) {
+  impl_->world->addAction(a);
+  impl_->actions.push_back(a);
+}
+void PhysicsWorld::removeAction(btActionInterface* a) {
+  auto& v = impl_->actions;
+  if (std::find(v.begin(), v.end(), a) == v.end()) return;
+  v.erase(std::find(v.begin(), v.end(), a));
+  impl_->world->removeAction(a);
+}
+
+int PhysicsWorld::bodyCount() const {
+  int n = 0;
+  for (auto& b : impl_->bodies) n += b->inWorld;
+  return n;
+}
+int PhysicsWorld::zoneCount() const {
+  int n = 0;
+  for (auto& c : impl_->colliders) n += c->mode == ColliderProxy::Ghost;
+  return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Raycast
+
+namespace {
+struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
+  uint32_t layers;
+  bool triggers;
+  int child = -1;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+  }
+  RayFilter(const btVector3& a, const btVector3& b, uint32_t l, bool t) : ClosestRayResultCallback(a, b), layers(l), triggers(t) {}
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    if (!(uint32_t(p->m_collisionFilterGroup) & layers)) return false;
+    auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+    if (!triggers && !o->hasContactResponse()) return false;
+    return o->getUserPointer() != nullptr;
+  }
+};
+}  // namespace
+
+RaycastHit PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, uint32_t layerMask, bool hitTriggers) const {
+  RaycastHit hit;
+  if (glm::length(to - from) < 1e-6f) return hit;
+  RayFilter cb(bt(from), bt(to), layerMask, hitTriggers);
+  impl_->world->rayTest(bt(from), bt(to), cb);
+  if (!cb.hasHit()) return hit;
+  auto* ref = static_cast<const ObjRef*>(cb.m_collisionObject->getUserPointer());
+  hit.hit = true;
+  hit.entity = impl_->identity(*ref);
+  hit.collider = impl_->childCollider(*ref, cb.child);
+  hit.point = gl(cb.m_hitPointWorld);
+  hit.normal = gl(cb.m_hitNormalWorld.normalized());
+  hit.distance = glm::length(to - from) * float(cb.m_closestHitFraction);
+  return hit;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Components
+
+namespace {
+PhysicsWorld* worldOf(const Component& c) { return c.engine().service<PhysicsWorld>(); }
+}  // namespace
+
+void Collider::onShown() {
+  if (auto* w = worldOf(*this)) w->invalidate();
+}
+void Collider::onHidden() {
+  if (auto* w = worldOf(*this)) w->invalidate();
+}
+void RigidBody::onShown() {
+  if (auto* w = worldOf(*this)) w->invalidate();
+}
+void RigidBody::onHidden() {
+  if (auto* w = worldOf(*this)) w->invalidate();
+}
+void CharacterController::onShown() {
+  if (auto* w = worldOf(*this)) w->invalidate();
+}
+void CharacterController::onHidden() {
+  if (auto* w = worldOf(*this)) w->invalidate();
+}
+
+void CharacterController::move(const glm::vec3& vel, float dt) {
+  lastVelocity_ = vel;
+  if (dt <= 0) return;
+  auto* w = worldOf(*this);
+  if (!w || !proxy_ || !proxy_->inWorld || !proxy_->capsule) {
+    entity().setWorldPosition(entity().worldPosition() + vel * dt);  // not in a world yet: no collisions
+    return;
+  }
+  w->impl_->moveCharacter(*this, vel, dt);
+}
+
+btRigidBody* RigidBody::native() const { return proxy_ ? proxy_->body.get() : nullptr; }
+bool RigidBody::inWorld() const { return proxy_ && proxy_->inWorld; }
+
+void RigidBody::setKinematic(bool on) {
+  if (kinematic == on) return;
+  kinematic = on;
+  // At once, so that a bus made kinematic stops where it is this very step.
+  if (proxy_ && proxy_->body && proxy_->inWorld) {
+    if (auto* w = worldOf(*this)) w->syncNow();
+  }
+}
+
+void RigidBody::setUseGravity(bool on) {
+  useGravity = on;
+  if (proxy_ && proxy_->body && proxy_->body->isInWorld()) proxy_->body->activate(true);
+}
+
+void RigidBody::setFreeze(glm::bvec3 position, glm::bvec3 rotation) {
+  freezePosition = glm::vec3(position);
+  freezeRotation = glm::vec3(rotation);
+  if (auto* b = native()) {
+    b->setLinearFactor(btVector3(position.x ? 0 : 1, position.y ? 0 : 1, position.z ? 0 : 1));
+    b->setAngularFactor(btVector3(rotation.x ? 0 : 1, rotation.y ? 0 : 1, rotation.z ? 0 : 1));
+    // Frozen axes stop at once (a typical engine keeps no motion along a frozen axis).
+    b->setLinearVelocity(b->getLinearVelocity() * b->getLinearFactor());
+    b->setAngularVelocity(b->getAngularVelocity() * b->getAngularFactor());
+  }
+}
+
+glm::vec3 RigidBody::velocity() const {
+  if (auto* b = native(); b && inWorld()) return gl(b->getLinearVelocity());
+  return pendingVelocity_;
+}
+
+void RigidBody::setVelocity(const glm::vec3& v) {
+  pendingVelocity_ = v;
+  if (auto* b = native(); b && !kinematic) {
+    b->setLinearVelocity(bt(v) * b->getLinearFactor());
+    if (glm::length(v) > 0) b->activate(true);
+  }
+}
+
+glm::vec3 RigidBody::angularVelocity() const {
+  if (auto* b = native(); b && inWorld()) return gl(b->getAngularVelocity());
+  return pendingAngular_;
+}
+
+void RigidBody::setAngularVelocity(const glm::vec3& w) {
+  pendingAngular_ = w;
+  if (auto* b = native(); b && !kinematic) {
+    b->setAngularVelocity(bt(w) * b->getAngularFactor());
+    if (glm::length(w) > 0) b->activate(true);
+  }
+}
+
+void RigidBody::addForce(const glm::vec3& f) {
+  if (auto* b = native(); b && !kinematic && inWorld()) {
+    b->applyCentralForce(bt(f));
+    b->activate(true);
+  }
+}
+
+void RigidBody::addImpulse(const glm::vec3& j) {
+  if (auto* b = native(); b && !kinematic && inWorld()) {
+    b->applyCentralImpulse(bt(j));
+    b->activate(true);
+  }
+}
+
+void RigidBody::addForceAtPoint(const glm::vec3& f, const glm::vec3& p) {
+  if (auto* b = native(); b && !kinematic && inWorld()) {
+    b->applyForce(bt(f), bt(p) - b->getCenterOfMassPosition());
+    b->activate(true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void registerPhysicsTypes(Registry& reg) {
+  reg.type<Collider>("Collider")
+      .field("shape", &Collider::shape)
+      .field("size", &Collider::size)
+      .field("center", &Collider::center)
+      .field("radius", &Collider::radius)
+      .field("height", &Collider::height)
+      .field("trigger", &Collider::trigger)
+      .field("friction", &Collider::friction)
+      .field("restitution", &Collider::restitution)
+      .field("vertices", &Collider::vertices)
+      .field("indices", &Collider::indices);
+  reg.type<RigidBody>("RigidBody")
+      .field("mass", &RigidBody::mass)
+      .field("kinematic", &RigidBody::kinematic)
+      .field("useGravity", &RigidBody::useGravity)
+      .field("drag", &RigidBody::drag)
+      .field("angularDrag", &RigidBody::angularDrag)
+      .field("centerOfMass", &RigidBody::centerOfMass)
+      .field("freezePosition", &RigidBody::freezePosition)
+      .field("freezeRotation", &RigidBody::freezeRotation);
+  reg.type<CharacterController>("CharacterController")
+      .field("radius", &CharacterController::radius)
+      .field("height", &CharacterController::height)
+      .field("center", &CharacterController::center)
+      .field("stepOffset", &CharacterController::stepOffset)
+      .field("slopeLimit", &CharacterController::slopeLimit)
+      .field("gravity", &CharacterController::gravity);
+}
+
+}  // namespace cb

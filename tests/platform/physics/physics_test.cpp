@@ -1,0 +1,343 @@
+// Zones, contacts, layers, kinematic bodies, constraints and the character controller, on
+// small scenes built in code.
+#include "platform/physics/physics_fixture.h"
+
+#include "platform/core/errors.h"
+
+using namespace cb;
+using cb::test::PhysicsFixture;
+
+namespace {
+
+class Physics : public PhysicsFixture {};
+
+// A kinematic mover, with its collider on a child, slides through a zone one step at a time.
+TEST_F(Physics, ZoneEnterStayExitReachBothSidesOncePerEvent) {
+  Entity* zone = entity("zone", {0, 0, 0});
+  box(zone, {2, 2, 2}, true);
+  listen(zone)->setEnabled(false);  // disabled components still hear zones
+  Entity* mover = entity("mover", {-5, 0, 0});
+  body(mover, 1, true);
+  listen(mover);
+  Entity* shell = entity("shell", {0, 0, 0}, mover);
+  box(shell, {1, 1, 1});
+  listen(shell);
+  start();
+  int inside = 0;
+  for (int i = 0; i <= 100; ++i) {
+    mover->setLocalPosition({-5.f + 0.1f * i, 0, 0});
+    steps(1);
+    float x = -5.f + 0.1f * i;
+    inside += std::fabs(x) < 1.5f - 1e-3f;
+  }
+  EXPECT_EQ(count("zone enter mover"), 1);
+  EXPECT_EQ(count("mover enter zone"), 1);
+  EXPECT_EQ(count("shell enter zone"), 1);
+  EXPECT_EQ(count("zone exit mover"), 1);
+  EXPECT_EQ(count("mover exit zone"), 1);
+  EXPECT_EQ(count("shell exit zone"), 1);
+  EXPECT_NEAR(count("zone stay mover"), inside, 2);
+  EXPECT_EQ(count("zone stay mover"), count("mover stay zone"));
+  EXPECT_EQ(count("zone enter shell"), 0);  // the body's entity speaks for its colliders
+  // Enter, then stays, then exit, in that order.
+  auto first = [&](const std::string& ev) { return std::find(events.begin(), events.end(), ev) - events.begin(); };
+  EXPECT_LT(first("zone enter mover"), first("zone stay mover"));
+  EXPECT_LT(first("zone stay mover"), first("zone exit mover"));
+}
+
+// A body resting in a zone: switched off, disabled collider, or the zone switched off.
+struct OffCase {
+  const char* name;
+  int what;  // 0 mover entity off, 1 mover collider disabled, 2 zone entity off
+  std::vector<std::string> exits;
+  std::vector<std::string> noExits;
+};
+
+class PhysicsOff : public PhysicsFixture, public ::testing::WithParamInterface<OffCase> {};
+
+TEST_P(PhysicsOff, SwitchingOffMidOverlapGivesAnExit) {
+  const OffCase& c = GetParam();
+  Entity* zone = entity("zone", {0, 0, 0});
+  Collider* zc = box(zone, {4, 4, 4}, true);
+  listen(zone);
+  Entity* mover = entity("mover", {0, 0, 0});
+  body(mover, 1, true);
+  Collider* mc = box(mover, {1, 1, 1});
+  listen(mover);
+  start();
+  steps(3);
+  ASSERT_EQ(count("zone enter mover"), 1);
+  if (c.what == 0) mover->setActive(false);
+  if (c.what == 1) mc->setEnabled(false);
+  if (c.what == 2) zone->setActive(false);
+  (void)zc;
+  steps(3);
+  for (auto& e : c.exits) EXPECT_EQ(count(e), 1) << e;
+  for (auto& e : c.noExits) EXPECT_EQ(count(e), 0) << e;
+  // And back on: a new enter.
+  mover->setActive(true);
+  mc->setEnabled(true);
+  zone->setActive(true);
+  steps(2);
+  EXPECT_EQ(count("zone enter mover"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhysicsOff,
+                         ::testing::Values(OffCase{"EntityOff", 0, {"zone exit mover"}, {"mover exit zone"}},
+                                           OffCase{"ColliderOff", 1, {"zone exit mover", "mover exit zone"}, {}},
+                                           OffCase{"ZoneOff", 2, {"mover exit zone"}, {"zone exit mover"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Physics, ContactBeginsOnceWhenABodyLandsAndRests) {
+  ground();
+  Entity* crate = entity("crate", {0, 2, 0});
+  body(crate, 10);
+  box(crate, {1, 1, 1});
+  listen(crate);
+  listen(scene->findPath("/ground"));
+  start();
+  seconds(3);
+  EXPECT_EQ(count("crate contact ground"), 1);
+  EXPECT_EQ(count("ground contact crate"), 1);
+  EXPECT_NEAR(crate->worldPosition().y, 0.5f, 0.05f);
+}
+
+TEST_F(Physics, DynamicBodyHittingAKinematicCarReportsBothWays) {
+  Entity* car = entity("car", {0, 0, 0});
+  car->layer = 12;
+  body(car, 1000, true);
+  box(car, {2, 1.5f, 4});
+  listen(car);
+  Entity* bus = entity("bus", {0, 0, 10});
+  auto* rb = body(bus, 1000);
+  rb->useGravity = false;
+  box(bus, {2, 2, 6});
+  listen(bus);
+  start();
+  rb->setVelocity({0, 0, -10});
+  seconds(1);
+  EXPECT_EQ(count("bus contact car"), 1);
+  EXPECT_EQ(count("car contact bus"), 1);
+  EXPECT_EQ(car->worldPosition(), glm::vec3(0.f));  // kinematic: not pushed
+}
+
+// The collision matrix filters zones and contacts alike.
+struct LayerCase {
+  const char* name;
+  int zoneLayer, bodyLayer;
+  std::vector<std::array<int, 2>> ignore;
+  bool expectEvents;
+};
+
+class PhysicsLayers : public PhysicsFixture, public ::testing::WithParamInterface<LayerCase> {};
+
+TEST_P(PhysicsLayers, MatrixDecides) {
+  const LayerCase& c = GetParam();
+  nlohmann::json ig = nlohmann::json::array();
+  for (auto& p : c.ignore) ig.push_back({p[0], p[1]});
+  scene->settings = {{"physics", {{"ignore", ig}}}};
+  Entity* zone = entity("zone", {0, 0.5f, 0});
+  zone->layer = c.zoneLayer;
+  box(zone, {2, 2, 2}, true);
+  listen(zone);
+  Entity* floor = entity("floor", {0, -3.5f, 0});
+  floor->layer = c.zoneLayer;
+  box(floor, {10, 1, 10});
+  listen(floor);
+  Entity* crate = entity("crate", {0, 0.5f, 0});
+  crate->layer = c.bodyLayer;
+  body(crate, 5);
+  box(crate, {1, 1, 1});
+  start();
+  seconds(2);
+  EXPECT_EQ(count("zone enter crate"), c.expectEvents ? 1 : 0);
+  EXPECT_EQ(count("floor contact crate"), c.expectEvents ? 1 : 0);
+  if (c.expectEvents) EXPECT_NEAR(crate->worldPosition().y, -2.5f, 0.05f);
+  else EXPECT_LT(crate->worldPosition().y, -5.f);  // fell through the floor
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhysicsLayers,
+                         ::testing::Values(LayerCase{"SameLayer", 0, 0, {}, true},
+                                           LayerCase{"OtherPairIgnored", 13, 12, {{12, 14}, {13, 13}}, true},
+                                           LayerCase{"PairIgnored", 13, 12, {{12, 13}}, false},
+                                           LayerCase{"PairIgnoredReversed", 13, 12, {{13, 12}}, false},
+                                           LayerCase{"HighLayers", 31, 30, {{31, 30}}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Physics, BrokenLayerSettingsAreAContentErrorAndKeepTheDefaults) {
+  for (auto bad : {R"({"physics": {"ignore": [[1]]}})", R"({"physics": {"ignore": [[0, 32]]}})",
+                   R"({"physics": {"ignore": 5}})", R"({"physics": []})"}) {
+    EXPECT_THROW(physics.applySceneSettings(nlohmann::json::parse(bad)), ContentError) << bad;
+  }
+  physics.applySceneSettings(nlohmann::json::object());
+  EXPECT_TRUE(physics.layersCollide(12, 13));
+  physics.applySceneSettings(nlohmann::json::parse(R"({"physics": {"ignore": [[12, 13]]}})"));
+  EXPECT_FALSE(physics.layersCollide(13, 12));
+}
+
+TEST_F(Physics, KinematicBodyHoldsStillAndFallsWhenReleased) {
+  Entity* bus = entity("bus", {0, 10, 0});
+  auto* rb = body(bus, 100, true);
+  box(bus, {1, 1, 1});
+  start();
+  seconds(1);
+  EXPECT_EQ(bus->worldPosition(), glm::vec3(0, 10, 0));
+  EXPECT_TRUE(rb->isKinematic());
+  rb->setKinematic(false);
+  seconds(1);
+  EXPECT_NEAR(bus->worldPosition().y, 10.f - 0.5f * 9.81f, 0.25f);
+  EXPECT_LT(rb->velocity().y, -9.f);
+  // Held again mid-fall: stops at once and stays.
+  rb->setKinematic(true);
+  float y = bus->worldPosition().y;
+  seconds(0.5);
+  EXPECT_FLOAT_EQ(bus->worldPosition().y, y);
+}
+
+TEST_F(Physics, CodeTeleportsADynamicBodyAndKinematicBodiesFollowTheirEntity) {
+  ground();
+  Entity* crate = entity("crate", {0, 0.5f, 0});
+  body(crate, 10);
+  box(crate, {1, 1, 1});
+  Entity* lift = entity("lift", {5, 0.5f, 0});
+  body(lift, 10, true);
+  box(lift, {1, 1, 1});
+  Entity* rider = entity("rider", {5, 1.5f, 0});
+  body(rider, 1);
+  box(rider, {0.5f, 0.5f, 0.5f});
+  start();
+  seconds(0.5);
+  crate->setWorldPosition({20, 0.5f, 3});  // like copying a parking position
+  steps(1);
+  EXPECT_NEAR(crate->worldPosition().x, 20.f, 1e-3f);
+  for (int i = 0; i < 50; ++i) {  // the lift rises 1 m in 1 s and carries the rider
+    lift->setWorldPosition({5, 0.5f + 0.02f * (i + 1), 0});
+    steps(1);
+  }
+  EXPECT_NEAR(lift->worldPosition().y, 1.5f, 1e-4f);
+  EXPECT_NEAR(rider->worldPosition().y, 2.25f, 0.1f);
+}
+
+TEST_F(Physics, FrozenBodyNeitherMovesNorTurns) {
+  Entity* e = entity("driver", {0, 5, 0});
+  auto* rb = body(e, 80);
+  box(e, {0.5f, 1.8f, 0.5f});
+  start();
+  rb->freezeAll();
+  rb->setVelocity({3, 0, 0});
+  rb->setAngularVelocity({0, 2, 0});
+  seconds(1);
+  EXPECT_EQ(e->worldPosition(), glm::vec3(0, 5, 0));
+  EXPECT_NEAR(glm::angle(e->worldRotation()), 0.f, 1e-4f);
+  rb->setFreeze(glm::bvec3(false), glm::bvec3(true));
+  rb->setVelocity({3, rb->velocity().y, 0});
+  seconds(0.5);
+  EXPECT_NEAR(e->worldPosition().x, 1.5f, 0.05f);
+  EXPECT_NEAR(rb->velocity().x, 3.f, 0.01f);
+}
+
+TEST_F(Physics, InactiveEntitiesHaveNoColliderInTheWorld) {
+  Entity* g = ground();
+  g->setActive(false);
+  start();
+  steps(1);
+  EXPECT_FALSE(physics.raycast({0, 5, 0}, {0, -5, 0}));
+  g->setActive(true);
+  steps(1);
+  RaycastHit hit = physics.raycast({0, 5, 0}, {0, -5, 0});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit.entity, g);
+  EXPECT_NEAR(hit.point.y, 0.f, 1e-4f);
+  EXPECT_NEAR(hit.distance, 5.f, 1e-4f);
+  g->get<Collider>()->setEnabled(false);
+  steps(1);
+  EXPECT_FALSE(physics.raycast({0, 5, 0}, {0, -5, 0}));
+}
+
+TEST_F(Physics, RaycastTakesTheNearestSolidOnTheMaskedLayers) {
+  Entity* near = entity("near", {0, 0, -5});
+  near->layer = 3;
+  box(near, {1, 1, 1});
+  Entity* far = entity("far", {0, 0, -10});
+  auto* rb = body(far, 1, true);
+  (void)rb;
+  Entity* farShell = entity("shell", {0, 0, 0}, far);
+  box(farShell, {1, 1, 1});
+  Entity* zone = entity("zone", {0, 0, -2});
+  box(zone, {1, 1, 1}, true);
+  start();
+  steps(1);
+  auto hit = physics.raycast({0, 0, 0}, {0, 0, -20});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit.entity, near);
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  hit = physics.raycast({0, 0, 0}, {0, 0, -20}, ~(1u << 3));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit.entity, far);  // the body's entity, and the collider that was hit
+  EXPECT_EQ(hit.collider, farShell->get<Collider>());
+  hit = physics.raycast({0, 0, 0}, {0, 0, -20}, kAllLayers, true);
+  EXPECT_EQ(hit.entity, zone);
+}
+
+// The character controller: flat walking, walls and steps.
+struct WalkCase {
+  const char* name;
+  glm::vec3 velocity;
+  float seconds;
+  glm::vec3 expected;
+  float tolerance;
+};
+
+class CharacterWalk : public PhysicsFixture, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(CharacterWalk, EndsWhereExpected) {
+  const WalkCase& c = GetParam();
+  ground();
+  Entity* wall = entity("wall", {0, 1, -3.f});  // its face at z = -2.5
+  box(wall, {4, 2, 1});
+  Entity* stepBox = entity("step", {0, 0.1f, 3.5f});  // 0.2 m high, from z = 3 on
+  box(stepBox, {4, 0.2f, 1});
+  Entity* zone = entity("zone", {0, 1, 1.5f});
+  box(zone, {4, 2, 0.5f}, true);
+  listen(zone);
+  Entity* walker = entity("walker", {0, 0, 0});
+  auto* cc = walker->add<CharacterController>();
+  start();
+  int n = int(std::lround(c.seconds / Time::kFixedStep));
+  for (int i = 0; i < n; ++i) {
+    cc->move(c.velocity, float(Time::kFixedStep));
+    steps(1);
+  }
+  glm::vec3 p = walker->worldPosition();
+  EXPECT_NEAR(p.x, c.expected.x, c.tolerance);
+  EXPECT_NEAR(p.y, c.expected.y, 0.03f);
+  EXPECT_NEAR(p.z, c.expected.z, c.tolerance);
+  EXPECT_TRUE(cc->isGrounded());
+  if (c.expected.z > 1.5f) {
+    EXPECT_EQ(count("zone enter walker"), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CharacterWalk,
+    ::testing::Values(WalkCase{"Flat", {1.2f, 0, 0}, 2.f, {2.4f, 0, 0}, 0.024f},
+                      WalkCase{"Diagonal", {-0.6f, 0, 0.4f}, 2.f, {-1.2f, 0, 0.8f}, 0.012f},
+                      WalkCase{"IntoAWall", {0, 0, -2}, 3.f, {0, 0, -2.2f}, 0.03f},
+                      WalkCase{"SlidesAlongAWall", {1, 0, -2}, 2.f, {2, 0, -2.2f}, 0.05f},
+                      WalkCase{"UpAStep", {0, 0, 1.5f}, 2.5f, {0, 0.2f, 3.7f}, 0.15f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Physics, CharacterFallsOntoTheGroundAndStands) {
+  ground();
+  Entity* walker = entity("walker", {0, 2, 0});
+  auto* cc = walker->add<CharacterController>();
+  start();
+  for (int i = 0; i < 100; ++i) {
+    cc->move({0, 0, 0}, float(Time::kFixedStep));
+    steps(1);
+  }
+  EXPECT_NEAR(walker->worldPosition().y, 0.f, 0.03f);
+  EXPECT_TRUE(cc->isGrounded());
+}
+
+}  // namespace
