@@ -135,6 +135,12 @@ void Button::click() {
   if (onClick) onClick();
 }
 
+void Slider::onBegin() {
+  if (action.empty()) return;
+  if (!target) throw ContentError(entity().path() + ": Slider.target is not set, but the slider is bound to \"" + action + "\"");
+  checkAction(*this, "action", *target, action);
+}
+
 void Slider::setValue(float v, bool notify) {
   v = std::clamp(v, 0.f, 1.f);
   if (v == value) return;

@@ -157,6 +157,7 @@ class Slider : public UiControl {
   std::string action;
 
   void setValue(float v, bool notify = true);
+  void onBegin() override;  // checks the binding, once
   void pointerDown(const UiPointer& p) override;
   void pointerMove(const UiPointer& p) override;
 

@@ -23,12 +23,18 @@ bool nearCentre(const UiPointer& p) {
 
 void SteeringWheel::pointerDown(const UiPointer& p) {
   dragging_ = true;
+  haveAngle_ = !nearCentre(p);
   lastPointerAngle_ = angleAround(p);
 }
 
 void SteeringWheel::pointerMove(const UiPointer& p) {
   if (!dragging_ || nearCentre(p)) return;
   float a = angleAround(p);
+  if (!haveAngle_) {
+    haveAngle_ = true;
+    lastPointerAngle_ = a;
+    return;
+  }
   float d = std::remainder(a - lastPointerAngle_, 360.f);
   lastPointerAngle_ = a;
   angle = glm::clamp(angle + d, -maxAngle, maxAngle);
@@ -55,6 +61,11 @@ void TouchDriveControls::showMode(MobileInput mode) {
   left->entity().setActive(mode == MobileInput::Buttons);
   right->entity().setActive(mode == MobileInput::Buttons);
   if (tilt) tilt->setActive(mode == MobileInput::Tilt);
+}
+
+void TouchDriveControls::onShown() {
+  auto* vc = engine().service<VehicleControls>();
+  showMode(vc ? vc->mobileInput() : MobileInput::SteeringWheel);
 }
 
 void TouchDriveControls::onFrame() {

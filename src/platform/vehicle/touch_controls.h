@@ -35,6 +35,7 @@ class SteeringWheel : public UiControl {
   float lastPointerAngle_ = 0.f;
   float shownAngle_ = 0.f;
   bool dragging_ = false;
+  bool haveAngle_ = false;  // a finger right on the centre has no angle yet
 };
 
 // One driving-control canvas: shows the steering widget of the vehicle package's mobile input
@@ -52,6 +53,7 @@ class TouchDriveControls : public Component {
 
   DriveInput input;  // what these controls asked for this frame
 
+  void onShown() override;   // the right widgets from the first frame on
   void onFrame() override;
   void onHidden() override;  // lets go of everything
 
