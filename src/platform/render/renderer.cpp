@@ -1,0 +1,514 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/component.h"
+#include "platform/core/scene.h"
+#include "platform/render/gl_util.h"
+#include "platform/render/shaders.h"
+
+namespace cb {
+
+using render::MeshData;
+
+namespace {
+
+const char* kPatternNames[] = {"",      "livery",   "windows", "road",  "sidewalk", "facade",
+                               "grass", "foliage",  "asphalt", "crossing", "brick", "stripes",
+                               "checker", "glass",  "metal",   "wood",  "roof",     "dirt"};
+
+glm::vec3 toLinear(glm::vec3 c) { return glm::pow(glm::max(c, glm::vec3(0.f)), glm::vec3(2.2f)); }
+
+// Frustum planes (a, b, c, d) pointing inwards, from a view-projection matrix.
+void frustumPlanes(const glm::mat4& m, std::vector<glm::vec4>& out) {
+  out.clear();
+  glm::mat4 t = glm::transpose(m);
+  const glm::vec4 r0 = t[0], r1 = t[1], r2 = t[2], r3 = t[3];
+  glm::vec4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+  for (auto& q : p) out.push_back(q / glm::length(glm::vec3(q)));
+}
+
+bool sphereVisible(const std::vector<glm::vec4>& planes, const glm::vec3& c, float r) {
+  for (auto& p : planes)
+    if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+  return true;
+}
+
+float seedOf(const glm::vec3& p) {
+  float h = std::sin(p.x * 12.9898f + p.y * 4.1414f + p.z * 78.233f) * 43758.5453f;
+  return h - std::floor(h);
+}
+
+}  // namespace
+
+Renderer::Renderer() {
+  defaultMaterial_.name = "(default)";
+  defaultMaterial_.color = {0.75f, 0.75f, 0.75f, 1.f};
+  rimMaterial_.name = "(rim)";
+  rimMaterial_.color = {0.78f, 0.78f, 0.8f, 1.f};
+  rimMaterial_.texture = "metal";
+  figureMaterial_.name = "(figure)";
+  for (int i = 0; i < int(std::size(kPatternNames)); ++i) patterns_[kPatternNames[i]] = i;
+}
+
+Renderer::~Renderer() {
+  if (!ready_) return;
+  for (auto& [k, m] : meshes_) {
+    glDeleteVertexArrays(1, &m->vao);
+    glDeleteBuffers(1, &m->vbo);
+    glDeleteBuffers(1, &m->ibo);
+  }
+  glDeleteBuffers(1, &instanceVbo_);
+  glDeleteVertexArrays(1, &skyVao_);
+  glDeleteFramebuffers(1, &shadowFbo_);
+  glDeleteTextures(1, &shadowTex_);
+  glDeleteProgram(sceneProg_);
+  glDeleteProgram(shadowProg_);
+  glDeleteProgram(skyProg_);
+}
+
+bool Renderer::init(std::string* error) {
+  using namespace render::shaders;
+  std::string sceneFs = std::string(kCommon) + kSceneFragment;
+  std::string skyFs = std::string(kCommon) + kSkyFragment;
+  sceneProg_ = gl::buildProgram("world", kSceneVertex, sceneFs.c_str(), error);
+  if (!sceneProg_) return false;
+  shadowProg_ = gl::buildProgram("shadow", kShadowVertex, kShadowFragment, error);
+  if (!shadowProg_) return false;
+  skyProg_ = gl::buildProgram("sky", kSkyVertex, skyFs.c_str(), error);
+  if (!skyProg_) return false;
+
+  auto U = [](GLuint p, const char* n) { return gl::uniform(p, n); };
+  su_.viewProj = U(sceneProg_, "uViewProj");
+  su_.lightViewProj = U(sceneProg_, "uLightViewProj");
+  su_.camPos = U(sceneProg_, "uCamPos");
+  su_.sunDir = U(sceneProg_, "uSunDir");
+  su_.sunColor = U(sceneProg_, "uSunColor");
+  su_.skyZen = U(sceneProg_, "uSkyZen");
+  su_.skyHor = U(sceneProg_, "uSkyHor");
+  su_.ambSky = U(sceneProg_, "uAmbSky");
+  su_.ambGround = U(sceneProg_, "uAmbGround");
+  su_.fog = U(sceneProg_, "uFog");
+  su_.shadowMap = U(sceneProg_, "uShadowMap");
+  su_.shadowTexel = U(sceneProg_, "uShadowTexel");
+  su_.color = U(sceneProg_, "uColor");
+  su_.color2 = U(sceneProg_, "uColor2");
+  su_.pattern = U(sceneProg_, "uPattern");
+  su_.tiling = U(sceneProg_, "uTiling");
+  su_.emissive = U(sceneProg_, "uEmissive");
+  shu_.viewProj = U(shadowProg_, "uViewProj");
+  sku_.invViewProj = U(skyProg_, "uInvViewProj");
+  sku_.camPos = U(skyProg_, "uCamPos");
+  sku_.sunDir = U(skyProg_, "uSunDir");
+  sku_.sunColor = U(skyProg_, "uSunColor");
+  sku_.skyZen = U(skyProg_, "uSkyZen");
+  sku_.skyHor = U(skyProg_, "uSkyHor");
+  sku_.ambGround = U(skyProg_, "uAmbGround");
+  sku_.clouds = U(skyProg_, "uClouds");
+
+  glGenBuffers(1, &instanceVbo_);
+  glGenVertexArrays(1, &skyVao_);
+
+  figureMeshes_[int(render::FigureMesh::Limb)] = upload(render::buildLimb(), "#limb");
+  figureMeshes_[int(render::FigureMesh::Torso)] = upload(render::buildRoundBox(), "#torso");
+  figureMeshes_[int(render::FigureMesh::Sphere)] = meshFor("sphere", glm::vec3(1.f));
+  figureMeshes_[int(render::FigureMesh::Box)] = meshFor("box", glm::vec3(1.f));
+  figureMeshes_[int(render::FigureMesh::Cone)] = meshFor("cone", glm::vec3(1.f));
+  ready_ = true;
+  return true;
+}
+
+Renderer::GpuMesh* Renderer::upload(MeshData data, const std::string& key) {
+  auto m = std::make_unique<GpuMesh>();
+  glGenVertexArrays(1, &m->vao);
+  glGenBuffers(1, &m->vbo);
+  glGenBuffers(1, &m->ibo);
+  glBindVertexArray(m->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m->vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(render::MeshVertex)), data.vertices.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint32_t)), data.indices.data(),
+               GL_STATIC_DRAW);
+  const GLsizei stride = sizeof(render::MeshVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(render::MeshVertex, pos));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(render::MeshVertex, normal));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(render::MeshVertex, uv));
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  for (int i = 3; i <= 9; ++i) {
+    glEnableVertexAttribArray(GLuint(i));
+    glVertexAttribDivisor(GLuint(i), 1);
+  }
+  glBindVertexArray(0);
+  m->data = std::move(data);
+  GpuMesh* raw = m.get();
+  meshes_[key] = std::move(m);
+  return raw;
+}
+
+Renderer::GpuMesh* Renderer::meshFor(const std::string& name, const glm::vec3& size) {
+  std::string prim = render::isPrimitive(name) ? name : "box";
+  if (prim != name && !warned_[name]) {
+    warned_[name] = true;
+    std::fprintf(stderr, "render: unknown mesh \"%s\", drawn as a box\n", name.c_str());
+  }
+  std::string key = prim;
+  if (!render::primitiveIsUnit(prim)) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, ":%.3f,%.3f,%.3f", size.x, size.y, size.z);
+    key += buf;
+  }
+  auto it = meshes_.find(key);
+  if (it != meshes_.end()) return it->second.get();
+  GpuMesh* m = upload(render::buildPrimitive(prim, size), key);
+  return m;
+}
+
+int Renderer::patternId(const std::string& name) {
+  auto it = patterns_.find(name);
+  if (it != patterns_.end()) return it->second;
+  if (!warned_[name]) {
+    warned_[name] = true;
+    std::fprintf(stderr, "render: unknown material texture \"%s\", drawn plain\n", name.c_str());
+  }
+  return 0;
+}
+
+const Material* Renderer::resolveMaterial(const MeshRenderer& mr, const std::string& mesh, int slot) {
+  const auto& ms = mr.materials;
+  if (slot < int(ms.size()) && ms[size_t(slot)]) return ms[size_t(slot)];
+  if (slot > 0 && mesh == "wheel") return &rimMaterial_;
+  if (!ms.empty() && ms[0]) return ms[0];
+  return &defaultMaterial_;
+}
+
+Camera* Renderer::findCamera(const std::vector<const Scene*>& scenes) {
+  Camera* best = nullptr;
+  for (const Scene* s : scenes) {
+    if (!s) continue;
+    for (Component* c : s->components()) {
+      auto* cam = dynamic_cast<Camera*>(c);
+      if (!cam || !cam->activeAndEnabled()) continue;
+      if (!best || cam->depth > best->depth) best = cam;
+    }
+  }
+  return best;
+}
+
+View Renderer::viewOf(const Camera& cam, float aspect) {
+  View v;
+  const Entity& e = cam.entity();
+  glm::vec3 eye = e.worldPosition();
+  glm::quat q = e.worldRotation();
+  glm::mat4 world = glm::translate(glm::mat4(1.f), eye) * glm::mat4_cast(q);
+  v.view = glm::inverse(world);
+  v.eye = eye;
+  v.fov = cam.fov;
+  v.nearPlane = std::max(0.01f, cam.nearPlane);
+  v.farPlane = std::max(v.nearPlane + 0.1f, cam.farPlane);
+  v.proj = glm::perspective(glm::radians(std::clamp(cam.fov, 1.f, 170.f)), aspect, v.nearPlane, v.farPlane);
+  return v;
+}
+
+void Renderer::addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow,
+                           const std::vector<glm::vec4>& frustum, const std::vector<glm::vec4>& lightFrustum,
+                           const std::vector<const Material*>* perPart) {
+  glm::vec3 c(inst.model[3]);
+  float sx = glm::length(glm::vec3(inst.model[0])), sy = glm::length(glm::vec3(inst.model[1])),
+        sz = glm::length(glm::vec3(inst.model[2]));
+  float r = mesh->data.radius * std::max({sx, sy, sz});
+  bool inView = sphereVisible(frustum, c, r);
+  bool inShadow = castShadow && !lightFrustum.empty() && sphereVisible(lightFrustum, c, r);
+  if (!inView && !inShadow) return;
+  uint32_t idx = uint32_t(instances_.size());
+  instances_.push_back(inst);
+  if (inView) {
+    for (int p = 0; p < int(mesh->data.parts.size()); ++p) {
+      const Material* m = perPart ? (*perPart)[size_t(p)] : mat;
+      (m->color.a < 0.999f ? blended_ : opaque_).push_back({mesh, p, m, idx});
+    }
+  }
+  if (inShadow) shadow_.push_back({mesh, -1, nullptr, idx});
+}
+
+void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view, const glm::mat4& lightViewProj) {
+  instances_.clear();
+  opaque_.clear();
+  blended_.clear();
+  shadow_.clear();
+  figures_.clear();
+  std::vector<glm::vec4> frustum, lightFrustum;
+  frustumPlanes(view.proj * view.view, frustum);
+  if (lightViewProj != glm::mat4(0.f)) frustumPlanes(lightViewProj, lightFrustum);
+
+  for (const Scene* s : scenes) {
+    if (!s) continue;
+    for (Component* comp : s->components()) {
+      auto* mr = dynamic_cast<MeshRenderer*>(comp);
+      if (!mr || !mr->activeAndEnabled()) continue;
+      const GpuMesh* mesh = meshFor(mr->mesh, mr->size);
+      const glm::mat4& world = mr->entity().worldMatrix();
+      glm::vec3 ws(glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2])));
+      glm::vec3 size = mr->size;
+      if (mr->mesh == "plane") size.y = 1.f;  // a plane has no thickness to scale
+      Instance inst;
+      inst.color = glm::vec4(1.f);
+      if (mesh->data.unit) {
+        inst.model = world * glm::scale(glm::mat4(1.f), size);
+        inst.norm = glm::vec4(1.f);
+      } else {
+        inst.model = world;
+        inst.norm = glm::vec4(1.f / glm::max(mesh->data.size, glm::vec3(1e-4f)), 0.f);
+      }
+      inst.dims = glm::vec4(size * ws, seedOf(glm::vec3(world[3])));
+      partMaterials_.clear();
+      for (int p = 0; p < int(mesh->data.parts.size()); ++p)
+        partMaterials_.push_back(resolveMaterial(*mr, mr->mesh, mesh->data.parts[size_t(p)].slot));
+      addInstance(mesh, nullptr, inst, mr->castShadow, frustum, lightFrustum, &partMaterials_);
+    }
+    if (figureSource_) figureSource_(*s, figures_);
+  }
+  figures_.insert(figures_.end(), extraFigures.begin(), extraFigures.end());
+  stats_.figures = int(figures_.size());
+  figureParts_.clear();
+  for (const auto& f : figures_) render::buildFigure(f, figureParts_);
+  for (const auto& part : figureParts_) {
+    const GpuMesh* mesh = figureMeshes_[int(part.mesh)];
+    Instance inst;
+    inst.model = part.model;
+    inst.color = part.color;
+    inst.norm = glm::vec4(1.f);
+    inst.dims = glm::vec4(glm::length(glm::vec3(part.model[0])), glm::length(glm::vec3(part.model[1])),
+                          glm::length(glm::vec3(part.model[2])), 0.f);
+    addInstance(mesh, &figureMaterial_, inst, true, frustum, lightFrustum, nullptr);
+  }
+}
+
+glm::mat4 Renderer::fitShadow(const View& view) {
+  // One cascade: a sphere around the near part of the view, snapped to shadow texels so the
+  // edges do not crawl as the camera moves.
+  float nearD = view.nearPlane, farD = std::min(view.farPlane, settings.shadowDistance);
+  glm::mat4 inv = glm::inverse(view.proj * view.view);
+  glm::vec3 corners[8];
+  int k = 0;
+  for (int z = 0; z < 2; ++z)
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) {
+        glm::vec4 p = inv * glm::vec4(x ? 1.f : -1.f, y ? 1.f : -1.f, z ? 1.f : -1.f, 1.f);
+        corners[k++] = glm::vec3(p) / p.w;
+      }
+  // pull the far corners in to the shadow distance
+  float span = view.farPlane - nearD;
+  float t = span > 0 ? (farD - nearD) / span : 1.f;
+  for (int i = 4; i < 8; ++i) corners[i] = corners[i - 4] + (corners[i] - corners[i - 4]) * t;
+  glm::vec3 center(0.f);
+  for (auto& c : corners) center += c;
+  center /= 8.f;
+  float radius = 0.f;
+  for (auto& c : corners) radius = std::max(radius, glm::length(c - center));
+  radius = std::ceil(radius);
+  glm::vec3 L = glm::normalize(settings.sunDirection);
+  glm::vec3 up = std::abs(L.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  glm::mat4 lv = glm::lookAt(glm::vec3(0.f), -L, up);
+  // snap the centre in light space
+  float texel = 2.f * radius / float(shadowSize_);
+  glm::vec3 lc = glm::vec3(lv * glm::vec4(center, 1.f));
+  lc.x = std::floor(lc.x / texel) * texel;
+  lc.y = std::floor(lc.y / texel) * texel;
+  float depth = radius + 150.f;  // tall buildings behind the view still cast into it
+  glm::mat4 proj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - depth, -lc.z + radius);
+  return proj * lv;
+}
+
+void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, bool blended) {
+  if (items.empty()) return;
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    if (a.part != b.part) return a.part < b.part;
+    return a.material < b.material;
+  });
+  // lay the instances out in draw order so each batch is one contiguous range
+  std::vector<Instance> ordered;
+  ordered.reserve(items.size());
+  for (auto& it : items) ordered.push_back(instances_[it.instance]);
+  size_t bytes = ordered.size() * sizeof(Instance);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), ordered.data(), GL_STREAM_DRAW);
+
+  const Material* current = nullptr;
+  size_t i = 0;
+  while (i < items.size()) {
+    size_t j = i + 1;
+    while (j < items.size() && items[j].mesh == items[i].mesh && items[j].part == items[i].part &&
+           items[j].material == items[i].material)
+      ++j;
+    const GpuMesh* mesh = items[i].mesh;
+    glBindVertexArray(mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const GLsizei stride = sizeof(Instance);
+    size_t base = i * sizeof(Instance);
+    for (int c = 0; c < 4; ++c)
+      glVertexAttribPointer(GLuint(3 + c), 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + sizeof(glm::vec4) * size_t(c)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + offsetof(Instance, color)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + offsetof(Instance, dims)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + offsetof(Instance, norm)));
+    uint32_t first = 0, count = uint32_t(mesh->data.indices.size());
+    if (!shadowPass) {
+      const auto& part = mesh->data.parts[size_t(items[i].part)];
+      first = part.first;
+      count = part.count;
+      const Material* m = items[i].material;
+      if (m != current) {
+        current = m;
+        glUniform4fv(su_.color, 1, glm::value_ptr(m->color));
+        glUniform4fv(su_.color2, 1, glm::value_ptr(m->color2));
+        glUniform1i(su_.pattern, patternId(m->texture));
+        glUniform1f(su_.tiling, m->tiling > 0.f ? m->tiling : 1.f);
+        glUniform1f(su_.emissive, m->emissive);
+      }
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, (void*)(size_t(first) * sizeof(uint32_t)),
+                            GLsizei(j - i));
+    ++stats_.drawCalls;
+    ++stats_.sceneDrawCalls;
+    if (shadowPass) ++stats_.shadowDrawCalls;
+    else stats_.instances += int(j - i);
+    i = j;
+  }
+  (void)blended;
+  glBindVertexArray(0);
+}
+
+void Renderer::renderScenes(const std::vector<const Scene*>& scenes, int width, int height) {
+  float aspect = height > 0 ? float(width) / float(height) : 1.f;
+  View view;
+  if (Camera* cam = findCamera(scenes)) {
+    view = viewOf(*cam, aspect);
+  } else {
+    view.eye = {0.f, 2.f, 10.f};
+    view.view = glm::lookAt(view.eye, glm::vec3(0.f, 1.f, 0.f), glm::vec3(0, 1, 0));
+    view.proj = glm::perspective(glm::radians(60.f), aspect, view.nearPlane, view.farPlane);
+  }
+  renderView(scenes, view, width, height);
+}
+
+void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& view, int width, int height) {
+  if (!ready_) return;
+  GLint targetFbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &targetFbo);
+
+  int wantShadow = std::clamp(settings.shadowMapSize, 0, 4096);
+  if (wantShadow > 0 && wantShadow != shadowSize_) {
+    if (!shadowTex_) {
+      glGenTextures(1, &shadowTex_);
+      glGenFramebuffers(1, &shadowFbo_);
+    }
+    shadowSize_ = wantShadow;
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
+  }
+  bool shadows = wantShadow > 0 && shadowSize_ > 0;
+  glm::mat4 lightViewProj = shadows ? fitShadow(view) : glm::mat4(0.f);
+
+  collect(scenes, view, lightViewProj);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+
+  if (shadows) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(shadowProg_);
+    glUniformMatrix4fv(shu_.viewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    glDisable(GL_CULL_FACE);  // thin planes and open shapes cast too
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.f);
+    drawItems(shadow_, true, false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
+  }
+
+  glViewport(0, 0, width, height);
+  glm::vec3 hor = toLinear(settings.skyHorizon);
+  glm::vec3 horDisplay = glm::pow(hor, glm::vec3(1.f / 2.2f));
+  glClearColor(horDisplay.r, horDisplay.g, horDisplay.b, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glm::mat4 viewProj = view.proj * view.view;
+  glm::vec3 sun = glm::normalize(settings.sunDirection);
+  glm::vec3 zen = toLinear(settings.skyZenith), ambS = toLinear(settings.ambientSky),
+            ambG = toLinear(settings.ambientGround);
+  glUseProgram(sceneProg_);
+  glUniformMatrix4fv(su_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(su_.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniform3fv(su_.camPos, 1, glm::value_ptr(view.eye));
+  glUniform3fv(su_.sunDir, 1, glm::value_ptr(sun));
+  glUniform3fv(su_.sunColor, 1, glm::value_ptr(settings.sunColor));
+  glUniform3fv(su_.skyZen, 1, glm::value_ptr(zen));
+  glUniform3fv(su_.skyHor, 1, glm::value_ptr(hor));
+  glUniform3fv(su_.ambSky, 1, glm::value_ptr(ambS));
+  glUniform3fv(su_.ambGround, 1, glm::value_ptr(ambG));
+  glUniform1f(su_.fog, settings.fogDensity);
+  float texelWorld = shadows ? (2.f / std::abs(lightViewProj[0][0])) / float(shadowSize_) : 0.f;
+  glUniform3f(su_.shadowTexel, shadows ? 1.f / float(shadowSize_) : 0.f, texelWorld, shadows ? 1.f : 0.f);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glUniform1i(su_.shadowMap, 0);
+  drawItems(opaque_, false, false);
+
+  // sky behind everything drawn
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glUseProgram(skyProg_);
+  glm::mat4 invVP = glm::inverse(viewProj);
+  glUniformMatrix4fv(sku_.invViewProj, 1, GL_FALSE, glm::value_ptr(invVP));
+  glUniform3fv(sku_.camPos, 1, glm::value_ptr(view.eye));
+  glUniform3fv(sku_.sunDir, 1, glm::value_ptr(sun));
+  glUniform3fv(sku_.sunColor, 1, glm::value_ptr(settings.sunColor));
+  glUniform3fv(sku_.skyZen, 1, glm::value_ptr(zen));
+  glUniform3fv(sku_.skyHor, 1, glm::value_ptr(hor));
+  glUniform3fv(sku_.ambGround, 1, glm::value_ptr(ambG));
+  glUniform1f(sku_.clouds, settings.clouds ? 1.f : 0.f);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  ++stats_.sceneDrawCalls;
+  glBindVertexArray(0);
+  glDepthFunc(GL_LESS);
+
+  if (!blended_.empty()) {
+    glUseProgram(sceneProg_);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawItems(blended_, false, true);
+    glDisable(GL_BLEND);
+  }
+  glDepthMask(GL_TRUE);
+  glUseProgram(0);
+}
+
+}  // namespace cb

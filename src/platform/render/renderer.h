@@ -1,0 +1,148 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "platform/core/math.h"
+#include "platform/core/visual.h"
+#include "platform/render/figure.h"
+#include "platform/render/meshes.h"
+
+namespace cb {
+
+class Scene;
+class Camera;
+
+// Light, sky and fog of the world. A scene may set these from its content ("render" settings).
+struct RenderSettings {
+  glm::vec3 sunDirection = glm::normalize(glm::vec3(-0.45f, 0.75f, 0.35f));  // towards the sun
+  glm::vec3 sunColor{1.55f, 1.42f, 1.22f};
+  glm::vec3 skyZenith{0.22f, 0.46f, 0.85f};
+  glm::vec3 skyHorizon{0.70f, 0.82f, 0.95f};
+  glm::vec3 ambientSky{0.42f, 0.50f, 0.62f};
+  glm::vec3 ambientGround{0.30f, 0.27f, 0.22f};
+  float fogDensity = 0.0042f;  // per metre (exponential squared)
+  float shadowDistance = 70.f; // metres of view covered by the sun's shadow
+  int shadowMapSize = 2048;
+  bool clouds = true;
+};
+
+struct RenderStats {
+  int drawCalls = 0;      // all draw calls of the last frame (scene, shadows, sky, interface)
+  int sceneDrawCalls = 0; // of which the 3D passes
+  int shadowDrawCalls = 0;
+  int uiDrawCalls = 0;
+  int instances = 0;      // mesh parts drawn in the main pass
+  int figures = 0;
+};
+
+// A view of the world: from a Camera component, or given directly (tools, tests).
+struct View {
+  glm::mat4 view{1.f};
+  glm::mat4 proj{1.f};
+  glm::vec3 eye{0.f};
+  float nearPlane = 0.1f, farPlane = 600.f, fov = 60.f;
+};
+
+// Draws scenes of MeshRenderers and character figures: a sun with one shadow cascade fitted
+// to the view, hemisphere ambient, fog and a sky. Parts are batched by mesh and material and
+// drawn instanced, so a city of thousands of parts costs a few dozen draw calls.
+class Renderer {
+ public:
+  using FigureSource = std::function<void(const Scene&, std::vector<render::FigureInstance>&)>;
+
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Needs a current GL 3.3 context. False with a message when shaders do not build.
+  bool init(std::string* error);
+
+  RenderSettings settings;
+  // Where figures come from: called once per drawn scene per frame.
+  void setFigureSource(FigureSource f) { figureSource_ = std::move(f); }
+  // Figures drawn in addition to the scenes' own (tools, tests).
+  std::vector<render::FigureInstance> extraFigures;
+
+  // The enabled camera of highest depth among the scenes (nullptr when none).
+  static Camera* findCamera(const std::vector<const Scene*>& scenes);
+  static View viewOf(const Camera& cam, float aspect);
+
+  // Renders the scenes into the bound framebuffer (`width` x `height` pixels).
+  void renderScenes(const std::vector<const Scene*>& scenes, int width, int height);
+  void renderView(const std::vector<const Scene*>& scenes, const View& view, int width, int height);
+
+  void beginFrameStats() { stats_ = {}; }
+  RenderStats& stats() { return stats_; }
+  const RenderStats& stats() const { return stats_; }
+
+ private:
+  struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    render::MeshData data;
+  };
+  struct Instance {
+    glm::mat4 model;
+    glm::vec4 color;
+    glm::vec4 dims;  // xyz: metres per mesh unit; w: per-object random seed
+    glm::vec4 norm;  // xyz: mesh units -> normalised -0.5..0.5 object coordinates
+  };
+  struct Item {
+    const GpuMesh* mesh;
+    int part;
+    const Material* material;
+    uint32_t instance;
+  };
+
+  GpuMesh* meshFor(const std::string& name, const glm::vec3& size);
+  GpuMesh* upload(render::MeshData data, const std::string& key);
+  const Material* resolveMaterial(const MeshRenderer& mr, const std::string& mesh, int slot);
+  int patternId(const std::string& name);
+  void collect(const std::vector<const Scene*>& scenes, const View& view, const glm::mat4& lightViewProj);
+  void addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow,
+                   const std::vector<glm::vec4>& frustum, const std::vector<glm::vec4>& lightFrustum,
+                   const std::vector<const Material*>* perPart);
+  void drawItems(std::vector<Item>& items, bool shadowPass, bool blended);
+  glm::mat4 fitShadow(const View& view);
+
+  bool ready_ = false;
+  GLuint sceneProg_ = 0, shadowProg_ = 0, skyProg_ = 0;
+  GLuint shadowFbo_ = 0, shadowTex_ = 0;
+  int shadowSize_ = 0;
+  GLuint instanceVbo_ = 0, skyVao_ = 0;
+  size_t instanceCap_ = 0;
+  std::map<std::string, std::unique_ptr<GpuMesh>> meshes_;
+  GpuMesh* figureMeshes_[5] = {};
+  std::unordered_map<std::string, int> patterns_;
+  std::unordered_map<std::string, bool> warned_;
+  Material defaultMaterial_, rimMaterial_, figureMaterial_;
+  FigureSource figureSource_;
+  RenderStats stats_;
+
+  // per frame
+  std::vector<Instance> instances_;
+  std::vector<Item> opaque_, blended_, shadow_;
+  std::vector<render::FigureInstance> figures_;
+  std::vector<render::FigurePart> figureParts_;
+  std::vector<const Material*> partMaterials_;
+
+  // uniform locations
+  struct {
+    GLint viewProj, lightViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambSky, ambGround, fog;
+    GLint shadowMap, shadowTexel, color, color2, pattern, tiling, emissive;
+  } su_{};
+  struct {
+    GLint viewProj;
+  } shu_{};
+  struct {
+    GLint invViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambGround, clouds;
+  } sku_{};
+};
+
+}  // namespace cb

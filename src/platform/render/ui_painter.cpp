@@ -1,0 +1,559 @@
+#include "platform/render/ui_painter.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/render/gl_util.h"
+
+namespace cb {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+const char* kUiVertex = R"GLSL(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aA;
+layout(location = 4) in vec4 aB;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vA;
+out vec4 vB;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vA = aA;
+  vB = aB;
+  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)GLSL";
+
+const char* kUiFragment = R"GLSL(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vA;
+in vec4 vB;
+uniform sampler2D uAtlas;
+layout(location = 0) out vec4 fragColor;
+float sdRoundBox(vec2 p, vec2 b, float r) {
+  vec2 q = abs(p) - b + r;
+  return min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - r;
+}
+void main() {
+  int mode = int(vB.w + 0.5);
+  float alpha = 1.0;
+  if (mode == 0) {
+    float d = sdRoundBox(vA.xy, vA.zw, vB.x);
+    float aa = max(vB.z, 0.75);
+    alpha = 1.0 - smoothstep(-aa, aa, d);
+    if (vB.y > 0.0) alpha *= smoothstep(-0.75, 0.75, d + vB.y);
+  } else if (mode == 1) {
+    float s = texture(uAtlas, vUv).r;
+    float w = clamp(fwidth(s) * 0.75, 0.004, 0.25);
+    alpha = smoothstep(0.5 - w, 0.5 + w, s);
+  } else {
+    float d = min(min(vA.x, vA.y), vA.z);
+    alpha = clamp(d + 0.5, 0.0, 1.0);
+  }
+  fragColor = vec4(vColor.rgb, vColor.a * alpha);
+}
+)GLSL";
+
+glm::vec2 rot(glm::vec2 v, float deg) {
+  float a = glm::radians(deg);
+  return {v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a)};
+}
+
+glm::vec4 shade(glm::vec4 c, float k) { return {glm::vec3(c) * k, c.a}; }
+
+}  // namespace
+
+UiPainter::UiPainter() = default;
+
+UiPainter::~UiPainter() {
+  if (prog_) glDeleteProgram(prog_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (atlasTex_) glDeleteTextures(1, &atlasTex_);
+}
+
+bool UiPainter::init(const std::string& fontDir, std::string* error) {
+  if (!font_.load(fontDir, error)) return false;
+  prog_ = gl::buildProgram("interface", kUiVertex, kUiFragment, error);
+  if (!prog_) return false;
+  uScreen_ = gl::uniform(prog_, "uScreen");
+  uAtlas_ = gl::uniform(prog_, "uAtlas");
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  const GLsizei stride = sizeof(Vertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(Vertex, pos));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(Vertex, uv));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(Vertex, color));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(Vertex, a));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(Vertex, b));
+  glBindVertexArray(0);
+
+  glGenTextures(1, &atlasTex_);
+  glBindTexture(GL_TEXTURE_2D, atlasTex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.width(), font_.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+               font_.pixels().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return true;
+}
+
+void UiPainter::begin(int width, int height) {
+  width_ = std::max(1, width);
+  height_ = std::max(1, height);
+  verts_.clear();
+  resetTransform();
+}
+
+int UiPainter::flush() {
+  if (verts_.empty() || !prog_) return 0;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(prog_);
+  glUniform2f(uScreen_, float(width_), float(height_));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlasTex_);
+  glUniform1i(uAtlas_, 0);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts_.size()));
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  glUseProgram(0);
+  verts_.clear();
+  return 1;
+}
+
+void UiPainter::setTransform(glm::vec2 pivot, float degrees, glm::vec2 scaleCenter, float scale) {
+  pivot_ = pivot;
+  // screen y points down: counter-clockwise on screen is a negative angle in these axes
+  float a = glm::radians(-degrees);
+  cos_ = std::cos(a);
+  sin_ = std::sin(a);
+  scaleCenter_ = scaleCenter;
+  scale_ = scale;
+  transformed_ = degrees != 0.f || scale != 1.f;
+}
+
+void UiPainter::resetTransform() {
+  cos_ = 1.f;
+  sin_ = 0.f;
+  scale_ = 1.f;
+  transformed_ = false;
+}
+
+glm::vec2 UiPainter::xf(glm::vec2 p) const {
+  if (!transformed_) return p;
+  p = scaleCenter_ + (p - scaleCenter_) * scale_;
+  glm::vec2 d = p - pivot_;
+  return pivot_ + glm::vec2(d.x * cos_ - d.y * sin_, d.x * sin_ + d.y * cos_);
+}
+
+void UiPainter::box(glm::vec2 center, glm::vec2 axisX, glm::vec2 half, float radius, float border, float soft,
+                    glm::vec4 color) {
+  if (color.a <= 0.f || half.x <= 0.f || half.y <= 0.f) return;
+  glm::vec2 axisY(-axisX.y, axisX.x);
+  float pad = 1.5f + soft;
+  glm::vec2 ext = half + pad;
+  radius = std::clamp(radius, 0.f, std::min(half.x, half.y));
+  glm::vec4 b(radius, border, soft, 0.f);
+  auto v = [&](float sx, float sy) {
+    glm::vec2 local(sx * ext.x, sy * ext.y);
+    glm::vec2 p = center + axisX * local.x + axisY * local.y;
+    verts_.push_back({xf(p), {0, 0}, color, {local.x * (transformed_ ? scale_ : 1.f), local.y * (transformed_ ? scale_ : 1.f),
+                                              half.x * (transformed_ ? scale_ : 1.f), half.y * (transformed_ ? scale_ : 1.f)},
+                      b * glm::vec4(transformed_ ? scale_ : 1.f, transformed_ ? scale_ : 1.f, 1.f, 1.f)});
+  };
+  v(-1, -1), v(1, -1), v(1, 1);
+  v(-1, -1), v(1, 1), v(-1, 1);
+}
+
+void UiPainter::rect(const UiRect& r, glm::vec4 color, float radius, float border, float softness) {
+  box({r.x + r.w * 0.5f, r.y + r.h * 0.5f}, {1.f, 0.f}, {r.w * 0.5f, r.h * 0.5f}, radius, border, softness, color);
+}
+
+void UiPainter::circle(glm::vec2 c, float radius, glm::vec4 color, float border) {
+  box(c, {1.f, 0.f}, {radius, radius}, radius, border, 0.f, color);
+}
+
+void UiPainter::line(glm::vec2 a, glm::vec2 b, float width, glm::vec4 color) {
+  glm::vec2 d = b - a;
+  float len = glm::length(d);
+  glm::vec2 ax = len > 1e-4f ? d / len : glm::vec2(1.f, 0.f);
+  float hw = width * 0.5f;
+  box((a + b) * 0.5f, ax, {len * 0.5f + hw, hw}, hw, 0.f, 0.f, color);
+}
+
+void UiPainter::arc(glm::vec2 c, float radius, float fromDeg, float toDeg, float width, glm::vec4 color) {
+  int n = std::max(3, int(std::abs(toDeg - fromDeg) / 15.f));
+  glm::vec2 prev = c + rot({radius, 0.f}, fromDeg);
+  for (int i = 1; i <= n; ++i) {
+    float t = fromDeg + (toDeg - fromDeg) * float(i) / float(n);
+    glm::vec2 p = c + rot({radius, 0.f}, t);
+    line(prev, p, width, color);
+    prev = p;
+  }
+}
+
+void UiPainter::triangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec4 color) {
+  if (color.a <= 0.f) return;
+  a = xf(a), b = xf(b), c = xf(c);
+  auto dist = [](glm::vec2 p, glm::vec2 q, glm::vec2 r) {  // distance from p to the line qr
+    glm::vec2 e = r - q;
+    float l = glm::length(e);
+    if (l < 1e-5f) return 0.f;
+    return std::abs((p.x - q.x) * e.y - (p.y - q.y) * e.x) / l;
+  };
+  float ha = dist(a, b, c), hb = dist(b, c, a), hc = dist(c, a, b);
+  verts_.push_back({a, {0, 0}, color, {ha, 0, 0, 0}, {0, 0, 0, 2}});
+  verts_.push_back({b, {0, 0}, color, {0, hb, 0, 0}, {0, 0, 0, 2}});
+  verts_.push_back({c, {0, 0}, color, {0, 0, hc, 0}, {0, 0, 0, 2}});
+}
+
+bool UiPainter::knownIcon(std::string_view n) {
+  static const char* names[] = {"",         "rect",     "square",      "rounded",    "panel",     "pill",
+                                "capsule",  "circle",   "ring",        "shadow",     "glow",      "arrow",
+                                "arrow_right", "arrow_left", "arrow_up", "arrow_down", "chevron_left",
+                                "chevron_right", "play", "pause",      "stop",       "home",      "replay",
+                                "restart",  "refresh",  "gear",        "settings",   "close",     "cross",
+                                "x",        "check",    "tick",        "plus",       "minus",     "star",
+                                "coin",     "lock",     "sound",       "speaker",    "mute",      "music",
+                                "horn",     "door",     "bus",         "cart",       "shop",      "store",
+                                "info",     "heart",    "gift",        "clock",      "timer",     "menu",
+                                "wheel",    "steering", "pedal",       "brake",      "gas",       "throttle",
+                                "camera",   "video",    "triangle",    "diamond",    "left",      "right",
+                                "back",     "next",     "hand",        "tilt",       "phone",     "fill"};
+  for (const char* k : names)
+    if (n == k) return true;
+  return false;
+}
+
+void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, float unit) {
+  if (color.a <= 0.f) return;
+  glm::vec2 c = r.center();
+  float s = std::min(r.w, r.h) * 0.5f;  // half of the icon square
+  auto P = [&](float x, float y) { return c + glm::vec2(x, y) * s; };  // [-1, 1], y down
+  glm::vec4 dark = shade(color, 0.55f);
+  float stroke = std::max(1.5f, s * 0.16f);
+
+  if (name.empty() || name == "rect" || name == "square" || name == "fill") {
+    rect(r, color);
+  } else if (name == "rounded") {
+    rect(r, color, std::min(std::min(r.w, r.h) * 0.5f, 22.f * unit));
+  } else if (name == "panel") {
+    rect({r.x + 4 * unit, r.y + 10 * unit, r.w, r.h}, {0.f, 0.f, 0.f, 0.35f * color.a}, 28.f * unit, 0.f, 14.f * unit);
+    rect(r, color, std::min(std::min(r.w, r.h) * 0.5f, 28.f * unit));
+    rect(r, {1.f, 1.f, 1.f, 0.18f * color.a}, std::min(std::min(r.w, r.h) * 0.5f, 28.f * unit), 2.5f * unit);
+  } else if (name == "pill" || name == "capsule") {
+    rect(r, color, std::min(r.w, r.h) * 0.5f);
+  } else if (name == "circle") {
+    rect(r, color, std::min(r.w, r.h) * 0.5f);
+  } else if (name == "ring") {
+    rect(r, color, std::min(r.w, r.h) * 0.5f, std::max(2.f, std::min(r.w, r.h) * 0.08f));
+  } else if (name == "shadow") {
+    rect(r, color, 24.f * unit, 0.f, 16.f * unit);
+  } else if (name == "glow") {
+    box(c, {1, 0}, {r.w * 0.5f, r.h * 0.5f}, std::min(r.w, r.h) * 0.5f, 0.f, std::min(r.w, r.h) * 0.3f, color);
+  } else if (name == "arrow" || name == "arrow_right" || name == "next" || name == "right" || name == "arrow_left" ||
+             name == "back" || name == "left" || name == "arrow_up" || name == "arrow_down") {
+    float deg = 0.f;
+    if (name == "arrow_left" || name == "back" || name == "left") deg = 180.f;
+    if (name == "arrow_up") deg = -90.f;
+    if (name == "arrow_down") deg = 90.f;
+    auto Q = [&](float x, float y) { return c + rot({x, y}, deg) * s; };
+    line(Q(-0.7f, 0.f), Q(0.2f, 0.f), stroke * 1.6f, color);
+    triangle(Q(0.85f, 0.f), Q(0.05f, -0.62f), Q(0.05f, 0.62f), color);
+  } else if (name == "chevron_left" || name == "chevron_right") {
+    float k = name == "chevron_left" ? -1.f : 1.f;
+    line(P(-0.25f * k, -0.6f), P(0.35f * k, 0.f), stroke * 1.4f, color);
+    line(P(0.35f * k, 0.f), P(-0.25f * k, 0.6f), stroke * 1.4f, color);
+  } else if (name == "play") {
+    triangle(P(-0.5f, -0.75f), P(0.8f, 0.f), P(-0.5f, 0.75f), color);
+  } else if (name == "video") {
+    rect({c.x - s * 0.95f, c.y - s * 0.7f, s * 1.9f, s * 1.4f}, color, s * 0.3f);
+    triangle(P(-0.3f, -0.38f), P(0.45f, 0.f), P(-0.3f, 0.38f), dark);
+  } else if (name == "pause") {
+    rect({c.x - s * 0.6f, c.y - s * 0.75f, s * 0.42f, s * 1.5f}, color, s * 0.1f);
+    rect({c.x + s * 0.18f, c.y - s * 0.75f, s * 0.42f, s * 1.5f}, color, s * 0.1f);
+  } else if (name == "stop") {
+    rect({c.x - s * 0.65f, c.y - s * 0.65f, s * 1.3f, s * 1.3f}, color, s * 0.12f);
+  } else if (name == "home") {
+    triangle(P(0.f, -0.9f), P(0.95f, -0.05f), P(-0.95f, -0.05f), color);
+    rect({c.x - s * 0.65f, c.y - s * 0.15f, s * 1.3f, s * 0.95f}, color, s * 0.06f);
+    rect({c.x + s * 0.35f, c.y - s * 0.8f, s * 0.2f, s * 0.45f}, color);
+    rect({c.x - s * 0.2f, c.y + s * 0.25f, s * 0.4f, s * 0.55f}, dark, s * 0.08f);
+  } else if (name == "replay" || name == "restart" || name == "refresh") {
+    arc(c, s * 0.62f, -120.f, 170.f, stroke * 1.3f, color);
+    glm::vec2 tip = c + rot({s * 0.62f, 0.f}, -120.f);
+    glm::vec2 tan = rot({0.f, -1.f}, -120.f);  // direction of travel at the start, reversed
+    glm::vec2 nrm = rot({1.f, 0.f}, -120.f);
+    triangle(tip + tan * s * 0.45f, tip + nrm * s * 0.32f, tip - nrm * s * 0.32f, color);
+  } else if (name == "gear" || name == "settings") {
+    for (int i = 0; i < 8; ++i) {
+      glm::vec2 d = rot({1.f, 0.f}, float(i) * 45.f);
+      box(c + d * s * 0.72f, d, {s * 0.2f, s * 0.15f}, s * 0.04f, 0.f, 0.f, color);
+    }
+    circle(c, s * 0.68f, color, s * 0.34f);
+  } else if (name == "close" || name == "cross" || name == "x") {
+    line(P(-0.6f, -0.6f), P(0.6f, 0.6f), stroke * 1.5f, color);
+    line(P(0.6f, -0.6f), P(-0.6f, 0.6f), stroke * 1.5f, color);
+  } else if (name == "check" || name == "tick") {
+    line(P(-0.65f, 0.05f), P(-0.2f, 0.5f), stroke * 1.5f, color);
+    line(P(-0.2f, 0.5f), P(0.7f, -0.5f), stroke * 1.5f, color);
+  } else if (name == "plus") {
+    line(P(-0.65f, 0.f), P(0.65f, 0.f), stroke * 1.5f, color);
+    line(P(0.f, -0.65f), P(0.f, 0.65f), stroke * 1.5f, color);
+  } else if (name == "minus") {
+    line(P(-0.65f, 0.f), P(0.65f, 0.f), stroke * 1.5f, color);
+  } else if (name == "star") {
+    glm::vec2 pts[10];
+    for (int i = 0; i < 10; ++i) {
+      float rr = (i % 2 == 0) ? 0.95f : 0.4f;
+      pts[i] = c + rot({0.f, -rr * s}, float(i) * 36.f);
+    }
+    for (int i = 0; i < 10; ++i) triangle(c, pts[i], pts[(i + 1) % 10], color);
+  } else if (name == "coin") {
+    circle(c, s * 0.95f, shade(color, 0.8f));
+    circle(c, s * 0.82f, color);
+    circle(c, s * 0.62f, shade(color, 0.85f), s * 0.08f);
+    glm::vec4 mark = shade(color, 0.72f);
+    glm::vec2 pts[10];
+    for (int i = 0; i < 10; ++i) pts[i] = c + rot({0.f, -((i % 2 == 0) ? 0.42f : 0.18f) * s}, float(i) * 36.f);
+    for (int i = 0; i < 10; ++i) triangle(c, pts[i], pts[(i + 1) % 10], mark);
+  } else if (name == "lock") {
+    arc(c + glm::vec2(0.f, -s * 0.2f), s * 0.42f, 180.f, 360.f, stroke * 1.3f, color);
+    line(P(-0.42f, -0.2f), P(-0.42f, 0.05f), stroke * 1.3f, color);
+    line(P(0.42f, -0.2f), P(0.42f, 0.05f), stroke * 1.3f, color);
+    rect({c.x - s * 0.7f, c.y - s * 0.05f, s * 1.4f, s * 0.95f}, color, s * 0.15f);
+    circle(P(0.f, 0.35f), s * 0.13f, dark);
+  } else if (name == "sound" || name == "speaker" || name == "mute") {
+    rect({c.x - s * 0.85f, c.y - s * 0.3f, s * 0.4f, s * 0.6f}, color, s * 0.05f);
+    triangle(P(-0.6f, -0.3f), P(0.05f, -0.8f), P(0.05f, 0.8f), color);
+    triangle(P(-0.6f, -0.3f), P(0.05f, 0.8f), P(-0.6f, 0.3f), color);
+    if (name == "mute") {
+      line(P(0.3f, -0.35f), P(0.9f, 0.35f), stroke, color);
+      line(P(0.9f, -0.35f), P(0.3f, 0.35f), stroke, color);
+    } else {
+      arc(P(0.05f, 0.f), s * 0.38f, -45.f, 45.f, stroke, color);
+      arc(P(0.05f, 0.f), s * 0.72f, -45.f, 45.f, stroke, color);
+    }
+  } else if (name == "music") {
+    circle(P(-0.42f, 0.55f), s * 0.27f, color);
+    circle(P(0.48f, 0.38f), s * 0.27f, color);
+    line(P(-0.2f, 0.55f), P(-0.2f, -0.65f), stroke, color);
+    line(P(0.7f, 0.38f), P(0.7f, -0.85f), stroke, color);
+    line(P(-0.2f, -0.65f), P(0.7f, -0.85f), stroke * 1.8f, color);
+  } else if (name == "horn") {
+    triangle(P(-0.35f, -0.25f), P(0.75f, -0.75f), P(0.75f, 0.75f), color);
+    triangle(P(-0.35f, -0.25f), P(0.75f, 0.75f), P(-0.35f, 0.25f), color);
+    rect({c.x - s * 0.85f, c.y - s * 0.2f, s * 0.55f, s * 0.4f}, color, s * 0.08f);
+    rect({c.x + s * 0.7f, c.y - s * 0.8f, s * 0.18f, s * 1.6f}, color, s * 0.08f);
+  } else if (name == "door") {
+    rect({c.x - s * 0.55f, c.y - s * 0.9f, s * 1.1f, s * 1.8f}, color, s * 0.1f, stroke);
+    line(P(0.f, -0.8f), P(0.f, 0.8f), stroke * 0.7f, color);
+    circle(P(0.28f, 0.05f), s * 0.09f, color);
+    circle(P(-0.28f, 0.05f), s * 0.09f, color);
+  } else if (name == "bus") {
+    rect({c.x - s * 0.95f, c.y - s * 0.65f, s * 1.9f, s * 1.1f}, color, s * 0.18f);
+    for (int i = 0; i < 3; ++i)
+      rect({c.x - s * 0.78f + float(i) * s * 0.5f, c.y - s * 0.5f, s * 0.4f, s * 0.38f}, dark, s * 0.06f);
+    rect({c.x + s * 0.72f - s * 0.2f, c.y - s * 0.5f, s * 0.32f, s * 0.75f}, dark, s * 0.06f);
+    circle(P(-0.5f, 0.5f), s * 0.2f, dark);
+    circle(P(0.5f, 0.5f), s * 0.2f, dark);
+    circle(P(-0.5f, 0.5f), s * 0.08f, color);
+    circle(P(0.5f, 0.5f), s * 0.08f, color);
+  } else if (name == "cart" || name == "shop" || name == "store") {
+    line(P(-0.95f, -0.7f), P(-0.65f, -0.7f), stroke, color);
+    triangle(P(-0.7f, -0.45f), P(0.9f, -0.45f), P(0.65f, 0.25f), color);
+    triangle(P(-0.7f, -0.45f), P(0.65f, 0.25f), P(-0.5f, 0.25f), color);
+    line(P(-0.65f, -0.7f), P(-0.45f, 0.4f), stroke, color);
+    line(P(-0.45f, 0.4f), P(0.65f, 0.4f), stroke, color);
+    circle(P(-0.35f, 0.7f), s * 0.14f, color);
+    circle(P(0.55f, 0.7f), s * 0.14f, color);
+  } else if (name == "info") {
+    circle(c, s * 0.9f, color, stroke);
+    circle(P(0.f, -0.42f), s * 0.12f, color);
+    rect({c.x - s * 0.1f, c.y - s * 0.15f, s * 0.2f, s * 0.65f}, color, s * 0.06f);
+  } else if (name == "heart") {
+    circle(P(-0.4f, -0.3f), s * 0.45f, color);
+    circle(P(0.4f, -0.3f), s * 0.45f, color);
+    triangle(P(-0.83f, -0.15f), P(0.83f, -0.15f), P(0.f, 0.85f), color);
+  } else if (name == "gift") {
+    rect({c.x - s * 0.8f, c.y - s * 0.2f, s * 1.6f, s * 1.0f}, color, s * 0.08f);
+    rect({c.x - s * 0.9f, c.y - s * 0.5f, s * 1.8f, s * 0.35f}, color, s * 0.08f);
+    rect({c.x - s * 0.12f, c.y - s * 0.5f, s * 0.24f, s * 1.3f}, dark);
+    circle(P(-0.28f, -0.68f), s * 0.2f, color, stroke * 0.8f);
+    circle(P(0.28f, -0.68f), s * 0.2f, color, stroke * 0.8f);
+  } else if (name == "clock" || name == "timer") {
+    circle(c, s * 0.9f, color, stroke);
+    line(c, P(0.f, -0.55f), stroke, color);
+    line(c, P(0.4f, 0.15f), stroke, color);
+  } else if (name == "menu") {
+    for (int i = -1; i <= 1; ++i) line(P(-0.7f, 0.5f * float(i)), P(0.7f, 0.5f * float(i)), stroke * 1.3f, color);
+  } else if (name == "wheel" || name == "steering") {
+    circle(c, s * 0.95f, color, s * 0.2f);
+    circle(c, s * 0.28f, color);
+    line(c, P(-0.85f, 0.05f), s * 0.2f, color);
+    line(c, P(0.85f, 0.05f), s * 0.2f, color);
+    line(c, P(0.f, 0.85f), s * 0.2f, color);
+    // a mark at the top shows the turn
+    rect({c.x - s * 0.08f, c.y - s * 0.97f, s * 0.16f, s * 0.2f}, shade(color, 0.6f), s * 0.04f);
+  } else if (name == "pedal" || name == "brake" || name == "gas" || name == "throttle") {
+    float rr = std::min(r.w, r.h) * 0.18f;
+    rect(r, color, rr);
+    int grooves = 5;
+    for (int i = 0; i < grooves; ++i) {
+      float y = r.y + r.h * (0.2f + 0.6f * float(i) / float(grooves - 1));
+      line({r.x + r.w * 0.22f, y}, {r.x + r.w * 0.78f, y}, std::max(2.f, r.h * 0.035f), dark);
+    }
+  } else if (name == "camera") {
+    rect({c.x - s * 0.9f, c.y - s * 0.5f, s * 1.8f, s * 1.2f}, color, s * 0.15f);
+    rect({c.x - s * 0.35f, c.y - s * 0.75f, s * 0.7f, s * 0.3f}, color, s * 0.08f);
+    circle(P(0.f, 0.1f), s * 0.38f, dark);
+    circle(P(0.f, 0.1f), s * 0.2f, color);
+  } else if (name == "triangle") {
+    triangle(P(0.f, -0.85f), P(0.9f, 0.75f), P(-0.9f, 0.75f), color);
+  } else if (name == "diamond") {
+    triangle(P(0.f, -0.95f), P(0.75f, 0.f), P(-0.75f, 0.f), color);
+    triangle(P(-0.75f, 0.f), P(0.75f, 0.f), P(0.f, 0.95f), color);
+  } else if (name == "hand") {
+    rect({c.x - s * 0.45f, c.y - s * 0.1f, s * 0.9f, s * 0.9f}, color, s * 0.3f);
+    for (int i = 0; i < 4; ++i)
+      rect({c.x - s * 0.45f + float(i) * s * 0.23f, c.y - s * 0.7f + (i == 0 || i == 3 ? s * 0.15f : 0.f), s * 0.2f, s * 0.9f},
+           color, s * 0.1f);
+  } else if (name == "tilt" || name == "phone") {
+    glm::vec2 ax = rot({1.f, 0.f}, name == "tilt" ? -20.f : 0.f);
+    box(c, ax, {s * 0.95f, s * 0.5f}, s * 0.15f, stroke, 0.f, color);
+    circle(c + ax * s * 0.75f, s * 0.07f, color);
+  } else {
+    if (warned_.insert(std::string(name)).second)
+      std::fprintf(stderr, "render: unknown image sprite \"%.*s\", drawn as a rectangle\n", int(name.size()), name.data());
+    rect(r, color);
+  }
+}
+
+void UiPainter::layout(std::string_view s, float size, bool bold, float maxWidth, bool wrap, std::vector<Line>& out) {
+  out.clear();
+  float k = size / render::FontAtlas::kBakeSize;
+  auto cps = render::decodeUtf8(s);
+  Line cur;
+  float lastBreakWidth = 0;
+  int lastBreak = -1;  // index in cur.cps of the last space
+  auto advance = [&](uint32_t prev, uint32_t cp) {
+    const auto* g = font_.glyph(bold, cp);
+    float a = g ? g->advance * k : 0.f;
+    if (prev) a += font_.kerning(bold, prev, cp) * k;
+    return a;
+  };
+  for (uint32_t cp : cps) {
+    if (cp == '\r') continue;
+    if (cp == '\n') {
+      out.push_back(std::move(cur));
+      cur = Line();
+      lastBreak = -1;
+      continue;
+    }
+    if (cp == '\t') cp = ' ';
+    float a = advance(cur.cps.empty() ? 0 : cur.cps.back(), cp);
+    if (wrap && cp != ' ' && cur.width + a > maxWidth && !cur.cps.empty()) {
+      Line next;
+      if (lastBreak >= 0) {
+        // move the word after the last space to the next line
+        next.cps.assign(cur.cps.begin() + lastBreak + 1, cur.cps.end());
+        cur.cps.resize(size_t(lastBreak));
+        cur.width = lastBreakWidth;
+        for (size_t i = 0; i < next.cps.size(); ++i) next.width += advance(i ? next.cps[i - 1] : 0, next.cps[i]);
+      }
+      out.push_back(std::move(cur));
+      cur = std::move(next);
+      lastBreak = -1;
+      a = advance(cur.cps.empty() ? 0 : cur.cps.back(), cp);
+    }
+    if (cp == ' ') {
+      lastBreak = int(cur.cps.size());
+      lastBreakWidth = cur.width;
+    }
+    cur.cps.push_back(cp);
+    cur.width += a;
+  }
+  out.push_back(std::move(cur));
+  // trailing spaces do not count for alignment
+  for (auto& l : out) {
+    while (!l.cps.empty() && l.cps.back() == ' ') {
+      l.width -= advance(l.cps.size() > 1 ? l.cps[l.cps.size() - 2] : 0, ' ');
+      l.cps.pop_back();
+    }
+  }
+}
+
+glm::vec2 UiPainter::measure(std::string_view s, float size, bool bold, float maxWidth) {
+  std::vector<Line> lines;
+  layout(s, size, bold, maxWidth, maxWidth < 1e8f, lines);
+  float w = 0;
+  for (auto& l : lines) w = std::max(w, l.width);
+  float lh = font_.lineHeight(bold) * size / render::FontAtlas::kBakeSize;
+  return {w, lh * float(lines.size())};
+}
+
+void UiPainter::text(const UiRect& r, std::string_view s, float size, glm::vec4 color, bool bold, HAlign h, VAlign v,
+                     bool wrap) {
+  if (s.empty() || size <= 0.5f || color.a <= 0.f) return;
+  std::vector<Line> lines;
+  layout(s, size, bold, r.w, wrap, lines);
+  float k = size / render::FontAtlas::kBakeSize;
+  const auto& face = font_.face(bold);
+  float lh = font_.lineHeight(bold) * k;
+  float total = lh * float(lines.size());
+  float y = r.y;
+  if (v == VAlign::Middle) y = r.y + (r.h - total) * 0.5f;
+  else if (v == VAlign::Bottom) y = r.y + r.h - total;
+  for (const auto& l : lines) {
+    float x = r.x;
+    if (h == HAlign::Center) x = r.x + (r.w - l.width) * 0.5f;
+    else if (h == HAlign::Right) x = r.x + r.w - l.width;
+    float base = y + face.ascent * k + face.lineGap * k * 0.5f;
+    uint32_t prev = 0;
+    for (uint32_t cp : l.cps) {
+      const auto* g = font_.glyph(bold, cp);
+      if (!g) continue;
+      if (prev) x += font_.kerning(bold, prev, cp) * k;
+      if (g->size.x > 0) {
+        glm::vec2 p0(x + g->offset.x * k, base + g->offset.y * k);
+        glm::vec2 p1 = p0 + g->size * k;
+        glm::vec4 b(0, 0, 0, 1);
+        glm::vec2 q00 = xf(p0), q10 = xf({p1.x, p0.y}), q11 = xf(p1), q01 = xf({p0.x, p1.y});
+        verts_.push_back({q00, g->uv0, color, {}, b});
+        verts_.push_back({q10, {g->uv1.x, g->uv0.y}, color, {}, b});
+        verts_.push_back({q11, g->uv1, color, {}, b});
+        verts_.push_back({q00, g->uv0, color, {}, b});
+        verts_.push_back({q11, g->uv1, color, {}, b});
+        verts_.push_back({q01, {g->uv0.x, g->uv1.y}, color, {}, b});
+      }
+      x += g->advance * k;
+      prev = cp;
+    }
+    y += lh;
+  }
+}
+
+}  // namespace cb

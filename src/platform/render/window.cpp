@@ -1,0 +1,320 @@
+#include "platform/render/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/anim/animator.h"
+#include "platform/input/input.h"
+#include "platform/render/ui_draw.h"
+#include "platform/ui/ui.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_WINDOWS_UTF8
+#include <stb_image_write.h>
+
+namespace cb {
+
+namespace {
+
+// Characters are the animators that give a figure pose. Their look comes from their name until
+// content gives figures colours of their own: a stable choice per character.
+render::FigureLook lookFor(const Entity& e) {
+  static const glm::vec4 shirts[] = {{0.85f, 0.25f, 0.22f, 1}, {0.22f, 0.45f, 0.8f, 1}, {0.95f, 0.75f, 0.2f, 1},
+                                     {0.3f, 0.65f, 0.35f, 1},  {0.6f, 0.3f, 0.7f, 1},   {0.92f, 0.92f, 0.9f, 1},
+                                     {0.15f, 0.6f, 0.65f, 1},  {0.95f, 0.5f, 0.65f, 1}};
+  static const glm::vec4 legs[] = {{0.15f, 0.18f, 0.3f, 1}, {0.25f, 0.22f, 0.2f, 1}, {0.35f, 0.38f, 0.42f, 1},
+                                   {0.12f, 0.12f, 0.13f, 1}, {0.55f, 0.45f, 0.32f, 1}};
+  static const glm::vec4 skins[] = {{0.94f, 0.76f, 0.62f, 1}, {0.82f, 0.6f, 0.45f, 1}, {0.6f, 0.42f, 0.3f, 1},
+                                    {0.42f, 0.28f, 0.2f, 1}};
+  static const glm::vec4 hairs[] = {{0.1f, 0.08f, 0.06f, 1}, {0.35f, 0.22f, 0.12f, 1}, {0.75f, 0.6f, 0.35f, 1},
+                                    {0.55f, 0.55f, 0.55f, 1}};
+  uint32_t h = 2166136261u;
+  for (char c : e.name) h = (h ^ uint8_t(c)) * 16777619u;
+  for (const Entity* p = e.parent(); p; p = p->parent())
+    for (char c : p->name) h = (h ^ uint8_t(c)) * 16777619u;
+  render::FigureLook look;
+  look.shirt = shirts[h % 8];
+  look.trousers = legs[(h >> 3) % 5];
+  look.skin = skins[(h >> 6) % 4];
+  look.hair = hairs[(h >> 8) % 4];
+  look.height = 1.68f + float((h >> 10) % 16) * 0.01f;
+  bool female = e.name.find("Female") != std::string::npos || e.name.find("female") != std::string::npos;
+  look.longHair = female;
+  look.skirt = female && ((h >> 14) % 2 == 0);
+  if (female) look.height -= 0.07f;
+  return look;
+}
+
+void animatorFigures(const Scene& scene, std::vector<render::FigureInstance>& out) {
+  for (Component* c : scene.components()) {
+    auto* a = dynamic_cast<Animator*>(c);
+    if (!a || !a->entity().activeInHierarchy()) continue;
+    if (a->poseKind() == PoseKind::None) continue;
+    render::FigureInstance f;
+    f.root = a->entity().worldMatrix();
+    f.pose = a->pose();
+    f.look = lookFor(a->entity());
+    out.push_back(f);
+  }
+}
+
+}  // namespace
+
+Window::Window(Engine& engine, const WindowOptions& options)
+    : engine_(engine), options_(options), renderer_(std::make_unique<Renderer>()), painter_(std::make_unique<UiPainter>()) {}
+
+std::unique_ptr<Window> Window::create(Engine& engine, const WindowOptions& options) {
+  std::unique_ptr<Window> w(new Window(engine, options));
+  std::string error;
+  if (!w->open(&error)) {
+    engine.log().error("window: " + error);
+    return nullptr;
+  }
+  engine.provide<Window>(w.get());
+  return w;
+}
+
+bool Window::open(std::string* error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("no display available (") + SDL_GetError() + ")";
+    return false;
+  }
+  videoInit_ = true;
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as touches, not as a mouse too
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the view has its own depth buffer
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options_.hidden) flags |= SDL_WINDOW_HIDDEN;
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(16, options_.width), std::max(16, options_.height), flags);
+  if (!window_) {
+    *error = std::string("cannot open a window (") + SDL_GetError() + ")";
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    *error = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
+  if (epoxy_gl_version() < 33) {
+    *error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+             std::to_string(epoxy_gl_version() % 10);
+    return false;
+  }
+  const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  glRendererName_ = name ? name : "";
+  if (!renderer_->init(error)) return false;
+  if (!painter_->init(options_.fontDir, error)) return false;
+  renderer_->setFigureSource(animatorFigures);
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  size_ = {w, h};
+  SDL_GetWindowSize(window_, &w, &h);
+  windowSize_ = {w, h};
+  ensureTargets();
+  return true;
+}
+
+Window::~Window() {
+  engine_.removeSystem(this);
+  if (engine_.service<Window>() == this) engine_.provide<Window>(nullptr);
+  if (context_) {
+    SDL_GL_MakeCurrent(window_, context_);
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
+    if (color_) glDeleteRenderbuffers(1, &color_);
+    if (depth_) glDeleteRenderbuffers(1, &depth_);
+    if (resolveColor_) glDeleteRenderbuffers(1, &resolveColor_);
+  }
+  // the renderer and painter free their GL objects while the context is still current
+  renderer_.reset();
+  painter_.reset();
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::ensureTargets() {
+  int samples = options_.msaa > 1 ? options_.msaa : 0;
+  if (size_ == targetSize_ && samples == samples_ && fbo_) return;
+  targetSize_ = glm::max(size_, glm::ivec2(1));
+  samples_ = samples;
+  if (!fbo_) {
+    glGenFramebuffers(1, &fbo_);
+    glGenFramebuffers(1, &resolveFbo_);
+    glGenRenderbuffers(1, &color_);
+    glGenRenderbuffers(1, &depth_);
+    glGenRenderbuffers(1, &resolveColor_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, color_);
+  if (samples_) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, targetSize_.x, targetSize_.y);
+  else glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, targetSize_.x, targetSize_.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  if (samples_)
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, targetSize_.x, targetSize_.y);
+  else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, targetSize_.x, targetSize_.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, targetSize_.x, targetSize_.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+glm::vec2 Window::toPixels(float x, float y) const {
+  // mouse events come in window units; drawing and the interface use drawable pixels
+  glm::vec2 k(windowSize_.x > 0 ? float(size_.x) / float(windowSize_.x) : 1.f,
+              windowSize_.y > 0 ? float(size_.y) / float(windowSize_.y) : 1.f);
+  return {x * k.x, y * k.y};
+}
+
+void Window::pumpEvents() {
+  auto* input = engine_.service<Input>();
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        engine_.quit(0);
+        break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED) {
+          int w, h;
+          SDL_GL_GetDrawableSize(window_, &w, &h);
+          size_ = {w, h};
+          SDL_GetWindowSize(window_, &w, &h);
+          windowSize_ = {w, h};
+        } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          if (input) input->releaseAll();
+        } else if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+          engine_.quit(0);
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (input && !ev.key.repeat) input->keyDown(SDL_GetKeyName(ev.key.keysym.sym));
+        break;
+      case SDL_KEYUP:
+        if (input) input->keyUp(SDL_GetKeyName(ev.key.keysym.sym));
+        break;
+      case SDL_MOUSEMOTION:
+        if (input && ev.motion.which != SDL_TOUCH_MOUSEID) {
+          glm::vec2 p = toPixels(float(ev.motion.x), float(ev.motion.y));
+          if (cursorLocked_) input->mouseMove(p, toPixels(float(ev.motion.xrel), float(ev.motion.yrel)));
+          else input->mouseMove(p);
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (input && ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
+          input->mouseMove(toPixels(float(ev.button.x), float(ev.button.y)));
+          input->mouseButton(ev.type == SDL_MOUSEBUTTONDOWN);
+        }
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP:
+        if (input) {
+          TouchPhase ph = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
+                          : ev.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                    : TouchPhase::Moved;
+          input->touch(int(ev.tfinger.fingerId), ph, {ev.tfinger.x * float(size_.x), ev.tfinger.y * float(size_.y)});
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Window::frameStart() {
+  drewThisFrame_ = false;
+  pumpEvents();
+  auto* input = engine_.service<Input>();
+  if (input && input->cursorLocked() != cursorLocked_) {
+    cursorLocked_ = input->cursorLocked();
+    SDL_SetRelativeMouseMode(cursorLocked_ ? SDL_TRUE : SDL_FALSE);
+  }
+  if (auto* ui = engine_.service<UiSystem>()) {
+    if (ui->screenSize() != size_) ui->setScreenSize(size_);
+  } else if (input) {
+    input->setWindowSize(size_);
+  }
+}
+
+void Window::draw() {
+  SDL_GL_MakeCurrent(window_, context_);
+  ensureTargets();
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  renderer_->beginFrameStats();
+  std::vector<const Scene*> scenes;
+  if (engine_.scene()) scenes.push_back(engine_.scene());
+  scenes.push_back(&engine_.keptScene());
+  renderer_->renderScenes(scenes, targetSize_.x, targetSize_.y);
+  if (auto* ui = engine_.service<UiSystem>()) {
+    painter_->begin(targetSize_.x, targetSize_.y);
+    drawInterface(*painter_, *ui);
+    int calls = painter_->flush();
+    renderer_->stats().uiDrawCalls += calls;
+    renderer_->stats().drawCalls += calls;
+  }
+  drewThisFrame_ = true;
+}
+
+void Window::frameEnd() {
+  if (!drewThisFrame_) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, targetSize_.x, targetSize_.y);
+  if (auto* ui = engine_.service<UiSystem>()) {
+    painter_->begin(targetSize_.x, targetSize_.y);
+    drawOverlay(*painter_, *ui);
+    int calls = painter_->flush();
+    renderer_->stats().uiDrawCalls += calls;
+    renderer_->stats().drawCalls += calls;
+  }
+  // resolve into the copy screenshots read, then show it
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+  glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, targetSize_.x, targetSize_.y, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  if (!options_.hidden) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  SDL_GL_SwapWindow(window_);
+  last_ = renderer_->stats();
+  ++frames_;
+}
+
+bool Window::saveScreenshot(const std::string& path) {
+  if (frames_ == 0) {
+    engine_.log().error("screenshot: no frame has been drawn yet");
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  int w = targetSize_.x, h = targetSize_.y;
+  std::vector<unsigned char> px(size_t(w) * size_t(h) * 3);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  stbi_flip_vertically_on_write(1);
+  if (!stbi_write_png(path.c_str(), w, h, 3, px.data(), w * 3)) {
+    engine_.log().error("screenshot: cannot write " + path);
+    return false;
+  }
+  engine_.log().info("screenshot: " + path);
+  return true;
+}
+
+}  // namespace cb

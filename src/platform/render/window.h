@@ -1,0 +1,82 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/render/renderer.h"
+#include "platform/render/ui_painter.h"
+
+struct SDL_Window;
+
+namespace cb {
+
+class Input;
+class UiSystem;
+
+struct WindowOptions {
+  int width = 1280, height = 720;  // window pixels; any size works (the interface scales)
+  std::string title = "City Bus";
+  bool vsync = true;       // off under automation (scripts, the bot, benchmarks)
+  bool hidden = false;     // offscreen: no window is shown; frames still render (screenshots)
+  bool resizable = true;
+  int msaa = 0;            // samples of the 3D view (0 or 1 = none); costly in software
+  std::string fontDir;     // "" = $CB_FONT_DIR, then the system's DejaVu folder
+};
+
+// The game window: an SDL2 window with an OpenGL 3.3 core context, feeding Input and UiSystem
+// and drawing the active scene, the kept entities, the interface and the overlay. A System:
+// add it to the engine before Input, so the events it reads reach Input in the same frame:
+//   auto win = cb::Window::create(engine, opts);      // nullptr (and a log line) without a display
+//   engine.addSystem(win.get()); engine.addSystem(&input); engine.addSystem(&ui); ...
+// Input and UiSystem are found as engine services each frame (either may be missing).
+class Window : public System {
+ public:
+  static std::unique_ptr<Window> create(Engine& engine, const WindowOptions& options = {});
+  ~Window() override;
+
+  void frameStart() override;  // window events -> Input; size -> UiSystem; close -> quit
+  void draw() override;        // the world and the interface
+  void frameEnd() override;    // the overlay (written during onOverlay), then shows the frame
+
+  // Writes the last finished frame as a PNG (also for hidden windows). False with a log line.
+  bool saveScreenshot(const std::string& path);
+
+  glm::ivec2 size() const { return size_; }  // drawable pixels
+  Renderer& renderer() { return *renderer_; }
+  UiPainter& painter() { return *painter_; }
+  // Figures of the last finished frame, draw calls included (3D passes and interface).
+  const RenderStats& lastFrameStats() const { return last_; }
+  int64_t framesShown() const { return frames_; }
+  const std::string& glRenderer() const { return glRendererName_; }
+
+ private:
+  Window(Engine& engine, const WindowOptions& options);
+  bool open(std::string* error);
+  void ensureTargets();
+  void pumpEvents();
+  glm::vec2 toPixels(float x, float y) const;
+
+  Engine& engine_;
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool videoInit_ = false;
+  glm::ivec2 size_{0};
+  glm::ivec2 windowSize_{0};
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<UiPainter> painter_;
+  RenderStats last_;
+  int64_t frames_ = 0;
+  bool drewThisFrame_ = false;
+  bool cursorLocked_ = false;
+  std::string glRendererName_;
+
+  // offscreen targets: the view (multisampled or not) and its resolved copy
+  GLuint fbo_ = 0, color_ = 0, depth_ = 0;
+  GLuint resolveFbo_ = 0, resolveColor_ = 0;
+  glm::ivec2 targetSize_{0};
+  int samples_ = 0;
+};
+
+}  // namespace cb
