@@ -32,8 +32,19 @@ std::string where(const Component& c) {
 
 // --- parameters
 
+static std::string defaultAnimatorsFile(const std::string& contentDir) {
+#ifdef CB_SOURCE_CONTENT_DIR
+  std::string dir = contentDir.empty() ? std::string(CB_SOURCE_CONTENT_DIR) : contentDir;
+#else
+  std::string dir = contentDir.empty() ? std::string("content") : contentDir;
+#endif
+  return dir + "/animators.json";
+}
+
 bool Animator::resolve() const {
   if (def_) return true;
+  // Scenes built without an AnimSystem (game tests) still get the game's controllers.
+  if (AnimLibrary::global().empty()) AnimLibrary::global().load(defaultAnimatorsFile(""));
   def_ = AnimLibrary::global().find(controller);
   if (!def_) {
     std::string known;
@@ -250,14 +261,7 @@ void Animator::moveBy(const glm::vec3& delta, double dt) {
 // --- the system
 
 AnimSystem::AnimSystem(Engine& engine, const std::string& contentDir) : engine_(engine) {
-  if (AnimLibrary::global().empty()) {
-#ifdef CB_SOURCE_CONTENT_DIR
-    std::string dir = contentDir.empty() ? std::string(CB_SOURCE_CONTENT_DIR) : contentDir;
-#else
-    std::string dir = contentDir.empty() ? std::string("content") : contentDir;
-#endif
-    AnimLibrary::global().load(dir + "/animators.json");
-  }
+  if (AnimLibrary::global().empty()) AnimLibrary::global().load(defaultAnimatorsFile(contentDir));
   engine_.provide<AnimSystem>(this);
   engine_.addSystem(this);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/audio/sound.h"
@@ -68,7 +69,8 @@ AudioSystem::AudioSystem(Engine& engine, Mode mode) : engine_(engine) {
     bool ok = open();
     if (!ok) {
       // No sound card here (CI, a container): the dummy driver keeps the same code path.
-      engine_.log().warn(std::string("audio: no sound device (") + SDL_GetError() + "), using the dummy driver");
+      // Straight to stderr, not the log: the trace must not depend on the machine's sound card.
+      std::fprintf(stderr, "audio: no sound device (%s), using the dummy driver\n", SDL_GetError());
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       ok = open();
     }
@@ -77,7 +79,7 @@ AudioSystem::AudioSystem(Engine& engine, Mode mode) : engine_(engine) {
       driver_ = d ? d : "";
       SDL_PauseAudioDevice(device_, 0);
     } else {
-      engine_.log().warn(std::string("audio: no audio device at all (") + SDL_GetError() + "), running silent");
+      std::fprintf(stderr, "audio: no audio device at all (%s), running silent\n", SDL_GetError());
     }
   }
   engine_.provide<AudioSystem>(this);
