@@ -1,0 +1,106 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+#include "platform/core/sequence.h"
+
+namespace cb {
+
+class Registry;
+class Text;
+struct Material;
+
+// The level controller of the game scene: shows the chosen bus, starts the current level,
+// runs the level clock, pays for completion, reports failure and serves the in-level buttons.
+class GamePlay : public Component {
+ public:
+  GamePlay();
+  ~GamePlay() override;
+
+  // The controller of the loaded game scene (the driver intro sets `timer` through it).
+  static inline GamePlay* instance = nullptr;
+
+  // --- level start and bus choice (authored unless noted)
+  Ref<Entity> levels;  // child i: content root of level i+1
+  Ref<Entity> pos;     // child i: start point of level i+1
+  Ref<Entity> city;
+  Ref<Entity> bus1, bus2;
+  Ref<Entity> bus1_body, bus1_door1, bus1_door2;
+  Ref<Entity> bus2_body, bus2_door1, bus2_door2;
+  Material* bus1_m_b = nullptr;
+  Material* bus1_m_d1 = nullptr;
+  Material* bus1_m_b1new = nullptr;
+  Material* bus1_m_d1new = nullptr;
+  Material* bus2_m_b = nullptr;
+  Material* bus2_m_bnew = nullptr;
+  std::vector<Material*> matarray;  // written: working copy of a door part's materials
+  Entity* player = nullptr;         // written: the chosen bus body (empty for a bad choice)
+  Ref<Entity> canvas;               // on-foot controls (level 1, before the driver boards)
+  Ref<Entity> maincam;              // the driving camera (its Camera component)
+  Ref<Entity> timer_img;
+  Ref<Entity> drvcanvas, drvcanvas1;  // driving controls of layout 0 and 1
+  Ref<Entity> sound;                  // carries the music's SoundSource
+  Ref<Text> happy_passtxt;
+  std::vector<int> time;  // seconds per level, entry i for level i+1
+  int count = 0;          // written: the level number
+  int timer = 1;          // written: the level whose limit the level-1 clock uses
+  int people = 0;         // written: active "People" at the level start
+
+  // --- clock, completion and failure
+  Ref<Text> TimeDisplay;
+  Ref<Text> Total_cointxt, Total_coinfail, Total_rewardtxt;
+  Ref<Entity> complete, fail;
+  Ref<Entity> starik_img;  // Animator with "in" and "out"
+  bool chkComp = false, faeel = false, TimeOver = false;
+
+  // --- in-level actions
+  Ref<Entity> pause, joystic_pause, Pause_openWorld;  // Pause_openWorld may be left empty: `pause` serves
+  Ref<Entity> btn_open;
+  Ref<Entity> horn;
+  Ref<Entity> engine_on, engine_of;  // children 1 and 2: the indicator's two faces
+  Ref<Entity> cam, cam1;             // the two cameras the camera button cycles
+  int i = 0;                         // shared cycle of Controls and Camera
+  bool chk = false;                  // engine indicator on
+
+  static constexpr int kReward = 200;
+
+  void onCreate() override;
+  void onBegin() override;
+  void onLateFrame() override;
+
+  Sequence LevelTimeDisplay(int limit);
+  Sequence waitComplete();
+
+  // Button actions.
+  void Next();
+  void Replay();
+  void ReplayOpenWorld();
+  void Pause();
+  void Resume();
+  void Home();
+  void Controls();
+  void Camera();
+  void EngineOn();
+  void Horn_Down();
+  void Horn_Up();
+  void Rate();
+
+  // The clock's text for `remaining` seconds: 95 -> "01:35", 9 -> "00:09".
+  static std::string clockText(int remaining);
+  // True while the scene runs free drive (recognised at the level start).
+  bool openWorld() const { return openWorld_; }
+
+ private:
+  void chooseBus();
+  void showDrivingControls();
+  void startClock(int level);
+
+  bool openWorld_ = false;
+};
+
+// GamePlay for the content loader.
+void registerLevelTypes(Registry& reg);
+
+}  // namespace cb
