@@ -1,4 +1,5 @@
 #include "app/runtime.h"
+#include "stops/traffic_light.h"
 
 namespace cb {
 
@@ -10,6 +11,7 @@ void registerAllTypes(Registry& reg) {
   registerUiTypes(reg);
   registerVehicleTypes(reg);
   registerCoreTypes(reg);
+  registerTrafficTypes(reg);
 }
 
 }  // namespace cb

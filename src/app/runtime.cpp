@@ -21,6 +21,15 @@ std::string Runtime::defaultContentDir() {
 }
 
 Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)) {
+  try {
+    init();
+  } catch (...) {
+    engine.shutdown();  // the services made so far go before the engine
+    throw;
+  }
+}
+
+void Runtime::init() {
   engine.log().setQuiet(opts_.quiet);
   if (!opts_.tracePath.empty() && !engine.trace().open(opts_.tracePath))
     throw ContentError("cannot write the trace file " + opts_.tracePath);

@@ -71,6 +71,7 @@ class Runtime {
   std::unique_ptr<AudioSystem> audio;
 
  private:
+  void init();
   std::vector<std::unique_ptr<System>> extras_;
   bool started_ = false;
 };

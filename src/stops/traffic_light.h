@@ -1,0 +1,42 @@
+#pragma once
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+
+namespace cb {
+
+class Registry;
+
+// One signal head of an intersection approach. It runs green -> amber -> red on its own clock
+// (`offset` shifts it, so the crossing approaches take turns); while red its stop zone - the
+// trigger where traffic has to halt - is switched on, and the lit lamp shows the phase.
+class TrafficLight : public Component {
+ public:
+  enum class Phase { Green, Amber, Red };
+
+  // --- authored
+  Ref<Entity> stopZone;
+  Ref<Entity> red, amber, green;  // the lit lamps; only the current one is on
+  float greenTime = 14.f;
+  float amberTime = 3.f;
+  float redTime = 17.f;
+  float offset = 0.f;  // seconds into the cycle at the start
+
+  Phase phase() const { return phase_; }
+  // Seconds of scaled time until the phase changes.
+  double timeToChange() const;
+  double cycle() const { return double(greenTime) + amberTime + redTime; }
+
+  void onBegin() override;
+  void onFrame() override;
+
+ private:
+  Phase phaseAt(double t, double* left) const;
+  void show(Phase p);
+  double start_ = 0;
+  Phase phase_ = Phase::Green;
+  bool shown_ = false;
+};
+
+void registerTrafficTypes(Registry& reg);
+
+}  // namespace cb
