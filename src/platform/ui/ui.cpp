@@ -416,12 +416,14 @@ bool UiSystem::shown(std::string_view path) const {
 }
 
 namespace {
-Button* pressable(const UiSystem& ui, Entity* e, std::string_view path) {
+Button* pressableButton(const UiSystem& ui, Entity* e, std::string_view path) {
   if (!e || !ui.shown(path)) return nullptr;
   auto* b = e->get<Button>();
   return b && b->enabled() && b->interactable ? b : nullptr;
 }
 }  // namespace
+
+bool UiSystem::pressable(std::string_view path) const { return pressableButton(*this, findPath(path), path) != nullptr; }
 
 bool UiSystem::press(std::string_view path) {
   Entity* e = findPath(path);
@@ -429,14 +431,14 @@ bool UiSystem::press(std::string_view path) {
     engine_.log().warn("press: nothing at " + std::string(path));
     return false;
   }
-  Button* b = pressable(*this, e, path);
+  Button* b = pressableButton(*this, e, path);
   if (!b) return false;
   engine_.guarded([b] { b->click(); });
   return true;
 }
 
 bool UiSystem::hold(std::string_view path, bool down) {
-  Button* b = pressable(*this, findPath(path), path);
+  Button* b = pressableButton(*this, findPath(path), path);
   if (!b) return false;
   if (b->held == down) return true;
   b->held = down;

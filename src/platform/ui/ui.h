@@ -248,6 +248,8 @@ class UiSystem : public System {
   // happens (false) when the entity is not active in the hierarchy, has no enabled Button, or
   // the button is not interactable.
   bool press(std::string_view path);
+  // Whether press(path) would fire now (the bot asks before it taps).
+  bool pressable(std::string_view path) const;
   // Holds or lifts the button at `path` (pedals, the horn) under the same conditions.
   bool hold(std::string_view path, bool down);
   // The entity exists, is active in the hierarchy and every canvas above it is enabled.

@@ -75,6 +75,7 @@ TEST_F(PressTest, PressCallsTheBoundActionWithItsArgument) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     calls().clear();
+    EXPECT_TRUE(ui.pressable(c.path));
     EXPECT_TRUE(ui.press(c.path));
     EXPECT_EQ(calls(), c.calls);
   }
@@ -83,6 +84,7 @@ TEST_F(PressTest, PressCallsTheBoundActionWithItsArgument) {
 TEST_F(PressTest, HiddenOrNonInteractableButtonsIgnoreAPress) {
   for (const char* path : {"/HUD/hidden", "/HUD/panel/inner", "/HUD/locked", "/HUD/disabled", "/HUD/plain", "/Off/b", "/HUD/nothing"}) {
     SCOPED_TRACE(path);
+    EXPECT_FALSE(ui.pressable(path));
     EXPECT_FALSE(ui.press(path));
   }
   EXPECT_TRUE(calls().empty());
