@@ -304,17 +304,17 @@ void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& p
   if (auto* rt = e->get<RectTransform>()) {
     glm::vec2 pmin(parent.x, parent.y), psize(parent.w, parent.h);
     glm::vec2 lo = pmin + rt->anchorMin * psize, hi = pmin + rt->anchorMax * psize;
-    glm::vec2 size = ((hi - lo) + rt->size * parentScale) * own;
+    glm::vec2 size = glm::abs(((hi - lo) + rt->size * parentScale) * own);  // a mirrored element keeps its area
     pivotPos = glm::mix(lo, hi, rt->pivot) + glm::vec2(e->localPosition()) * parentScale;
     glm::vec2 mn = pivotPos - rt->pivot * size;
     r = {mn.x, mn.y, size.x, size.y};
   } else {
     glm::vec2 c = parent.center();
-    glm::vec2 size = glm::vec2(parent.w, parent.h) * own;
+    glm::vec2 size = glm::abs(glm::vec2(parent.w, parent.h) * own);
     r = {c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y};
     pivotPos = c;
   }
-  glm::vec2 scale = parentScale * own;
+  glm::vec2 scale = glm::abs(parentScale * own);
   float angle = rot + e->localEuler().z;
 
   UiNode n;
