@@ -207,17 +207,17 @@ void Animator::advance(double dt) {
     }
   }
   if (!moved) {
-    int target = -1;
-    float blend = -1;
-    for (auto& t : d.any) {
-      if (stateTime_ < t.after - kEps || !holds(t.when)) continue;
-      target = d.stateIndex(t.to);
-      blend = t.blend;
-      break;
+    // A state its clip has ended stays out of the list until its own entry stops holding.
+    if (exited_ >= 0) {
+      bool still = false;
+      for (auto& t : d.any) still = still || (d.stateIndex(t.to) == exited_ && holds(t.when));
+      if (!still) exited_ = -1;
     }
-    if (target != exited_) {
-      exited_ = -1;
-      if (target >= 0 && target != current_) enter(target, blend >= 0 ? blend : d.states[size_t(target)].blend);
+    for (auto& t : d.any) {
+      int target = d.stateIndex(t.to);
+      if (target == exited_ || stateTime_ < t.after - kEps || !holds(t.when)) continue;
+      if (target != current_) enter(target, t.blend >= 0 ? t.blend : d.states[size_t(target)].blend);
+      break;
     }
   }
 

@@ -22,8 +22,8 @@ class Registry;
 //   - each state's own transitions are tried first, in order (conditions on parameters, an
 //     optional minimum time in the state, or "exit": leave when the state's clip has ended);
 //   - then the controller's "any" list, in order, as a priority list: the first entry whose
-//     conditions hold names the state to be in. A state left by its "exit" transition is not
-//     entered again from the "any" list until its entry there has stopped holding.
+//     conditions hold names the state to be in. A state left by its "exit" transition is
+//     skipped in the "any" list until its entry there has stopped holding.
 // A state carries root motion (forward and climb speed, m/s), a pose for drawing and transform
 // tweens (door leaves, barrier arms, panel images).
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/anim/animator.h"
+#include "platform/content/content.h"
 #include "platform/core/errors.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
@@ -150,6 +151,9 @@ TEST_F(AnimTest, StairsClimbOnceThenHoldIdleUntilTheParameterLapses) {
   a->setBool("idle", false);
   engine.frame(kFrame);
   EXPECT_EQ(a->state(), "StairUp");  // climbs again once asked again
+  a->setBool("Walk", true);          // a walk asked for during the climb follows it
+  run(1.0);
+  EXPECT_EQ(a->state(), "Walk");
 }
 
 TEST_F(AnimTest, DoorOpenTweenReachesItsTargetAfterItsDuration) {
@@ -284,6 +288,25 @@ TEST_F(AnimTest, UnknownControllerIsAContentErrorAtSceneLoad) {
     EXPECT_NE(m.find("content/scenes/GamePlay.json: /p: Animator.controller"), std::string::npos) << m;
     EXPECT_NE(m.find("\"pasenger\""), std::string::npos) << m;
   }
+}
+
+TEST_F(AnimTest, AuthoredAnimatorsLoadFromAScene) {
+  Registry reg;
+  registerAnimTypes(reg);
+  ContentLibrary content(CB_SOURCE_CONTENT_DIR, reg);
+  auto loaded = content.loadSceneText(engine, R"({"name": "T", "entities": [
+      {"name": "door", "components": [{"type": "Animator", "controller": "door"}]},
+      {"name": "fig", "rotation": [0, 180, 0], "components": [{"type": "Animator", "controller": "passenger",
+        "forwardAxis": [1, 0, 0], "playbackSpeed": 2, "applyRootMotion": true}]}]})",
+                                      "t.json");
+  engine.setScene(std::move(loaded));
+  engine.frame(kFrame);
+  Animator* fig = engine.scene()->findByName("fig")->get<Animator>();
+  EXPECT_EQ(engine.scene()->findByName("door")->get<Animator>()->state(), "closed");
+  fig->setBool("Walk", true);
+  run(0.5);
+  // Facing local +X turned by 180 degrees: walks along world -X, twice as fast.
+  EXPECT_NEAR(fig->entity().worldPosition().x, -1.2, 0.012);
 }
 
 TEST(AnimLibraryTest, BrokenControllerFilesNameTheFileAndThePath) {
