@@ -1,0 +1,106 @@
+#include "stops/traffic_car.h"
+
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/physics/physics.h"
+
+namespace cb {
+
+glm::vec3 TrafficCar::pointAt(float s) const {
+  if (points.empty()) return entity().worldPosition();
+  if (total_ <= 0) return points[0];
+  s = std::fmod(s, total_);
+  if (s < 0) s += total_;
+  size_t n = points.size();
+  // cum_ has n + 1 entries: the loop closes back on point 0.
+  size_t i = size_t(std::upper_bound(cum_.begin(), cum_.end(), s) - cum_.begin());
+  i = i == 0 ? 0 : i - 1;
+  if (i >= n) i = n - 1;
+  float segLen = cum_[i + 1] - cum_[i];
+  float f = segLen > 1e-6f ? (s - cum_[i]) / segLen : 0.f;
+  return glm::mix(points[i], points[(i + 1) % n], f);
+}
+
+void TrafficCar::onBegin() {
+  cum_.assign(1, 0.f);
+  for (size_t i = 0; i < points.size(); ++i) cum_.push_back(cum_.back() + glm::length(points[(i + 1) % points.size()] - points[i]));
+  total_ = cum_.back();
+  s_ = startDistance;
+  v_ = speed;
+  place();
+}
+
+void TrafficCar::place() {
+  if (points.size() < 2 || total_ <= 0) return;
+  glm::vec3 p = pointAt(s_);
+  glm::vec3 d = pointAt(s_ + 1.5f) - pointAt(s_ - 1.5f);
+  d.y = 0;
+  entity().setWorldPosition(p);
+  if (glm::length(d) > 1e-4f) entity().setWorldRotation(glm::quatLookAt(glm::normalize(d), kUp));
+}
+
+// Distance from `from` to the first thing the ray meets (a "Stop" zone when `zones`), or a large
+// number when it meets nothing.
+float TrafficCar::obstacleDistance(const glm::vec3& from, const glm::vec3& to, bool zones) const {
+  auto* world = engine().service<PhysicsWorld>();
+  if (!world) return 1e9f;
+  uint32_t mask = 0;
+  if (zones) mask = 1u << zoneLayer;
+  else
+    for (int l : sensorLayers)
+      if (l >= 0 && l < 32) mask |= 1u << l;
+  RaycastHit hit = world->raycast(from, to, mask, zones);
+  if (!hit || hit.entity == &entity()) return 1e9f;
+  if (zones && hit.entity->tag != "Stop") return 1e9f;
+  return hit.distance;
+}
+
+void TrafficCar::onPhysicsStep() {
+  if (points.size() < 2 || total_ <= 0) return;
+  const float dt = float(Time::kFixedStep);
+  glm::vec3 pos = pointAt(s_);
+  glm::vec3 fwd = pointAt(s_ + 1.5f) - pointAt(s_ - 1.5f);
+  fwd.y = 0;
+  fwd = glm::length(fwd) > 1e-4f ? glm::normalize(fwd) : glm::vec3(entity().forward());
+  glm::vec3 front = pos + fwd * (length * 0.5f + 0.15f) + glm::vec3(0, 0.8f, 0);
+  glm::vec3 ahead = pointAt(s_ + length * 0.5f + 12.f) + glm::vec3(0, 0.8f, 0);
+  glm::vec3 aheadDir = glm::length(ahead - front) > 1e-3f ? glm::normalize(ahead - front) : fwd;
+
+  float obst = std::min(obstacleDistance(front, front + fwd * lookAhead, false),
+                        obstacleDistance(front, front + aheadDir * lookAhead, false));
+  float zone = std::min(obstacleDistance(front, front + fwd * lookAhead, true),
+                        obstacleDistance(front, front + aheadDir * lookAhead, true));
+
+  float target = speed;
+  // Sharp bend within the next 12 m: slow down for it.
+  glm::vec3 later = pointAt(s_ + 14.f) - pointAt(s_ + 10.f);
+  later.y = 0;
+  if (glm::length(later) > 1e-3f && glm::dot(glm::normalize(later), fwd) < 0.85f) target = std::min(target, cornerSpeed);
+  target = std::min(target, std::sqrt(2.f * decel * std::max(0.f, obst - gap)));
+  target = std::min(target, std::sqrt(2.f * decel * std::max(0.f, zone - 0.6f)));
+  if (obst < gap) target = 0;
+
+  if (v_ < target) v_ = std::min(target, v_ + accel * dt);
+  else v_ = std::max(target, v_ - 2.f * decel * dt);
+  s_ = std::fmod(s_ + v_ * dt, total_);
+  place();
+}
+
+void registerTrafficCarType(Registry& reg) {
+  reg.type<TrafficCar>("TrafficCar")
+      .field("points", &TrafficCar::points)
+      .field("startDistance", &TrafficCar::startDistance)
+      .field("speed", &TrafficCar::speed)
+      .field("accel", &TrafficCar::accel)
+      .field("decel", &TrafficCar::decel)
+      .field("gap", &TrafficCar::gap)
+      .field("length", &TrafficCar::length)
+      .field("lookAhead", &TrafficCar::lookAhead)
+      .field("cornerSpeed", &TrafficCar::cornerSpeed)
+      .field("sensorLayers", &TrafficCar::sensorLayers)
+      .field("zoneLayer", &TrafficCar::zoneLayer);
+}
+
+}  // namespace cb
