@@ -240,7 +240,10 @@ class UiSystem : public System {
   const std::vector<UiNode>& layout();
   // The screen rectangle of an entity laid out under a canvas (nullptr-safe; false if not shown).
   bool screenRect(const Entity* e, UiRect& out);
-  // The topmost control a point would hit (null if none or if something else catches it).
+  // The control a finger at this point would press: the topmost element there that catches
+  // touches (a control, or an Image with raycastTarget) decides, and the first enabled control
+  // at or above it takes the touch. Null when nothing is there, when a plain image covers the
+  // point (a panel over the buttons), or when that control is not interactable.
   UiControl* hit(glm::vec2 screenPoint);
 
   // --- scripts and the bot
