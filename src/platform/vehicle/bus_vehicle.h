@@ -71,12 +71,13 @@ class BusVehicle : public Component {
   float track = 2.1f;
   float axleZ = 0.2f;            // local z of the point midway between the axles
   float wheelRadius = 0.5f;
-  float connectionHeight = 0.95f;  // local y where each suspension ray starts
+  float connectionHeight = 0.86f;  // local y where each suspension ray starts
   float suspensionRest = 0.5f;
   float suspensionStiffness = 18.f;  // per unit of mass, so the same for any weight
   float suspensionTravel = 0.25f;    // m
   float tyreGrip = 1.0f;             // friction coefficient of the tyres
   float rollInfluence = 0.05f;       // lower keeps the bus upright in corners
+  float centerOfMassHeight = 0.8f;   // used when the RigidBody leaves its centre of mass at 0
   std::vector<Entity*> wheels;       // optional wheel visuals: front left, front right, rear left, rear right
 
   // --- reading
@@ -91,6 +92,7 @@ class BusVehicle : public Component {
   void overrideInput(const DriveInput& in) { override_ = in; hasOverride_ = true; }
   void clearOverride() { hasOverride_ = false; }
 
+  void onCreate() override;
   void onBegin() override;
   void onPhysicsStep() override;
   void onLateFrame() override;

@@ -1,0 +1,229 @@
+// The bus on flat ground: acceleration, top speed, brakes, hold at rest, steering, roll, and
+// being held by a kinematic body; and how the driving requests of several sources combine.
+#include "physics/physics_fixture.h"
+
+#include "platform/input/input.h"
+#include "platform/vehicle/bus_vehicle.h"
+
+using namespace cb;
+using cb::test::PhysicsFixture;
+
+namespace {
+
+class Bus : public PhysicsFixture {
+ protected:
+  Entity* bus = nullptr;
+  RigidBody* rb = nullptr;
+  BusVehicle* vehicle = nullptr;
+
+  void build(float groundSize = 400.f, glm::vec3 at = {0, 0.05f, 0}) {
+    ground(0.f, groundSize);
+    bus = entity("bus", at);
+    bus->tag = "Player";
+    rb = body(bus, 12000);
+    Entity* shell = entity("body", {0, 0, 0}, bus);
+    Collider* c = box(shell, {2.55f, 2.8f, 12.f});
+    c->center = {0, 1.8f, 0.2f};
+    vehicle = bus->add<BusVehicle>();
+    start();
+  }
+  void drive(float throttle, float steer = 0, float brake = 0, bool handbrake = false) {
+    vehicle->overrideInput({throttle, steer, brake, handbrake});
+  }
+  // Seconds of driving until the speed reaches kmh (or -1 after `limit`).
+  double timeTo(float kmh, double limit) {
+    for (int i = 0; i < int(limit / Time::kFixedStep); ++i) {
+      steps(1);
+      if (vehicle->speedKmh() >= kmh) return (i + 1) * Time::kFixedStep;
+    }
+    return -1;
+  }
+};
+
+TEST_F(Bus, ReachesThirtyFromRestInSixToTenSecondsAndStopsUnderTheBrakes) {
+  build();
+  seconds(1);  // settle on the suspension
+  drive(1);
+  double t = timeTo(30, 20);
+  std::printf("0-30 km/h: %.2f s\n", t);
+  EXPECT_GE(t, 6.0);
+  EXPECT_LE(t, 10.0);
+  EXPECT_GT(vehicle->forwardSpeed(), 0.f);  // forward is -Z
+  glm::vec3 at = bus->worldPosition();
+  EXPECT_LT(at.z, -20.f);          // drove towards -Z
+  EXPECT_NEAR(at.x, 0.f, 0.2f);    // straight
+  drive(0, 0, 1);
+  double stop = -1;
+  for (int i = 0; i < 300 && stop < 0; ++i) {
+    steps(1);
+    if (vehicle->speedKmh() < 0.1f) stop = (i + 1) * Time::kFixedStep;
+  }
+  std::printf("30-0 km/h under full brakes: %.2f s, %.1f m\n", stop, glm::length(bus->worldPosition() - at));
+  EXPECT_GT(stop, 0.8);
+  EXPECT_LT(stop, 4.0);
+}
+
+TEST_F(Bus, TopsOutNearSixtyAndReversesSlowly) {
+  build(3000.f);
+  drive(1);
+  seconds(60);
+  std::printf("top speed: %.1f km/h\n", vehicle->speedKmh());
+  EXPECT_GT(vehicle->speedKmh(), 55.f);
+  EXPECT_LT(vehicle->speedKmh(), 62.f);
+  drive(-1);  // backwards while moving: brakes first, then reverses
+  seconds(20);
+  EXPECT_LT(vehicle->forwardSpeed(), 0.f);
+  EXPECT_NEAR(vehicle->speedKmh(), vehicle->reverseSpeedKmh, 2.f);
+}
+
+// From rest, with no input and with full throttle: no step throws the bus.
+class BusFirstSecond : public Bus, public ::testing::WithParamInterface<float> {};
+
+TEST_P(BusFirstSecond, NoImpulseSpike) {
+  float throttle = GetParam();
+  build();
+  drive(throttle);
+  float lastV = 0, maxAccel = 0, maxSpeed = 0;
+  for (int i = 0; i < 50; ++i) {
+    steps(1);
+    glm::vec3 v = rb->velocity();
+    float horizontal = glm::length(glm::vec2(v.x, v.z));
+    maxAccel = std::max(maxAccel, std::fabs(horizontal - lastV) / float(Time::kFixedStep));
+    maxSpeed = std::max(maxSpeed, horizontal);
+    lastV = horizontal;
+  }
+  EXPECT_LT(maxAccel, throttle > 0 ? 2.5f : 0.5f);
+  EXPECT_LT(maxSpeed, throttle > 0 ? 1.5f : 0.05f);
+  EXPECT_GT(bus->up().y, 0.999f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Throttle, BusFirstSecond, ::testing::Values(0.f, 1.f));
+
+TEST_F(Bus, HoldsStillAtRestWithoutShaking) {
+  build();
+  seconds(2);
+  glm::vec3 at = bus->worldPosition();
+  float maxSpeed = 0, minY = at.y, maxY = at.y;
+  for (int i = 0; i < 250; ++i) {
+    steps(1);
+    glm::vec3 v = rb->velocity();
+    maxSpeed = std::max(maxSpeed, glm::length(glm::vec2(v.x, v.z)));
+    minY = std::min(minY, bus->worldPosition().y);
+    maxY = std::max(maxY, bus->worldPosition().y);
+  }
+  EXPECT_LT(glm::length(bus->worldPosition() - at), 0.005f);
+  EXPECT_LT(maxSpeed, 0.01f);
+  EXPECT_LT(maxY - minY, 0.01f);  // no bouncing on the springs
+  EXPECT_NEAR(at.y, 0.f, 0.1f);  // rides at its authored height on the suspension
+  for (int i = 0; i < 4; ++i) EXPECT_GT(glm::vec3(vehicle->wheelTransform(i)[3]).y, 0.3f);
+}
+
+TEST_F(Bus, TurnsOnACityBusCircleAndStaysUpright) {
+  build();
+  drive(0.3f, 1);
+  double t = timeTo(12, 30);
+  ASSERT_GT(t, 0);
+  drive(0.35f, 1);
+  float minUp = 1;
+  for (int i = 0; i < 200; ++i) {
+    steps(1);
+    minUp = std::min(minUp, bus->up().y);
+  }
+  float w = std::fabs(rb->angularVelocity().y);
+  float radius = std::fabs(vehicle->forwardSpeed()) / w;
+  std::printf("turning radius at %.1f km/h: %.1f m\n", vehicle->speedKmh(), radius);
+  EXPECT_GT(radius, 8.f);
+  EXPECT_LT(radius, 13.f);
+  EXPECT_LT(rb->angularVelocity().y, 0.f);  // steering right turns clockwise seen from above
+  EXPECT_GT(minUp, 0.95f);
+
+  // Full lock at speed: the bus skids or widens its line but keeps its wheels down.
+  drive(1, 0);
+  timeTo(50, 60);
+  drive(1, 1);
+  for (int i = 0; i < 250; ++i) {
+    steps(1);
+    minUp = std::min(minUp, bus->up().y);
+  }
+  EXPECT_GT(minUp, 0.9f);
+}
+
+TEST_F(Bus, KinematicBusKeepsStillAndDrivesOnWhenReleased) {
+  build();
+  drive(1);
+  timeTo(30, 20);
+  rb->setKinematic(true);  // a stop holds the bus
+  glm::vec3 at = bus->worldPosition();
+  seconds(2);
+  EXPECT_EQ(bus->worldPosition(), at);
+  EXPECT_EQ(vehicle->speedKmh(), 0.f);
+  bus->setWorldPosition(at + glm::vec3(3, 0, 0));  // snapped onto the parking position
+  seconds(0.5);
+  EXPECT_EQ(bus->worldPosition(), at + glm::vec3(3, 0, 0));
+  rb->setKinematic(false);
+  seconds(3);
+  EXPECT_GT(vehicle->speedKmh(), 5.f);
+}
+
+TEST_F(Bus, HandbrakeAndEngineOff) {
+  build();
+  drive(1);
+  timeTo(30, 20);
+  vehicle->engineOn = false;
+  drive(1, 0, 0, true);
+  seconds(6);
+  EXPECT_LT(vehicle->speedKmh(), 0.5f);
+  vehicle->engineOn = true;
+  drive(1);
+  seconds(3);
+  EXPECT_GT(vehicle->speedKmh(), 5.f);
+}
+
+// The strongest request of each value wins, whichever source made it.
+struct CombineCase {
+  const char* name;
+  std::vector<std::string> keys;
+  DriveInput touch, bot;
+  DriveInput expected;
+};
+
+class Controls : public ::testing::TestWithParam<CombineCase> {};
+
+TEST_P(Controls, StrongestOfEachValue) {
+  const CombineCase& c = GetParam();
+  Input input;
+  VehicleControls controls(&input);
+  for (auto& k : c.keys) input.keyDown(k);
+  input.beginFrame(1.0 / 60);
+  controls.set(DriveSource::Touch, c.touch);
+  controls.set(DriveSource::Bot, c.bot);
+  DriveInput d = controls.combined();
+  EXPECT_FLOAT_EQ(d.throttle, c.expected.throttle);
+  EXPECT_FLOAT_EQ(d.steer, c.expected.steer);
+  EXPECT_FLOAT_EQ(d.brake, c.expected.brake);
+  EXPECT_EQ(d.handbrake, c.expected.handbrake);
+  EXPECT_EQ(controls.mobileInput(), MobileInput::SteeringWheel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Controls,
+    ::testing::Values(CombineCase{"Nothing", {}, {}, {}, {}},
+                      CombineCase{"Arrows", {"Up", "Right"}, {}, {}, {1, 1, 0, false}},
+                      CombineCase{"WasdAndSpace", {"S", "A", "Space"}, {}, {}, {-1, -1, 1, false}},
+                      CombineCase{"TouchBeatsWeakerBot", {}, {0.8f, -0.3f, 0}, {0.5f, 0.6f, 0.2f, true}, {0.8f, 0.6f, 0.2f, true}},
+                      CombineCase{"KeyboardStrongerThanTouch", {"Up"}, {-0.5f, 0, 0}, {}, {1, 0, 0, false}},
+                      CombineCase{"OutOfRangeClamped", {}, {3, -7, 9}, {}, {1, -1, 1, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VehicleControlsTest, ModeAndSourcesHoldUntilChanged) {
+  VehicleControls controls;
+  controls.setMobileInput(MobileInput::Tilt);
+  EXPECT_EQ(controls.mobileInput(), MobileInput::Tilt);
+  controls.set(DriveSource::Script, {1, -0.5f, 0});
+  EXPECT_FLOAT_EQ(controls.combined().steer, -0.5f);
+  EXPECT_FLOAT_EQ(controls.combined().throttle, 1.f);
+  controls.clear(DriveSource::Script);
+  EXPECT_FLOAT_EQ(controls.combined().throttle, 0.f);
+}
+
+}  // namespace
