@@ -267,9 +267,15 @@ void AnimLibrary::add(const json& doc, const std::string& file) {
   std::vector<std::unique_ptr<AnimController>> parsed;
   for (auto it = cs.begin(); it != cs.end(); ++it) parsed.push_back(r.controller(it.key(), it.value(), Reader::key("/controllers", it.key())));
   for (auto& c : parsed) {
-    std::string n = c->name;
-    controllers_[n] = std::move(c);
+    auto& slot = controllers_[c->name];
+    if (slot) retired_.push_back(std::move(slot));
+    slot = std::move(c);
   }
+}
+
+void AnimLibrary::clear() {
+  for (auto& [n, c] : controllers_) retired_.push_back(std::move(c));
+  controllers_.clear();
 }
 
 const AnimController* AnimLibrary::find(std::string_view name) const {

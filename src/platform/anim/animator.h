@@ -93,15 +93,17 @@ class AnimLibrary {
 
   // Reads a controllers file; throws ContentError "FILE: JSON-PATH: expected WHAT".
   void load(const std::string& path);
-  // Adds the controllers of an already parsed document (`file` names it in messages).
+  // Adds the controllers of an already parsed document (`file` names it in messages). A name
+  // defined again replaces the old controller for animators resolved from then on.
   void add(const nlohmann::json& doc, const std::string& file);
   const AnimController* find(std::string_view name) const;
   bool empty() const { return controllers_.empty(); }
   std::vector<std::string> names() const;
-  void clear() { controllers_.clear(); }
+  void clear();
 
  private:
   std::map<std::string, std::unique_ptr<AnimController>, std::less<>> controllers_;
+  std::vector<std::unique_ptr<AnimController>> retired_;  // animators may still point at them
 };
 
 // Root motion goes, in this order: to a RootMotionMover service when one is provided
