@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "app/replay.h"
 #include "app/runtime.h"
 #include "app/window_mode.h"
 
@@ -44,10 +45,17 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!win.record.empty() && (headless || !win.replay.empty())) {
+    std::cerr << "citybus: --record records a played (windowed) session, without --headless or --replay\n";
+    return 2;
+  }
+
   try {
+    if (!win.replay.empty()) Replayer::prepare(opts, win.replay);
     Runtime rt(opts);
     if (int bad = setUpGame(rt); bad) return bad;
     if (!headless) return runWindowed(rt, win);
+    if (!win.replay.empty()) return replayHeadless(rt, win.replay);
     return rt.run();
   } catch (const ContentError& e) {
     std::cerr << "citybus: content error: " << e.what() << "\n";

@@ -24,8 +24,16 @@ std::string canonicalKeyName(std::string_view name) {
   return s;
 }
 
-void Input::keyDown(std::string_view name) { queue_.emplace_back(Event::KeyDown, canonicalKeyName(name)); }
-void Input::keyUp(std::string_view name) { queue_.emplace_back(Event::KeyUp, canonicalKeyName(name)); }
+void Input::keyDown(std::string_view name) {
+  if (!replaying_) queue_.emplace_back(Event::KeyDown, canonicalKeyName(name));
+}
+void Input::keyUp(std::string_view name) {
+  if (!replaying_) queue_.emplace_back(Event::KeyUp, canonicalKeyName(name));
+}
+
+void Input::inject(std::vector<Event> events) {
+  for (auto& e : events) queue_.push_back(std::move(e));
+}
 
 void Input::mouseMove(glm::vec2 position) {
   glm::vec2 d = haveMouse_ ? position - lastFedMouse_ : glm::vec2(0.f);
@@ -33,6 +41,7 @@ void Input::mouseMove(glm::vec2 position) {
 }
 
 void Input::mouseMove(glm::vec2 position, glm::vec2 delta) {
+  if (replaying_) return;
   haveMouse_ = true;
   lastFedMouse_ = position;
   Event e(Event::MouseMove);
@@ -41,9 +50,12 @@ void Input::mouseMove(glm::vec2 position, glm::vec2 delta) {
   queue_.push_back(e);
 }
 
-void Input::mouseButton(bool down) { queue_.emplace_back(down ? Event::MouseDown : Event::MouseUp); }
+void Input::mouseButton(bool down) {
+  if (!replaying_) queue_.emplace_back(down ? Event::MouseDown : Event::MouseUp);
+}
 
 void Input::touch(int id, TouchPhase phase, glm::vec2 position) {
+  if (replaying_) return;
   Event e(Event::TouchEv);
   e.id = id;
   e.phase = phase == TouchPhase::Stationary ? TouchPhase::Moved : phase;
@@ -52,11 +64,13 @@ void Input::touch(int id, TouchPhase phase, glm::vec2 position) {
 }
 
 void Input::setAccelerometer(glm::vec3 g) {
+  if (replaying_) return;
   accel_ = g;
   hasAccel_ = true;
 }
 
 void Input::releaseAll() {
+  if (replaying_) return;
   for (auto& k : held_) queue_.emplace_back(Event::KeyUp, k);
   queue_.emplace_back(Event::MouseUp);
   for (auto& [id, f] : fingers_) touch(id, TouchPhase::Ended, f.t.position);
@@ -85,6 +99,7 @@ void Input::beginFrame(double unscaledDt) {
 
   std::vector<Event> events;
   events.swap(queue_);
+  if (tap) tap(events);
   for (auto& e : events) {
     switch (e.kind) {
       case Event::KeyDown:

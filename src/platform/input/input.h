@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -84,7 +85,7 @@ class Input : public System {
   void lockCursor(bool locked) { cursorLocked_ = locked; }
   bool cursorLocked() const { return cursorLocked_; }
 
- private:
+  // --- recording and replay
   struct Event {
     enum Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, TouchEv } kind;
     explicit Event(Kind k, std::string name = {}) : kind(k), key(std::move(name)) {}
@@ -93,10 +94,18 @@ class Input : public System {
     int id = 0;
     TouchPhase phase = TouchPhase::Began;
   };
+  // Sees each frame's events as they are applied (a recorder listens here).
+  std::function<void(const std::vector<Event>&)> tap;
+  // While replaying, live feeding is ignored; inject() supplies each frame's events.
+  void setReplaying(bool on) { replaying_ = on; }
+  void inject(std::vector<Event> events);
+
+ private:
   static float stepAxis(float value, float target, float dt);
   float keyAxis(const char* neg1, const char* neg2, const char* pos1, const char* pos2) const;
 
   const Time* time_;
+  bool replaying_ = false;
   std::vector<Event> queue_;
   std::set<std::string> held_, pressed_, released_;
   bool mouseHeld_ = false, mousePressed_ = false, mouseReleased_ = false;

@@ -430,4 +430,15 @@ std::filesystem::path PrefsStore::defaultDir() {
   return base / ".local" / "share" / "citybus";
 }
 
+std::vector<PrefsStore::Entry> PrefsStore::entries() const {
+  std::vector<Entry> out;
+  for (auto& [key, slots] : impl_->map) {
+    if (slots.present & bit(Type::Int)) out.push_back({key, Type::Int, slots.i, 0.f, {}});
+    if (slots.present & bit(Type::Float)) out.push_back({key, Type::Float, 0, slots.f, {}});
+    if (slots.present & bit(Type::String)) out.push_back({key, Type::String, 0, 0.f, slots.s});
+  }
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return std::tie(a.key, a.type) < std::tie(b.key, b.type); });
+  return out;
+}
+
 }  // namespace cb

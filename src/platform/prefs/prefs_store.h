@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cb {
 
@@ -42,6 +43,16 @@ class PrefsStore {
 
   // Writes since the last commit, in one transaction. A failed commit (disk full, another
   // process holding the lock) keeps them pending for the next call and warns once.
+  // Every value held, in key order (recordings start from a copy of the save data).
+  struct Entry {
+    std::string key;
+    Type type;
+    int i = 0;
+    float f = 0.f;
+    std::string s;
+  };
+  std::vector<Entry> entries() const;
+
   void commit();
   // Slots changed since the last commit; several writes to one slot count once.
   size_t pendingWrites() const;

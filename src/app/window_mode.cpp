@@ -1,0 +1,72 @@
+#include "app/window_mode.h"
+
+#include <chrono>
+#include <iostream>
+
+#include "app/replay.h"
+#include "app/runtime.h"
+#include "platform/render/window.h"
+
+namespace cb {
+
+// The game in a window: real time (or a fixed step for screenshots and replays), SDL input,
+// sound on a real device, and optional recording of the session's inputs.
+int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
+  WindowOptions wo;
+  wo.width = opts.width;
+  wo.height = opts.height;
+  bool automated = !opts.screenshot.empty() || !opts.replay.empty() || !rt.options().scriptPath.empty() || rt.options().dt > 0;
+  wo.vsync = !automated;
+  wo.hidden = !opts.screenshot.empty();
+  auto win = Window::create(rt.engine, wo);
+  if (!win) {
+    std::cerr << "citybus: no window could be opened (is there a display? try xvfb-run, or --headless)\n";
+    return 2;
+  }
+  rt.engine.addSystem(win.get(), true);  // its events reach Input in the same frame
+
+  std::unique_ptr<Recorder> recorder;
+  std::unique_ptr<Replayer> replayer;
+  if (!opts.record.empty()) recorder = std::make_unique<Recorder>(rt, opts.record);
+  if (!opts.replay.empty()) replayer = std::make_unique<Replayer>(rt, opts.replay);
+
+  rt.start();
+  using clock = std::chrono::steady_clock;
+  auto last = clock::now();
+  bool screenshotDone = false;
+  int status = 0;
+  while (!rt.engine.quitRequested()) {
+    double dt;
+    if (replayer) {
+      if (!replayer->next(dt)) break;  // the recording has ended
+    } else if (rt.options().dt > 0 || !opts.screenshot.empty()) {
+      dt = rt.options().dt > 0 ? rt.options().dt : 1.0 / 60;
+    } else {
+      auto now = clock::now();
+      dt = std::chrono::duration<double>(now - last).count();
+      last = now;
+      dt = std::clamp(dt, 1.0 / 1000, 0.1);  // a stall does not throw the bus across the city
+    }
+    if (recorder) recorder->frame(dt);
+    rt.engine.frame(dt);
+    if (recorder) recorder->after();
+    const Time& t = rt.engine.time();
+    if (!opts.screenshot.empty() && !screenshotDone && t.reached(opts.screenshotAt)) {
+      screenshotDone = true;
+      if (!win->saveScreenshot(opts.screenshot)) status = 1;
+      rt.engine.quit(status);
+      break;
+    }
+    if (rt.options().frames >= 0 && t.frame + 1 >= rt.options().frames) break;
+    if (rt.options().seconds >= 0 && t.time >= rt.options().seconds - 1e-9) break;
+  }
+  if (!rt.engine.quitRequested()) rt.engine.quit(0);
+  if (recorder) recorder->finish();
+  rt.prefs->commit();
+  rt.engine.trace().flush();
+  rt.engine.shutdown();  // before the window and its GL context go
+  rt.engine.removeSystem(win.get());
+  return std::max(status, rt.engine.exitStatus());
+}
+
+}  // namespace cb
