@@ -794,7 +794,11 @@ struct PhysicsWorld::Impl {
     cc.fallSpeed_ -= cc.gravity * dt;
     float vy = vel.y + cc.fallSpeed_;
 
-    float rise = (cc.grounded_ ? cc.stepOffset : 0.f) + std::max(0.f, vy * dt);
+    // Open ground (the common case) needs no step up: try the straight move first.
+    glm::vec3 flat = glm::vec3(vel.x, 0.f, vel.z) * dt;
+    bool straight = vy <= 0 && glm::length(flat) > 1e-6f && sweep(b, cur, cur + flat, n) >= 1.f;
+    float rise = straight ? 0.f : (cc.grounded_ ? cc.stepOffset : 0.f) + std::max(0.f, vy * dt);
+    if (straight) cur += flat;
     if (rise > 0) {
       float f = sweep(b, cur, cur + up * rise, n);
       if (f < 1.f) {
@@ -804,7 +808,7 @@ struct PhysicsWorld::Impl {
       cur.y += rise;
     }
 
-    glm::vec3 target = cur + glm::vec3(vel.x, 0.f, vel.z) * dt;
+    glm::vec3 target = straight ? cur : cur + flat;
     for (int it = 0; it < 4; ++it) {
       glm::vec3 d = target - cur;
       float len = glm::length(d);

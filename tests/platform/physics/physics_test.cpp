@@ -1,6 +1,6 @@
 // Zones, contacts, layers, kinematic bodies, constraints and the character controller, on
 // small scenes built in code.
-#include "platform/physics/physics_fixture.h"
+#include "physics/physics_fixture.h"
 
 #include "platform/core/errors.h"
 
