@@ -451,13 +451,18 @@ struct PhysicsWorld::Impl {
       body.setLinearVelocity(btVector3(0, 0, 0));
       body.setAngularVelocity(btVector3(0, 0, 0));
     } else {
+      if (b.builtKinematic) {
+        // Released: whatever speed the followed motion implied is not the body's own.
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+      }
       body.setCollisionFlags(flags);
       float m = std::max(0.001f, b.rb->mass);
       btVector3 inertia(0, 0, 0);
       if (!b.children.empty()) b.compound->calculateLocalInertia(m, inertia);
       else inertia = btVector3(m, m, m) * 0.1f;
       body.setMassProps(m, inertia);
-      body.forceActivationState(ACTIVE_TAG);
+      if (body.getActivationState() != DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
       body.activate(true);
     }
     body.updateInertiaTensor();

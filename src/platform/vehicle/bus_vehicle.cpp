@@ -262,6 +262,8 @@ void BusVehicle::drive(const DriveInput& in, float dt) {
     }
     return;
   }
+  // A sleeping chassis would ignore the wheels' impulses.
+  if (s_->chassis->getActivationState() != DISABLE_DEACTIVATION) s_->chassis->forceActivationState(DISABLE_DEACTIVATION);
   float speed = forwardSpeed();
   float vmax = maxSpeedKmh / 3.6f, vrev = reverseSpeedKmh / 3.6f;
 

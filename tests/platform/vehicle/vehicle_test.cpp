@@ -160,7 +160,15 @@ TEST_F(Bus, KinematicBusKeepsStillAndDrivesOnWhenReleased) {
   bus->setWorldPosition(at + glm::vec3(3, 0, 0));  // snapped onto the parking position
   seconds(0.5);
   EXPECT_EQ(bus->worldPosition(), at + glm::vec3(3, 0, 0));
+  // A short snap while held (a parking correction) gives no launch when released.
+  drive(0);
+  bus->setWorldPosition(bus->worldPosition() + glm::vec3(0, 0, -1));
+  seconds(0.5);
   rb->setKinematic(false);
+  steps(5);
+  EXPECT_LT(vehicle->speedKmh(), 1.f);
+  seconds(5);  // long enough to fall asleep, were it allowed to
+  drive(1);
   seconds(3);
   EXPECT_GT(vehicle->speedKmh(), 5.f);
 }
