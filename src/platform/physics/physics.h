@@ -136,9 +136,19 @@ struct RaycastHit {
 constexpr uint32_t kAllLayers = 0xffffffffu;
 
 // The Bullet world of the current scene; a System stepped by the engine and a service
-// (engine.service<PhysicsWorld>()). Bodies are built in sceneLoaded and dropped in
-// sceneUnloading; components switched on, off or re-parented later are picked up at the next
-// step.
+// (engine.service<PhysicsWorld>()). sceneLoaded reads the scene's "settings" (layer matrix) and
+// takes in its physics components; bodies enter the world at the first step after their entity
+// is active, and components switched on, off or re-parented later are picked up at the next
+// step. sceneUnloading drops everything.
+//
+// Events, after each step:
+//   zones     enter (first step of an overlap), stay (every step of it, the first included),
+//             exit (first step without it; also when either side was switched off);
+//   contacts  one begin when two solids first touch (at least one of them dynamic).
+// They go to both sides through Engine::deliverZone/deliverContact. A side is named by its
+// body's entity when its collider belongs to a RigidBody or is a CharacterController, else by
+// the collider's entity; a zone is always named by its own entity. Colliders on children of a
+// body, and the body above a zone, hear the same events too. Layers filter all of it.
 class PhysicsWorld : public System {
  public:
   // Registers itself with the engine as service and system; the destructor undoes that.
