@@ -1,5 +1,6 @@
 #include "platform/render/meshes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cb::render {
@@ -294,7 +295,7 @@ MeshData buildRoundBox() {
   lathe(b, 16, 8, [&](float t) {
     float th = t * kPi;
     float s = std::sin(th), c = std::cos(th);
-    float rs = std::copysign(std::pow(std::abs(s), 0.35f), s);
+    float rs = std::pow(std::max(s, 0.f), 0.35f);  // sin(pi) is a hair below zero
     float rc = std::copysign(std::pow(std::abs(c), 0.35f), c);
     return glm::vec3(0.5f * rs, 0.5f * rc, th);
   });

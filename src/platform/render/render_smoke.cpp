@@ -217,7 +217,7 @@ void buildHud(Scene& s) {
   // level banner
   Entity* banner = uiNode(s, canvas, "banner", {0.5f, 1}, {0.5f, 1}, {0, -175}, {720, 96});
   image(banner, "rounded", {0.98f, 0.76f, 0.14f, 0.95f});
-  text(uiNode(s, banner, "t", {0, 0}, {1, 1}, {0, 0}, {0, 0}), "LEVEL 6 \xe2\x80\x94 Pick up the passengers", 38,
+  text(uiNode(s, banner, "t", {0, 0}, {1, 1}, {0, 0}, {0, 0}), "LEVEL 6 \xe2\x80\x94 Pick up the passengers", 34,
        {0.15f, 0.1f, 0.05f, 1});
   // door buttons: one ready, one disabled, one held down
   const char* labels[] = {"OPEN", "CLOSE", "HORN"};
@@ -256,9 +256,10 @@ double nowSeconds() {
 
 int main(int argc, char** argv) {
   std::string out = "render_smoke.png";
-  int frames = 3, width = 1280, height = 720, city = 0, figures = 2, msaa = 0;
+  int frames = 3, width = 1280, height = 720, city = 0, figures = 2, msaa = 0, shadowMap = 2048;
   double bench = 0;
-  bool hud = true, visible = false;
+  bool hud = true, visible = false, one = false;  // one: a single building, for looking at materials
+  std::string eyeArg, lookArg;  // "x,y,z": a camera of your own
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> const char* {
@@ -273,11 +274,15 @@ int main(int argc, char** argv) {
     else if (a == "--width") width = std::atoi(next());
     else if (a == "--height") height = std::atoi(next());
     else if (a == "--city") city = std::atoi(next());
+    else if (a == "--one") one = true;
     else if (a == "--figures") figures = std::atoi(next());
     else if (a == "--bench") bench = std::atof(next());
     else if (a == "--msaa") msaa = std::atoi(next());
     else if (a == "--no-hud") hud = false;
+    else if (a == "--shadow-map") shadowMap = std::atoi(next());
     else if (a == "--visible") visible = true;
+    else if (a == "--eye") eyeArg = next();
+    else if (a == "--look") lookArg = next();
     else {
       std::fprintf(stderr,
                    "usage: render_smoke [--out PNG] [--frames N] [--width W] [--height H] [--city BLOCKS]\n"
@@ -295,6 +300,7 @@ int main(int argc, char** argv) {
   opts.msaa = msaa;
   auto window = Window::create(engine, opts);
   if (!window) return 1;
+  window->renderer().settings.shadowMapSize = shadowMap;
   Input input(&engine.time());
   UiSystem ui(engine, &input);
   engine.addSystem(window.get());
@@ -307,13 +313,23 @@ int main(int argc, char** argv) {
   world.init();
   auto scene = std::make_unique<Scene>(engine, "RenderSmoke");
   if (city > 0) buildCity(*scene, world, city);
-  else buildStreet(*scene, world);
+  else if (one) {
+    world.add(*scene, nullptr, "ground", "plane", {0, 0, 0}, {300, 1, 300}, {world.grass});
+    world.building(*scene, {-15.5f, 0, 14}, {12, 13, 12}, 5);
+  } else buildStreet(*scene, world);
   if (hud) buildHud(*scene);
   Entity* cam = scene->create("camera");
   auto* camera = cam->add<Camera>();
   camera->fov = 55.f;
-  glm::vec3 eye = city > 0 ? glm::vec3(-4.f, 7.f, 40.f) : glm::vec3(-3.2f, 3.6f, 12.f);
-  glm::vec3 target = city > 0 ? glm::vec3(0.f, 2.f, 0.f) : glm::vec3(3.5f, 1.6f, -4.f);
+  glm::vec3 eye = city > 0 ? glm::vec3(-4.f, 7.f, 40.f) : glm::vec3(-1.8f, 3.4f, 13.5f);
+  glm::vec3 target = city > 0 ? glm::vec3(0.f, 2.f, 0.f) : glm::vec3(3.2f, 1.5f, -3.f);
+  auto vec = [](const std::string& v, glm::vec3 def) {
+    glm::vec3 r = def;
+    if (!v.empty() && std::sscanf(v.c_str(), "%f,%f,%f", &r.x, &r.y, &r.z) != 3) r = def;
+    return r;
+  };
+  eye = vec(eyeArg, eye);
+  target = vec(lookArg, target);
   cam->setLocalPosition(eye);
   cam->lookAt(target);
   engine.setScene(std::move(scene));
@@ -328,8 +344,8 @@ int main(int argc, char** argv) {
       float yaw;
       PoseKind kind;
       if (city == 0) {
-        p = i == 0 ? glm::vec3(5.6f, 0.18f, -3.2f) : glm::vec3(5.3f, 0.18f, -5.0f + float(i - 1) * 1.3f);
-        yaw = i == 0 ? 60.f : 110.f;
+        p = i == 0 ? glm::vec3(5.4f, 0.18f, 3.5f) : glm::vec3(6.2f, 0.18f, 1.2f - float(i - 1) * 1.3f);
+        yaw = i == 0 ? 35.f : 200.f;
         kind = i == 0 ? PoseKind::Wave : PoseKind::Walk;
       } else {
         float lane = (i % 2 ? 1.f : -1.f) * 6.2f;

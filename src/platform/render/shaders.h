@@ -73,8 +73,8 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vObj;
 out vec3 vObjN;
-out vec4 vColor;
-out vec4 vDims;
+flat out vec4 vColor;
+flat out vec4 vDims;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -95,8 +95,8 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vObj;
 in vec3 vObjN;
-in vec4 vColor;
-in vec4 vDims;
+flat in vec4 vColor;
+flat in vec4 vDims;
 uniform mat4 uLightViewProj;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uShadowTexel;  // x: 1/size, y: metres per texel, z: shadows on
@@ -109,6 +109,10 @@ uniform int uPattern;
 uniform float uTiling;
 uniform float uEmissive;
 layout(location = 0) out vec4 fragColor;
+
+// metres covered by one pixel here: patterns finer than that fade to their average colour
+float gPx = 0.01;
+float fadeBelow(float feature) { return smoothstep(0.5, 1.5, gPx / feature); }
 
 struct Surface {
   vec3 albedo;
@@ -123,6 +127,14 @@ float aastep(float edge, float x) {
 }
 float band(float x, float a, float b) { return aastep(a, x) * (1.0 - aastep(b, x)); }
 float rect(vec2 p, vec2 lo, vec2 hi) { return band(p.x, lo.x, hi.x) * band(p.y, lo.y, hi.y); }
+// The same on repeating (fract) coordinates: the filter width comes from the continuous
+// coordinate, as the fract jump at each cell edge would otherwise smear a line along it.
+float bandW(float x, float a, float b, float w) {
+  return smoothstep(a - w, a + w, x) * (1.0 - smoothstep(b - w, b + w, x));
+}
+float rectW(vec2 p, vec2 lo, vec2 hi, vec2 w) { return bandW(p.x, lo.x, hi.x, w.x) * bandW(p.y, lo.y, hi.y, w.y); }
+vec2 filterW(vec2 continuous) { return fwidth(continuous) * 0.7 + 1e-5; }
+float filterW(float continuous) { return fwidth(continuous) * 0.7 + 1e-5; }
 vec3 lin(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 
 Surface plain(vec3 c) { return Surface(c, vec3(0.0), 0.15, 0.0); }
@@ -148,10 +160,11 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
   vec2 cell = vec2(fm.x / bw, fm.y / fh);
   vec2 id = floor(cell);
   vec2 f = fract(cell);
+  vec2 fw = filterW(cell);
   float grime = 0.9 + 0.1 * noise2(fm * vec2(1.5, 0.6));
   vec3 base = wall * grime * (0.96 + 0.04 * noise2(fm * 9.0));
   // floor bands and a cornice at the top
-  base *= 1.0 - 0.12 * band(f.y, 0.0, 0.05 / fh * 2.0);
+  base *= 1.0 - 0.12 * bandW(f.y, -0.01, 0.05 / fh * 2.0, fw.y);
   if (id.y >= floors) {
     base = mix(wall * 1.1, base, band(fm.y, fsize.y - 0.4, fsize.y - 0.12));
     return Surface(base, vec3(0.0), 0.08, 0.0);
@@ -160,30 +173,41 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
   vec2 lo = shop ? vec2(0.07, 0.06) : vec2(0.22, 0.3);
   vec2 hi = shop ? vec2(0.93, 0.78) : vec2(0.78, 0.84);
   vec2 fr = vec2(0.07 / bw, 0.07 / fh) * 2.0;
-  float win = rect(f, lo, hi);
-  float frame = rect(f, lo - fr, hi + fr) - win;
-  float sill = rect(f, vec2(lo.x - fr.x * 1.5, lo.y - fr.y * 2.5), vec2(hi.x + fr.x * 1.5, lo.y - fr.y));
+  float win = rectW(f, lo, hi, fw);
+  float frame = rectW(f, lo - fr, hi + fr, fw) - win;
+  float sill = rectW(f, vec2(lo.x - fr.x * 1.5, lo.y - fr.y * 2.5), vec2(hi.x + fr.x * 1.5, lo.y - fr.y), fw);
   float r = hash12(id + vec2(seed * 97.0, seed * 13.0));
   float v = (f.y - lo.y) / (hi.y - lo.y);
   vec3 g = glassTint(glass, v);
   // mullion in the middle of each window
-  float mull = band(f.x, 0.5 - fr.x * 0.4, 0.5 + fr.x * 0.4) * (shop ? 0.0 : 1.0);
+  float mull = bandW(f.x, 0.5 - fr.x * 0.4, 0.5 + fr.x * 0.4, fw.x) * (shop ? 0.0 : 1.0);
   vec3 emit = vec3(0.0);
   float refl = 0.55;
-  if (r < 0.2) {
-    vec3 warm = vec3(1.0, 0.78, 0.45);
-    emit = warm * (0.35 + 0.3 * hash12(id + 7.0)) * win;
-    g = mix(g, warm * 0.5, 0.6);
-    refl = 0.25;
+  if (r < 0.14) {
+    // a lit room: warm light, brightest under the ceiling
+    vec3 warm = vec3(1.0, 0.74, 0.42);
+    float k = 0.5 + 0.5 * smoothstep(0.0, 1.0, v);
+    emit = warm * (0.12 + 0.16 * hash12(id + 7.0)) * k * win;
+    g = mix(g, warm * 0.28 * k, 0.7);
+    refl = 0.3;
   } else if (r < 0.42) {
     // drawn curtains
     g = mix(g, vec3(0.75, 0.68, 0.55) * 0.7, band(v, 0.35, 1.2) * 0.85);
   }
   vec3 frameC = mix(wall, vec3(0.95), 0.55);
+  float fine = fadeBelow(0.07);
+  sill *= 1.0 - fine;
+  frame *= 1.0 - fine;
+  mull *= 1.0 - fine;
   vec3 c = base;
   c = mix(c, wall * 0.7, sill);
   c = mix(c, frameC, clamp(frame + mull * win, 0.0, 1.0));
   c = mix(c, g, win * (1.0 - mull));
+  // far away a wall of windows reads as its average
+  float far = fadeBelow(min(bw, fh) * 0.12);
+  c = mix(c, mix(base, glass * 1.1, 0.3), far);
+  emit *= 1.0 - far;
+  win *= 1.0 - far;
   return Surface(c, emit * (1.0 - mull), 0.1 + 0.5 * win, refl * win * (1.0 - mull));
 }
 
@@ -209,8 +233,9 @@ Surface livery(int face, vec3 on, vec2 fuv, vec2 fm, vec2 fsize, vec3 body, vec3
     float start = 1.0, end = L - 0.6;
     float k = (along - start) / pane;
     float pf = fract(k);
+    float kw = filterW(k);
     float inBand = band(h, 0.5, 0.9) * band(along, start, end);
-    float pillar = band(pf, 0.0, 0.1 / pane) + band(pf, 1.0 - 0.1 / pane, 1.01);
+    float pillar = bandW(pf, -0.01, 0.1 / pane, kw) + bandW(pf, 1.0 - 0.1 / pane, 1.01, kw);
     float win = inBand * (1.0 - pillar);
     vec3 g = glassTint(glass, (h - 0.5) / 0.4);
     float refl = 0.6 * win;
@@ -270,7 +295,7 @@ Surface windows(int face, vec2 fuv, vec2 fm, vec2 fsize, vec3 frame, vec3 glass)
   float panes = max(1.0, floor(fsize.x * uTiling / 1.2 + 0.5));
   float k = fract(fuv.x * panes);
   float m = 0.05 / max(fsize.x / panes, 0.1);
-  float win = band(k, m, 1.0 - m) * band(fuv.y, 0.1, 0.9);
+  float win = bandW(k, m, 1.0 - m, filterW(fuv.x * panes)) * band(fuv.y, 0.1, 0.9);
   vec3 c = mix(frame, glassTint(glass, (fuv.y - 0.1) / 0.8), win);
   return Surface(c, vec3(0.0), 0.5, 0.6 * win);
 }
@@ -283,18 +308,19 @@ Surface road(int face, vec2 fm, vec2 fsize, vec3 asphalt, vec3 paint, bool marki
   float w = alongY ? fsize.x : fsize.y;
   float n = 0.82 + 0.18 * noise2(fm * 0.25) ;
   n *= 0.9 + 0.1 * noise2(fm * 6.0);
-  n *= 0.96 + 0.08 * hash12(floor(fm * 40.0));
+  n *= mix(0.96 + 0.08 * hash12(floor(fm * 40.0)), 1.0, fadeBelow(0.025));
   vec3 c = asphalt * n;
   // darker wheel tracks in each lane
   float lane = w > 4.5 ? w * 0.5 : w;
   float lp = fract(across / lane);
-  c *= 1.0 - 0.07 * (band(lp, 0.18, 0.34) + band(lp, 0.66, 0.82));
+  float lw = filterW(across / lane);
+  c *= 1.0 - 0.07 * (bandW(lp, 0.18, 0.34, lw) + bandW(lp, 0.66, 0.82, lw));
   if (!markings) return Surface(c, vec3(0.0), 0.1, 0.0);
   float wear = 0.75 + 0.25 * noise2(fm * 3.0);
   float m = 0.0;
   m += band(across, 0.3, 0.45) + band(across, w - 0.45, w - 0.3);
   float dash = 7.5 / uTiling;
-  float dashed = band(fract(along / dash), 0.0, 0.4);
+  float dashed = bandW(fract(along / dash), 0.0, 0.4, filterW(along / dash)) + bandW(fract(along / dash), 1.0, 1.4, filterW(along / dash));
   if (w > 4.5) m += band(across, w * 0.5 - 0.075, w * 0.5 + 0.075) * dashed;
   if (w > 11.0) {
     m += band(across, w * 0.25 - 0.075, w * 0.25 + 0.075) * dashed;
@@ -310,7 +336,9 @@ Surface crossing(int face, vec2 fm, vec2 fsize, vec3 asphalt, vec3 paint) {
   float t = fsize.x >= fsize.y ? fm.x : fm.y;
   float w = fsize.x >= fsize.y ? fsize.y : fsize.x;
   float across = fsize.x >= fsize.y ? fm.y : fm.x;
-  float stripe = band(fract(t / (1.0 / uTiling)), 0.0, 0.5) * band(across, 0.15, w - 0.15);
+  float sw = filterW(t * uTiling);
+  float sp = fract(t * uTiling);
+  float stripe = (bandW(sp, 0.0, 0.5, sw) + bandW(sp, 1.0, 1.5, sw)) * band(across, 0.15, w - 0.15);
   s.albedo = mix(s.albedo, paint, stripe * (0.8 + 0.2 * noise2(fm * 4.0)));
   return s;
 }
@@ -321,8 +349,9 @@ Surface sidewalk(int face, vec2 fm, vec3 tile, vec3 grout) {
   vec2 id = floor(t);
   vec2 f = fract(t);
   float g = 0.03 * uTiling;
-  float line = 1.0 - rect(f, vec2(g), vec2(1.0 - g));
-  float v = 0.93 + 0.12 * hash12(id);
+  float line = 1.0 - rectW(f, vec2(g), vec2(1.0 - g), filterW(t));
+  line = mix(line, 0.08, fadeBelow(0.03));
+  float v = mix(0.93 + 0.12 * hash12(id), 0.99, fadeBelow(0.25));
   vec3 c = tile * v * (0.94 + 0.06 * noise2(fm * 5.0));
   c = mix(c, grout, line);
   return Surface(c, vec3(0.0), 0.08, 0.0);
@@ -332,7 +361,7 @@ Surface grass(int face, vec2 fm, vec3 metric, vec3 c1, vec3 c2) {
   if (face != 0) return plain(vec3(0.33, 0.25, 0.17));
   float n = noise2(fm * 0.35) * 0.55 + noise2(fm * 1.7) * 0.3 + noise2(fm * 7.0) * 0.15;
   vec3 c = mix(c2, c1, smoothstep(0.25, 0.75, n));
-  c *= 0.88 + 0.2 * hash12(floor(fm * 28.0));
+  c *= mix(0.88 + 0.2 * hash12(floor(fm * 28.0)), 0.98, fadeBelow(0.035));
   return Surface(c, vec3(0.0), 0.04, 0.0);
 }
 
@@ -349,12 +378,16 @@ Surface brick(int face, vec2 fm, vec3 b, vec3 mortar) {
   float row = floor(t.y);
   t.x += mod(row, 2.0) * 0.5;
   vec2 f = fract(t);
-  float m = 1.0 - rect(f, vec2(0.04, 0.1), vec2(0.96, 0.9));
+  float m = 1.0 - rectW(f, vec2(0.04, 0.1), vec2(0.96, 0.9), filterW(t));
   vec3 c = b * (0.85 + 0.3 * hash12(floor(t)));
-  return Surface(mix(c, mortar, m), vec3(0.0), 0.05, 0.0);
+  c = mix(c, mortar, m);
+  c = mix(c, mix(b, mortar, 0.18), fadeBelow(0.03 / uTiling));
+  return Surface(c, vec3(0.0), 0.05, 0.0);
 }
 
 void main() {
+  vec3 dw = fwidth(vWorld);
+  gPx = max(max(dw.x, dw.y), dw.z);
   vec3 on = vObjN;
   vec3 an = abs(on);
   vec3 p01 = vObj + 0.5;
@@ -386,7 +419,7 @@ void main() {
   else if (uPattern == 10) s = brick(face, fm, c1, has2 ? c2 : vec3(0.7, 0.68, 0.64));
   else if (uPattern == 11) {  // stripes along the longest side
     float t = dims.x >= max(dims.y, dims.z) ? met.x : (dims.y >= dims.z ? met.y : met.z);
-    s = plain(mix(c1, c2, band(fract(t * uTiling), 0.5, 1.0)));
+    s = plain(mix(c1, c2, bandW(fract(t * uTiling), 0.5, 1.0, filterW(t * uTiling))));
   } else if (uPattern == 12) {  // checker
     vec3 q = floor(met * uTiling + 1e-3);
     s = plain(mix(c1, c2, mod(q.x + q.y + q.z, 2.0)));
