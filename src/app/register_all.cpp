@@ -1,5 +1,11 @@
 #include "app/runtime.h"
+#include "movement/movement.h"
+#include "passengers/passengers.h"
+#include "stops/driver.h"
 #include "stops/traffic_light.h"
+#include "level/gameplay.h"
+#include "platform/services/services.h"
+#include "stops/stops.h"
 
 namespace cb {
 
@@ -12,6 +18,12 @@ void registerAllTypes(Registry& reg) {
   registerVehicleTypes(reg);
   registerCoreTypes(reg);
   registerTrafficTypes(reg);
+  registerServiceTypes(reg);
+  registerStopTypes(reg);
+  registerLevelTypes(reg);
+  registerPassengerTypes(reg);
+  registerMovementTypes(reg);
+  registerDriverTypes(reg);
 }
 
 }  // namespace cb

@@ -11,19 +11,19 @@ namespace cb {
 // The ad-mediation package's local stand-in. Every call is traced
 // ({"kind":"ad","call":"show_banner",...}) and logged; nothing reaches a network.
 // This first form keeps the state the calls leave (banner up, counts) and draws nothing.
-class AdMediation : public System {
+class AdMediation {
  public:
   enum class BannerPosition { Top, Bottom };
   enum class BannerType { Smart, Standard };
 
-  // Settings; a scene may override them under "settings": {"ads": {...}}.
+  // Settings; the current scene may override them under "settings": {"ads": {...}}.
   struct Settings {
     bool rewardedAvailable = true;  // what isRewardedAvailable() answers
     bool rewardedCompleted = true;  // the flag a shown rewarded video reports
   };
 
   explicit AdMediation(Engine& engine);
-  ~AdMediation() override;
+  ~AdMediation();
 
   // The single instance for `engine`: the one provided, or one made on first use (owned by the
   // engine's kept scene, so it lives until shutdown).
@@ -36,7 +36,7 @@ class AdMediation : public System {
   // The callback gets whether the video was watched to the end; it runs before this returns.
   void showRewarded(std::function<void(bool completed)> onDone);
   // Asked every physics step by the store, so it is neither traced nor logged.
-  bool isRewardedAvailable() const { return settings.rewardedAvailable; }
+  bool isRewardedAvailable() const { return effective().rewardedAvailable; }
 
   Settings settings;
 
@@ -46,7 +46,8 @@ class AdMediation : public System {
   int interstitialCount() const { return interstitials_; }
   int rewardedCount() const { return rewarded_; }
 
-  void sceneLoaded(Scene& scene) override;
+  // `settings` with the current scene's "ads" overrides applied.
+  Settings effective() const;
 
  private:
   void record(const char* call, nlohmann::ordered_json extra = nlohmann::ordered_json::object());

@@ -1,0 +1,7 @@
+#include "platform/services/services.h"
+
+namespace cb {
+
+void registerServiceTypes(Registry&) {}
+
+}  // namespace cb

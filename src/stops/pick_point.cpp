@@ -1,0 +1,127 @@
+#include "stops/pick_point.h"
+
+#include "state/keys.h"
+#include "stops/scene_ops.h"
+
+namespace cb {
+
+PickPoint::PickPoint() {
+  pick.label = "PickPoint.pick (the active entity tagged \"Pick\")";
+  pick1.label = "PickPoint.pick1 (the active entity tagged \"Pick1\")";
+  campick.label = "PickPoint.campick (the active entity tagged \"pickCam\")";
+  cambus.label = "PickPoint.cambus (the active entity tagged \"camBus\")";
+  Bus_pos.label = "PickPoint.Bus_pos (the active entity tagged \"Pick3\")";
+  player.label = "PickPoint.player (the active entity tagged \"Player\")";
+}
+
+PickPoint::~PickPoint() {
+  if (instance == this) instance = nullptr;
+}
+
+void PickPoint::onBegin() {
+  instance = this;
+  engine().setTimeScale(1);
+  if (ops::getInt(engine(), keys::Levels) > 5) {
+    invoke(&PickPoint::waitPick, 2.0);
+  } else {
+    setEnabled(false);
+    ops::findTag(engine(), pick, "Pick");
+    ops::findTag(engine(), pick1, "Pick1");
+    ops::findTag(engine(), campick, "pickCam");
+    ops::findTag(engine(), cambus, "camBus");
+  }
+  invokeRepeating(&PickPoint::CrashChk, 5.0, 5.0);
+}
+
+void PickPoint::waitPick() {
+  ops::findTag(engine(), pick, "Pick");
+  ops::findTag(engine(), pick1, "Pick1");
+  ops::findTag(engine(), campick, "pickCam");
+  ops::findTag(engine(), cambus, "camBus");
+  ops::findTag(engine(), Bus_pos, "Pick3");
+  ops::findTag(engine(), player, "Player");
+  log("WaitPick");
+  pick1->setActive(false);
+  pause->setActive(true);
+  time->setActive(true);
+}
+
+void PickPoint::CrashChk() { crash_txt->setActive(false); }
+
+// Arrival: no guard, each entry plays the stop again.
+void PickPoint::onZoneEnter(Entity& other) {
+  if (other.tag != "Pick2") return;
+  ops::setKinematic(entity(), true, "PickPoint's bus");
+  parking->setActive(true);
+  ops::setSound(*player, true, "PickPoint.player");
+  ops::child(entity(), 1, "PickPoint's bus").setActive(true);
+  start(Wait());
+  log("Pick");
+}
+
+Sequence PickPoint::Wait() {
+  co_await seconds(0.5);
+  pick->setActive(false);
+  pick1->setActive(true);
+  co_await seconds(1);
+  parking->setActive(false);
+  ops::setSound(*player, false, "PickPoint.player");
+  ops::child(entity(), 1, "PickPoint's bus").setActive(false);
+  co_await seconds(1);
+  ops::setCamera(*campick, true, "PickPoint.campick");
+  drvc_btn->setActive(false);
+  drvc_btn1->setActive(false);
+  pause->setActive(false);
+  time->setActive(false);
+  co_await seconds(1);
+  int level = ops::getInt(engine(), keys::Levels);
+  Entity& texts = ops::child(*txtinfo, 0, "PickPoint.txtinfo");
+  Entity& text = ops::child(texts, level - 5, "PickPoint.txtinfo's first child");
+  txtinfo->setActive(true);
+  text.setActive(true);
+  co_await seconds(4);
+  txtinfo->setActive(false);
+  text.setActive(false);
+  co_await seconds(0.1);
+  entity().copyWorldPose(*Bus_pos);
+  co_await seconds(0.5);
+  camimg->setActive(true);
+  co_await seconds(2);
+  ops::setCamera(*campick, false, "PickPoint.campick");
+  ops::setCamera(*cambus, true, "PickPoint.cambus");
+  ops::child(entity(), 1, "PickPoint's bus").setActive(false);
+  co_await seconds(2);
+  ops::setInt(engine(), keys::Pick_chk, 1);
+}
+
+// Hand-back once the conductor is seated again (at either stop).
+void PickPoint::onLateFrame() {
+  if (ops::getInt(engine(), keys::calinder) != 1) return;
+  camimg->setActive(false);
+  drvc_btn->setActive(true);
+  drvc_btn1->setActive(true);
+  pause->setActive(true);
+  time->setActive(true);
+  ops::setCamera(*cambus, false, "PickPoint.cambus");
+  ops::setKinematic(entity(), false, "PickPoint's bus");
+  ops::setInt(engine(), keys::calinder, 0);
+  log("imageoff");
+}
+
+void PickPoint::onContact(Entity& other) {
+  if (other.tag == "IaCar") start(Collision_wait(&other));
+}
+
+Sequence PickPoint::Collision_wait(Entity* car) {
+  ops::setSound(*car, true, "the traffic car");
+  ops::child(*car, 11, "the traffic car").setActive(true);
+  co_await seconds(0.2);
+  crash_txt->setActive(true);
+  co_await seconds(1);
+  ops::setSound(*car, false, "the traffic car");
+  ops::child(*car, 11, "the traffic car").setActive(false);
+  crash_txt->setActive(false);
+  car->setActive(false);
+}
+
+}  // namespace cb

@@ -1,0 +1,39 @@
+#pragma once
+// Small scene operations shared by the stops and the level controller. Every missing piece of
+// content is a ContentError naming what the component needed.
+#include <string>
+
+#include "platform/anim/animator.h"
+#include "platform/audio/sound.h"
+#include "platform/core/engine.h"
+#include "platform/core/errors.h"
+#include "platform/core/visual.h"
+#include "platform/physics/physics.h"
+#include "platform/prefs/prefs_store.h"
+
+namespace cb::ops {
+
+// The component `T` on `e` itself; `what` names the entity for the message.
+template <class T>
+T& need(Entity& e, const char* kind, const std::string& what) {
+  if (T* t = e.get<T>()) return *t;
+  throw ContentError(what + " (" + e.path() + ") has no " + kind);
+}
+
+inline Entity& child(Entity& e, int index, const std::string& what) {
+  if (Entity* c = e.child(index)) return *c;
+  throw ContentError(what + " (" + e.path() + ") has no child " + std::to_string(index));
+}
+
+inline void setCamera(Entity& e, bool on, const std::string& what) { need<Camera>(e, "Camera", what).setEnabled(on); }
+inline void setSound(Entity& e, bool on, const std::string& what) { need<SoundSource>(e, "SoundSource", what).setEnabled(on); }
+inline void setKinematic(Entity& e, bool on, const std::string& what) { need<RigidBody>(e, "RigidBody", what).setKinematic(on); }
+
+// The first active entity with the tag into `ref` (left empty when there is none, so its
+// first use reports the tag).
+inline void findTag(Engine& engine, Ref<Entity>& ref, const char* tag) { ref = engine.findWithTag(tag); }
+
+inline int getInt(Engine& engine, const char* key) { return engine.prefs().getInt(key); }
+inline void setInt(Engine& engine, const char* key, int v) { engine.prefs().setInt(key, v); }
+
+}  // namespace cb::ops

@@ -1,0 +1,69 @@
+#include "stops/signal.h"
+
+#include "platform/ui/ui.h"
+#include "state/keys.h"
+#include "stops/scene_ops.h"
+
+namespace cb {
+
+void Signal::onCreate() { Complaint(); }
+
+void Signal::onBegin() {
+  engine().setTimeScale(1);
+  count = 0;
+  chk = true;
+  Signal_txt->setEnabled(false);
+  for (auto& t : passenger_txt) t->setEnabled(false);
+}
+
+void Signal::onZoneEnter(Entity& other) {
+  if (other.tag == "Stop") start(Collision_wait());
+}
+
+Sequence Signal::Collision_wait() {
+  Signal_txt->setEnabled(true);
+  co_await seconds(1);
+  Signal_txt->setEnabled(false);
+}
+
+// Running through a stop zone costs coins on the way out, with no lower bound.
+void Signal::onZoneExit(Entity& other) {
+  if (other.tag != "Stop") return;
+  ops::setInt(engine(), keys::Score, ops::getInt(engine(), keys::Score) - kFine);
+  log("signal");
+}
+
+void Signal::onContact(Entity& other) {
+  if (other.layer != kCrashLayer) return;
+  // Wraps here so that two crashes within 0.1 s after complaint 5 go on with complaint 1
+  // instead of leaving the count past 6 for good.
+  count = count % 6 + 1;
+  log("Crash");
+  chk = true;
+  invoke(&Signal::Complaint, 0.1);
+}
+
+void Signal::Complaint() {
+  if (count < 1 || count > 6 || !chk) return;
+  static constexpr double kShowFor[6] = {2, 2, 2, 3, 2, 2};
+  if (passenger_txt.size() < 6)
+    throw ContentError("Signal.passenger_txt has " + std::to_string(passenger_txt.size()) + " labels; it needs 6");
+  Text& label = *passenger_txt[size_t(count - 1)];
+  label.setEnabled(true);
+  ops::setSound(label.entity(), true, "Signal.passenger_txt[" + std::to_string(count - 1) + "]");
+  (count % 2 == 1 ? sadnes : shouting)->setActive(true);
+  chk = false;
+  invoke(&Signal::wait, kShowFor[count - 1]);
+  if (count == 6) count = 0;
+}
+
+void Signal::wait() {
+  for (size_t k = 0; k < passenger_txt.size(); ++k) {
+    passenger_txt[k]->setEnabled(false);
+    ops::setSound(passenger_txt[k]->entity(), false, "Signal.passenger_txt[" + std::to_string(k) + "]");
+  }
+  sadnes->setActive(false);
+  shouting->setActive(false);
+}
+
+}  // namespace cb
