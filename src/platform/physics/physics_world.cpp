@@ -89,6 +89,7 @@ struct BodyProxy {
   uint64_t version = ~0ull;
   ObjRef ref;
   float ccRadius = -1, ccHeight = -1;
+  btRigidBody* ignoring = nullptr;  // the body this one rides in (a passenger in the bus)
 
   bool kinematic() const { return cc || rb->kinematic; }
   bool dynamic() const { return !kinematic(); }
@@ -550,6 +551,15 @@ struct PhysicsWorld::Impl {
       addBody(b);
     }
     applySettings(b);
+    // A body below another body's entity rides in it: the two never collide (a passenger inside
+    // the bus would otherwise push it, and could not walk in).
+    BodyProxy* carrier = findOwner(b.e->parent());
+    btRigidBody* carried = carrier && carrier->body ? carrier->body.get() : nullptr;
+    if (carried != b.ignoring) {
+      if (b.ignoring) b.body->setIgnoreCollisionCheck(b.ignoring, false);
+      if (carried) b.body->setIgnoreCollisionCheck(carried, true);
+      b.ignoring = carried;
+    }
     // Child colliders moved relative to the body (a door, a re-parented part).
     if (b.rb) {
       for (size_t i = 0; i < b.children.size(); ++i) {
@@ -757,11 +767,12 @@ struct PhysicsWorld::Impl {
   // ------------------------------------------------------------------- characters
   struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
     const btCollisionObject* me = nullptr;
+    const btCollisionObject* carrier = nullptr;
     btVector3 dir;
     SweepFilter(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b), dir((b - a).normalized()) {}
     bool needsCollision(btBroadphaseProxy* p) const override {
       auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-      if (o == me || !o->hasContactResponse() || !o->getUserPointer()) return false;
+      if (o == me || o == carrier || !o->hasContactResponse() || !o->getUserPointer()) return false;
       return (p->m_collisionFilterGroup & m_collisionFilterMask) && (m_collisionFilterGroup & p->m_collisionFilterMask);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
@@ -776,6 +787,7 @@ struct PhysicsWorld::Impl {
     if (glm::length(to - from) < 1e-6f) return 1.f;
     SweepFilter cb(bt(from), bt(to));
     cb.me = b.body.get();
+    cb.carrier = b.ignoring;
     cb.m_collisionFilterGroup = int(group(b.e->layer));
     cb.m_collisionFilterMask = int(mask(b.e->layer));
     btTransform a(btQuaternion::getIdentity(), bt(from)), z(btQuaternion::getIdentity(), bt(to));

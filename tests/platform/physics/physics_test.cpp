@@ -218,6 +218,31 @@ TEST_F(Physics, CodeTeleportsADynamicBodyAndKinematicBodiesFollowTheirEntity) {
   EXPECT_NEAR(rider->worldPosition().y, 2.25f, 0.1f);
 }
 
+// Passengers inside a moving bus neither push it nor are stopped by it.
+TEST_F(Physics, RidersDoNotCollideWithTheBodyCarryingThem) {
+  Entity* bus = entity("bus", {0, 5, 0});
+  auto* rb = body(bus, 12000);
+  rb->useGravity = false;
+  box(bus, {3, 3, 12});
+  listen(bus);
+  Entity* walker = entity("walker", {0, -1.2f, 2}, bus);
+  auto* cc = walker->add<CharacterController>();
+  Entity* seat = entity("seat", {0, 0, -3}, bus);
+  body(seat, 1, true);
+  box(seat, {0.5f, 0.5f, 0.5f});
+  start();
+  rb->setVelocity({0, 0, -5});
+  for (int i = 0; i < 50; ++i) {
+    cc->move({0, 0, 1}, float(Time::kFixedStep));  // walks down the aisle
+    steps(1);
+  }
+  EXPECT_NEAR(rb->velocity().z, -5.f, 0.01f);
+  EXPECT_NEAR(glm::length(rb->angularVelocity()), 0.f, 1e-3f);
+  EXPECT_NEAR(walker->localPosition().z, 3.f, 0.05f);
+  EXPECT_EQ(count("bus contact walker"), 0);
+  EXPECT_EQ(count("bus contact seat"), 0);
+}
+
 TEST_F(Physics, FrozenBodyNeitherMovesNorTurns) {
   Entity* e = entity("driver", {0, 5, 0});
   auto* rb = body(e, 80);
