@@ -1,0 +1,81 @@
+#pragma once
+// Moving about on foot and looking around: the joystick walker (the driver in level 1), a
+// first-person walker, a swipe-to-turn camera and the follow camera behind the bus.
+#include <string>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+
+namespace cb {
+
+class Animator;
+class CharacterController;
+class Input;
+class Joystick;
+class Registry;
+class RigidBody;
+
+// PlayerController, CharacterControl, CameraController and CameraFollow.
+void registerMovementTypes(Registry& reg);
+
+// Angles here are as a player sees them: a positive turn is to the right (clockwise seen from
+// above), a positive pitch looks down. These turn an entity that way in our axes.
+void turnRight(Entity& e, float degrees, bool worldAxis);
+
+// Walks a character with the on-screen joystick along the world's x and z axes.
+class PlayerController : public Component {
+ public:
+  Ref<RigidBody> _body;
+  Ref<Joystick> _joystick;
+  Ref<Animator> _animation;
+  float _moveSpeed = 3.f;
+
+  void onPhysicsStep() override;
+};
+
+// First person: mouse look, and the movement axes walk the character controller.
+class CharacterControl : public Component {
+ public:
+  float speed = 6.f;
+  float sensitivity = 100.f;
+  float xRotation = 0.f;         // accumulated pitch (looking down positive), not clamped
+  Entity* cam = nullptr;         // the child "Camera"
+  CharacterController* charController = nullptr;
+
+  void onBegin() override;
+  void onFrame() override;
+  void onHidden() override;
+
+ private:
+  Input* input() const;
+};
+
+// Turns its entity about the vertical by swiping (each frame of a move turns by the whole
+// distance from where the touch began) or by dragging with the mouse button held.
+class CameraController : public Component {
+ public:
+  float rotationSpeed = 0.5f;
+  glm::vec3 touchStartPosition{0.f};
+  float touchDeltaX = 0.f;
+
+  void onFrame() override;
+};
+
+// Trails its target from behind and above; a held key swings it down to look back level.
+class CameraFollow : public Component {
+ public:
+  Ref<Entity> target;
+  float distance = 10.f;
+  float height = 5.f;
+  float smoothSpeed = 0.5f;
+  float rotateSpeed = 5.f;
+  std::string moveBackKey = "Left Shift";
+  glm::vec3 velocity{0.f};
+  bool isMovingBack = false;
+
+  void onFrame() override;
+  void onLateFrame() override;
+};
+
+}  // namespace cb

@@ -1,0 +1,135 @@
+// The bus conductor: out and calling when the doors open, back in his seat when the close
+// button is pressed. His flags are shared by every instance of his class and outlive scenes.
+#include "platform/anim/animator.h"
+#include "platform/audio/sound.h"
+#include "platform/core/engine.h"
+#include "platform/prefs/prefs_store.h"
+#include "passengers/passengers.h"
+#include "state/keys.h"
+
+namespace cb {
+
+void Conductor::onBegin() {
+  animator = entity().get<Animator>();
+  animator.label = "the conductor's Animator";
+  // A fresh scene puts him in his seat; a conductor left out by the scene before must not
+  // sit out this one too.
+  flags.chk = false;
+  level_ = engine().prefs().getInt(keys::Levels);
+}
+
+void Conductor::set(std::initializer_list<AnimSet> params) {
+  for (const auto& p : params) animator->setBool(p.name, p.value);
+}
+
+void Conductor::sound(bool on) {
+  if (auto* s = entity().get<SoundSource>()) s->setEnabled(on);
+}
+
+void Conductor::onLateFrame() {
+  PrefsStore& prefs = engine().prefs();
+  // The next level runs in the same scene: he starts it in his seat, ready for its doors.
+  if (int level = prefs.getInt(keys::Levels); level != level_) {
+    level_ = level;
+    seatNow();
+  }
+  if (prefs.getInt(keys::DoorClose) == 1 && !flags.door_chk) start(wait1());
+  chked();
+}
+
+void Conductor::chked() {
+  if (engine().prefs().getInt(keys::DoorOpen) == 1 && !flags.chk) {
+    if (table.logBeforeStart) log("0000");
+    start(wait());
+  }
+}
+
+Sequence Conductor::wait() {
+  PrefsStore& prefs = engine().prefs();
+  flags.chk = true;
+  if (!table.logBeforeStart) log("0000");
+  prefs.setInt(keys::DoorOpen, 0);
+  co_await seconds(0.5);
+  set({{"Stand", true}, {"Sit", false}});
+  co_await seconds(table.standWait);
+  if (table.walksOut) {
+    set({{"Stand", false}, {"idle", true}});
+    co_await seconds(0.5);
+    set({{"walk", true}, {"idle", false}});
+    co_await seconds(0.5);
+    set({{"walk", false}, {"idle", true}});
+    setLocalTurn(entity(), table.outTurn);
+    co_await seconds(0.1);
+  } else {
+    setLocalTurn(entity(), table.outTurn);
+    co_await seconds(0.1);
+    set({{"Stand", false}, {"idle", true}});
+    co_await seconds(0.1);
+  }
+  set({{"StairDown", true}, {"idle", false}});
+  co_await seconds(table.stairDown);
+  set({{"StairDown", false}, {"idle", true}});
+  co_await seconds(0.1);
+  setLocalTurn(entity(), table.callTurn);
+  co_await seconds(0.1);
+  set({{"call", true}, {"idle", false}});
+  sound(true);
+  co_await seconds(1.15);
+  sound(false);
+  flags.call = true;
+  prefs.setInt(keys::CallPass, 1);
+  co_await seconds(0.1);
+  set({{"call", false}, {"idle", true}});
+  co_await seconds(1.0);
+}
+
+Sequence Conductor::wait1() {
+  ++returning_;
+  PrefsStore& prefs = engine().prefs();
+  log("StairAgain");
+  flags.door_chk = true;
+  prefs.setInt(keys::DoorClose, 0);
+  co_await seconds(0.1);
+  set({{"walk", true}, {"idle", false}});
+  co_await seconds(0.5);
+  entity().setLocalPosition(target->localPosition());
+  setLocalTurn(entity(), table.doorTurn);
+  co_await seconds(0.1);
+  set({{"walk", false}, {"idle", true}});
+  co_await seconds(0.15);
+  set({{"StairUp", true}, {"idle", false}});
+  co_await seconds(table.climb);
+  set({{"StairUp", false}, {"idle", true}});
+  entity().setLocalPosition(glm::vec3(float(table.seatPos[0]), float(table.seatPos[1]), float(table.seatPos[2])));
+  setLocalTurn(entity(), table.seatTurn);
+  co_await seconds(0.1);
+  set({{"Sit", true}, {"idle", false}});
+  seatedAgain();
+  --returning_;
+}
+
+void Conductor::seatedAgain() {
+  PrefsStore& prefs = engine().prefs();
+  prefs.setInt(keys::calinder, 1);
+  prefs.setInt(keys::DoorOpen, 0);
+  prefs.setInt(keys::closebtn, 1);
+  prefs.setInt(keys::CallPass, 0);
+  flags.chk = false;
+}
+
+void Conductor::seatNow() {
+  bool out = flags.chk || returning_ > 0;
+  // A call still under way would call the next level's passengers before the bus is there.
+  cancelSequences();
+  returning_ = 0;
+  if (!out) return;
+  sound(false);
+  set({{"Stand", false}, {"idle", false}, {"walk", false}, {"StairDown", false}, {"StairUp", false}, {"call", false}});
+  entity().setLocalPosition(glm::vec3(float(table.seatPos[0]), float(table.seatPos[1]), float(table.seatPos[2])));
+  setLocalTurn(entity(), table.seatTurn);
+  set({{"Sit", true}});
+  // As his return would end: the door closes and the bus is handed back.
+  seatedAgain();
+}
+
+}  // namespace cb
