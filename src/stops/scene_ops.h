@@ -29,9 +29,12 @@ inline void setCamera(Entity& e, bool on, const std::string& what) { need<Camera
 inline void setSound(Entity& e, bool on, const std::string& what) { need<SoundSource>(e, "SoundSource", what).setEnabled(on); }
 inline void setKinematic(Entity& e, bool on, const std::string& what) { need<RigidBody>(e, "RigidBody", what).setKinematic(on); }
 
-// The first active entity with the tag into `ref` (left empty when there is none, so its
-// first use reports the tag).
-inline void findTag(Engine& engine, Ref<Entity>& ref, const char* tag) { ref = engine.findWithTag(tag); }
+// The first active entity with the tag into `ref`. When none is active the last one found is
+// kept (a stop entered again after its marker was hidden still runs); a tag never found leaves
+// `ref` empty, so its first use reports the tag.
+inline void findTag(Engine& engine, Ref<Entity>& ref, const char* tag) {
+  if (Entity* e = engine.findWithTag(tag)) ref = e;
+}
 
 inline int getInt(Engine& engine, const char* key) { return engine.prefs().getInt(key); }
 inline void setInt(Engine& engine, const char* key, int v) { engine.prefs().setInt(key, v); }
