@@ -157,12 +157,7 @@ struct BusVehicleState {
 
 BusVehicle::BusVehicle() : s_(std::make_unique<BusVehicleState>()) {}
 
-BusVehicle::~BusVehicle() {
-  // The world may already have dropped the scene's actions, or be gone: ask for it by service.
-  if (s_->vehicle) {
-    if (auto* w = engine().service<PhysicsWorld>(); w && w == s_->world) w->removeAction(s_->vehicle.get());
-  }
-}
+BusVehicle::~BusVehicle() = default;
 
 void BusVehicle::onCreate() {
   // A low centre of mass keeps the bus on its wheels in corners.
@@ -213,7 +208,6 @@ void BusVehicle::build() {
   }
   v->resetSuspension();
   for (int i = 0; i < 4; ++i) v->updateWheelTransform(i, false);
-  world_->addAction(v);
 }
 
 float BusVehicle::forwardSpeed() const {
@@ -250,6 +244,9 @@ void BusVehicle::onPhysicsStep() {
   in.steer = std::clamp(in.steer, -1.f, 1.f);
   in.brake = std::clamp(in.brake, 0.f, 1.f);
   drive(in, float(Time::kFixedStep));
+  // The wheels act before the world steps (not as a Bullet action after it), so the chassis
+  // velocity read after a step is the integrated one: a bus at rest reads zero.
+  s_->vehicle->updateAction(world_->native(), btScalar(Time::kFixedStep));
 }
 
 void BusVehicle::drive(const DriveInput& in, float dt) {

@@ -107,13 +107,13 @@ TEST_F(Bus, HoldsStillAtRestWithoutShaking) {
   for (int i = 0; i < 250; ++i) {
     steps(1);
     glm::vec3 v = rb->velocity();
-    maxSpeed = std::max(maxSpeed, glm::length(glm::vec2(v.x, v.z)));
+    maxSpeed = std::max(maxSpeed, glm::length(v));  // what game code reads: at rest
     minY = std::min(minY, bus->worldPosition().y);
     maxY = std::max(maxY, bus->worldPosition().y);
   }
   EXPECT_LT(glm::length(bus->worldPosition() - at), 0.005f);
-  EXPECT_LT(maxSpeed, 0.01f);
-  EXPECT_LT(maxY - minY, 0.01f);  // no bouncing on the springs
+  EXPECT_LT(maxSpeed, 0.02f);
+  EXPECT_LT(maxY - minY, 0.005f);  // no bouncing on the springs
   EXPECT_NEAR(at.y, 0.f, 0.1f);  // rides at its authored height on the suspension
   for (int i = 0; i < 4; ++i) EXPECT_GT(glm::vec3(vehicle->wheelTransform(i)[3]).y, 0.3f);
 }
