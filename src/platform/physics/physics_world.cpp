@@ -117,7 +117,8 @@ struct PhysicsWorld::Impl {
 
   struct Filter : btOverlapFilterCallback {
     // Layer matrix, and no pairs between two non-moving solids (Bullet gives them no response
-    // anyway); zones still see everything their layer allows.
+    // anyway). Zones see bodies and characters; a zone of its own (no body above it) does not
+    // see static scenery, like a typical engine.
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
       if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
       if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
@@ -125,8 +126,18 @@ struct PhysicsWorld::Impl {
       auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
       bool ghost0 = !o0->hasContactResponse(), ghost1 = !o1->hasContactResponse();
       if (ghost0 && ghost1) return false;
-      if (ghost0 || ghost1) return true;
+      if (ghost1) {
+        std::swap(o0, o1);
+        ghost0 = true;
+      }
+      if (ghost0) return zoneSees(*o0, *o1);
       return !o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject();
+    }
+    static bool zoneSees(const btCollisionObject& zone, const btCollisionObject& other) {
+      auto* z = static_cast<const ObjRef*>(zone.getUserPointer());
+      auto* o = static_cast<const ObjRef*>(other.getUserPointer());
+      if (!z || !o) return false;
+      return o->kind != ObjRef::Static || (z->col && z->col->wantOwner);
     }
   } filter;
 
@@ -659,7 +670,7 @@ struct PhysicsWorld::Impl {
           bool ghostIs0 = man->getBody0() == ghost;
           const btCollisionObject* other = ghostIs0 ? man->getBody1() : man->getBody0();
           auto* ref = static_cast<const ObjRef*>(other->getUserPointer());
-          if (!ref || ref->kind == ObjRef::Ghost) continue;
+          if (!ref || ref->kind == ObjRef::Ghost || !Filter::zoneSees(*ghost, *other)) continue;
           if (ref->kind == ObjRef::Body && ref->body == zoneOwner) continue;  // its own body
           for (int k = 0; k < man->getNumContacts(); ++k) {
             const btManifoldPoint& pt = man->getContactPoint(k);

@@ -45,6 +45,30 @@ TEST_F(Physics, ZoneEnterStayExitReachBothSidesOncePerEvent) {
   EXPECT_LT(first("zone stay mover"), first("zone exit mover"));
 }
 
+// Scenery is seen by zones that ride on a body, not by zones standing on their own.
+TEST_F(Physics, ZonesOnBodiesSeeSceneryAndTellTheirBody) {
+  Entity* kerb = entity("kerb", {0, 0, 0});
+  box(kerb, {1, 1, 1});
+  listen(kerb);
+  Entity* alone = entity("alone", {0, 0, 0});
+  box(alone, {2, 2, 2}, true);
+  listen(alone);
+  Entity* bus = entity("bus", {0, 0, 0});
+  body(bus, 1, true);
+  listen(bus);
+  Entity* door = entity("door", {0, 0, 0}, bus);
+  box(door, {2, 2, 2}, true);
+  listen(door);
+  start();
+  steps(2);
+  EXPECT_EQ(count("alone enter kerb"), 0);
+  EXPECT_EQ(count("door enter kerb"), 1);
+  EXPECT_EQ(count("bus enter kerb"), 1);
+  EXPECT_EQ(count("kerb enter door"), 1);
+  EXPECT_EQ(count("kerb enter alone"), 0);
+  EXPECT_EQ(count("door enter bus"), 0);   // a zone never sees its own body
+}
+
 // A body resting in a zone: switched off, disabled collider, or the zone switched off.
 struct OffCase {
   const char* name;
