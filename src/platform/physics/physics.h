@@ -148,7 +148,10 @@ constexpr uint32_t kAllLayers = 0xffffffffu;
 // They go to both sides through Engine::deliverZone/deliverContact. A side is named by its
 // body's entity when its collider belongs to a RigidBody or is a CharacterController, else by
 // the collider's entity; a zone is always named by its own entity. Colliders on children of a
-// body, and the body above a zone, hear the same events too. Layers filter all of it.
+// body, and the body above a zone, hear the same events too. A zone on its own sees bodies
+// and characters only; one riding on a body sees static scenery too. Layers filter all of it.
+// Bodies whose entity sits below another body's entity (a passenger in the bus) never collide
+// with that body.
 class PhysicsWorld : public System {
  public:
   // Registers itself with the engine as service and system; the destructor undoes that.
