@@ -122,6 +122,12 @@ void GamePlay::onBegin() {
   }
 
   int n = ops::getInt(e, keys::Levels);
+  int known = int(levels->children().size());
+  if (n < 0 || n > known) {
+    // A damaged save: say so and let the bus stand, rather than end the game.
+    e.log().warn("Levels = " + std::to_string(n) + " is not a level of this scene (1-" + std::to_string(known) + "); no level is started");
+    n = 0;
+  }
   if (n >= 1) {
     int k = n - 1;
     ops::child(*levels, k, "GamePlay.levels").setActive(true);

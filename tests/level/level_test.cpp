@@ -22,6 +22,8 @@ struct BusCase {
   const char* slot2;  // door part 1, slot 2
 };
 
+void PrintTo(const BusCase& c, std::ostream* os) { *os << "CarSelection " << c.choice; }
+
 class BusChoice : public GameScene, public ::testing::WithParamInterface<BusCase> {};
 
 TEST_P(BusChoice, ShowsTheChosenBusInItsPaint) {
@@ -62,6 +64,10 @@ struct StartCase {
   const char* clock;   // TimeDisplay after the first frame ("" = no clock)
   const char* people;  // happy_passtxt
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << "level " << c.level << (c.openMod ? " free drive" : "") << " layout " << c.control;
+}
 
 class LevelStart : public GameScene, public ::testing::WithParamInterface<StartCase> {};
 
@@ -110,6 +116,17 @@ INSTANTIATE_TEST_SUITE_P(Table, LevelStart,
                                            StartCase{2, 0, 1, "01:39", "2"},
                                            StartCase{6, 0, 0, "03:19", "2"},     // 200 s
                                            StartCase{7, 1, 1, "", ""}));         // free drive
+
+TEST_F(Level, DamagedLevelNumberStartsNoLevel) {
+  boot([](PrefsStore& p) { p.setInt(keys::Levels, 35); });
+  run(0.5);
+  EXPECT_FALSE(engine().quitRequested());
+  for (int k = 0; k < 20; ++k) EXPECT_FALSE(on("/Levels/level" + std::to_string(k + 1)));
+  EXPECT_EQ(text("/HUD/timer_img/TimeDisplay"), "");
+  bool warned = false;
+  for (auto& j : trace("log")) warned |= j.value("level", "") == "warning" && j["text"].get<std::string>().find("Levels = 35") == 0;
+  EXPECT_TRUE(warned);
+}
 
 TEST_F(Level, SteeringModeAndMusicVolumeFromTheSettings) {
   struct Case {
@@ -190,6 +207,8 @@ struct CompCase {
   int comp;
   bool completes;
 };
+
+void PrintTo(const CompCase& c, std::ostream* os) { *os << "level " << c.level << " Comp " << c.comp; }
 
 class Completion : public GameScene, public ::testing::WithParamInterface<CompCase> {};
 
@@ -321,6 +340,8 @@ struct PauseCase {
   const char* panel;
   bool drivingHidden;
 };
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.what; }
 
 class Pausing : public GameScene, public ::testing::WithParamInterface<PauseCase> {};
 

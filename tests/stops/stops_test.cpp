@@ -89,6 +89,8 @@ struct DropCase {
   bool controlsBack; // the controls group is shown again at the end
 };
 
+void PrintTo(const DropCase& c, std::ostream* os) { *os << "level " << c.level; }
+
 class DropOff : public GameScene, public ::testing::WithParamInterface<DropCase> {};
 
 TEST_P(DropOff, ParksTheBusAndRaisesTheKeys) {
@@ -123,6 +125,17 @@ TEST_P(DropOff, ParksTheBusAndRaisesTheKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DropOff,
                          ::testing::Values(DropCase{3, "4", 8.7, true}, DropCase{5, "5", 10.2, true}, DropCase{7, "4", 8.7, false}));
+
+TEST_F(Stops, DrivingIntoTheDropOffTriggerStartsTheStop) {
+  boot([](PrefsStore& p) { p.setInt(keys::Levels, 2); });
+  run(0.1);
+  bus().setWorldPosition({0, 0, -260});
+  bus().get<RigidBody>()->setVelocity({0, 0, -15});  // rolls into the zone in about two seconds
+  ASSERT_TRUE(runUntil([&] { return !logged("4").empty(); }, 5));
+  ASSERT_TRUE(runUntil([&] { return !writes(keys::Comp, 1).empty(); }, 10));
+  EXPECT_TRUE(samePose(bus(), at("/Markers/finish")));
+  EXPECT_TRUE(kinematic(bus()));
+}
 
 TEST_F(Stops, LevelStartSwitchesOnTheLevelsPeople) {
   struct {
