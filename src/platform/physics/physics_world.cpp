@@ -102,6 +102,7 @@ struct PairRecord {
   Entity* b = nullptr;
   Entity* aBody = nullptr;  // extra recipient on a's side (a zone under a body)
   std::vector<Entity*> aExtra, bExtra;  // colliders below a body that took part
+  bool touching = false;                 // contacts: a point within touching distance this step
 };
 using PairKey = std::pair<int, int>;
 using PairMap = std::map<PairKey, PairRecord>;
@@ -699,9 +700,11 @@ struct PhysicsWorld::Impl {
       auto* r0 = static_cast<const ObjRef*>(o0->getUserPointer());
       auto* r1 = static_cast<const ObjRef*>(o1->getUserPointer());
       if (!r0 || !r1) continue;
+      // Points stay in a manifold until they part by Bullet's breaking distance: a pair that
+      // touched stays in touch until then, so sliding along a kerb is one contact, not many.
       for (int k = 0; k < man->getNumContacts(); ++k) {
         const btManifoldPoint& pt = man->getContactPoint(k);
-        if (pt.getDistance() > 0.01f) continue;
+        bool touching = pt.getDistance() <= 0.01f;
         Entity* a = identity(*r0);
         Entity* b = identity(*r1);
         int ia = idOf(a), ib = idOf(b);
@@ -712,13 +715,17 @@ struct PhysicsWorld::Impl {
           std::swap(ia, ib);
           std::swap(ca, cb);
         }
+        if (!touching && !contacts.count({ia, ib}) && !out.count({ia, ib})) continue;
         PairRecord& rec = out[{ia, ib}];
         rec.a = a;
         rec.b = b;
-        if (ca) addExtra(rec.aExtra, &ca->entity(), a);
-        if (cb) addExtra(rec.bExtra, &cb->entity(), b);
+        rec.touching = rec.touching || touching;
+        if (ca && touching) addExtra(rec.aExtra, &ca->entity(), a);
+        if (cb && touching) addExtra(rec.bExtra, &cb->entity(), b);
       }
     }
+    // Near but never touched this time round, and not in touch before: not a contact.
+    std::erase_if(out, [this](const auto& kv) { return !kv.second.touching && !contacts.count(kv.first); });
   }
 
   // One side only (the engine's delivery goes to both).

@@ -124,6 +124,14 @@ TEST_F(Physics, ContactBeginsOnceWhenABodyLandsAndRests) {
   EXPECT_EQ(count("crate contact ground"), 1);
   EXPECT_EQ(count("ground contact crate"), 1);
   EXPECT_NEAR(crate->worldPosition().y, 0.5f, 0.05f);
+  // Pushed along the ground it stays one contact.
+  auto* rb = crate->get<RigidBody>();
+  for (int i = 0; i < 100; ++i) {
+    rb->setVelocity({3, rb->velocity().y, 0});
+    steps(1);
+  }
+  EXPECT_GT(crate->worldPosition().x, 4.f);
+  EXPECT_EQ(count("crate contact ground"), 1);
 }
 
 TEST_F(Physics, DynamicBodyHittingAKinematicCarReportsBothWays) {
