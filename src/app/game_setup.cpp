@@ -1,13 +1,23 @@
 #include <CLI/CLI.hpp>
 
+#include "app/bot.h"
 #include "app/runtime.h"
 #include "app/window_mode.h"
 
 namespace cb {
 
-// The game layer's command-line options (the bot comes here).
-void addGameOptions(CLI::App& app) {}
+namespace {
+bool autoplay = false;
+BotOptions botOptions;
+std::string botLevels;
+}  // namespace
 
-int setUpGame(Runtime& rt) { return 0; }
+// The game layer's command-line options.
+void addGameOptions(CLI::App& app) { addBotOptions(app, autoplay, botOptions, botLevels); }
+
+int setUpGame(Runtime& rt) {
+  if (autoplay) return setUpBot(rt, botOptions, botLevels);
+  return 0;
+}
 
 }  // namespace cb

@@ -3,6 +3,7 @@
 #include "passengers/passengers.h"
 #include "stops/driver.h"
 #include "stops/traffic_light.h"
+#include "app/bot.h"
 #include "level/gameplay.h"
 #include "platform/services/services.h"
 #include "stops/stops.h"
@@ -18,6 +19,7 @@ void registerAllTypes(Registry& reg) {
   registerVehicleTypes(reg);
   registerCoreTypes(reg);
   registerTrafficTypes(reg);
+  registerBotTypes(reg);
   registerServiceTypes(reg);
   registerStopTypes(reg);
   registerLevelTypes(reg);

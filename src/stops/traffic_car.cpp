@@ -43,7 +43,7 @@ void TrafficCar::place() {
 
 // Distance from `from` to the first thing the ray meets (a "Stop" zone when `zones`), or a large
 // number when it meets nothing.
-float TrafficCar::obstacleDistance(const glm::vec3& from, const glm::vec3& to, bool zones) const {
+float TrafficCar::obstacleDistance(const glm::vec3& from, const glm::vec3& to, bool zones, Entity** what) const {
   auto* world = engine().service<PhysicsWorld>();
   if (!world) return 1e9f;
   uint32_t mask = 0;
@@ -54,6 +54,8 @@ float TrafficCar::obstacleDistance(const glm::vec3& from, const glm::vec3& to, b
   RaycastHit hit = world->raycast(from, to, mask, zones);
   if (!hit || hit.entity == &entity()) return 1e9f;
   if (zones && hit.entity->tag != "Stop") return 1e9f;
+  if (!zones && hit.entity == ignoring_ && engine().time().time < ignoreUntil_) return 1e9f;
+  if (what) *what = hit.entity;
   return hit.distance;
 }
 
@@ -68,8 +70,12 @@ void TrafficCar::onPhysicsStep() {
   glm::vec3 ahead = pointAt(s_ + length * 0.5f + 12.f) + glm::vec3(0, 0.8f, 0);
   glm::vec3 aheadDir = glm::length(ahead - front) > 1e-3f ? glm::normalize(ahead - front) : fwd;
 
-  float obst = std::min(obstacleDistance(front, front + fwd * lookAhead, false),
-                        obstacleDistance(front, front + aheadDir * lookAhead, false));
+  Entity* blocker = nullptr;
+  Entity* blocker2 = nullptr;
+  float o1 = obstacleDistance(front, front + fwd * lookAhead, false, &blocker);
+  float o2 = obstacleDistance(front, front + aheadDir * lookAhead, false, &blocker2);
+  if (o2 < o1) blocker = blocker2;
+  float obst = std::min(o1, o2);
   float zone = std::min(obstacleDistance(front, front + fwd * lookAhead, true),
                         obstacleDistance(front, front + aheadDir * lookAhead, true));
 
@@ -81,6 +87,20 @@ void TrafficCar::onPhysicsStep() {
   target = std::min(target, std::sqrt(2.f * decel * std::max(0.f, obst - gap)));
   target = std::min(target, std::sqrt(2.f * decel * std::max(0.f, zone - 0.6f)));
   if (obst < gap) target = 0;
+
+  // Held up by something crossing our path (not a vehicle we follow): give it a few seconds.
+  bool crossing = blocker && obst < gap + 2.f && glm::dot(glm::vec3(blocker->forward()), -fwd) > -0.5f;
+  if (crossing && blocker == waitingFor_) {
+    waited_ += dt;
+    if (waited_ > 4.0) {
+      ignoring_ = blocker;
+      ignoreUntil_ = engine().time().time + 3.0;
+      waited_ = 0;
+    }
+  } else {
+    waitingFor_ = crossing ? blocker : nullptr;
+    waited_ = 0;
+  }
 
   if (v_ < target) v_ = std::min(target, v_ + accel * dt);
   else v_ = std::max(target, v_ - 2.f * decel * dt);

@@ -38,11 +38,16 @@ class TrafficCar : public Component {
 
  private:
   void place();
-  float obstacleDistance(const glm::vec3& from, const glm::vec3& to, bool zones) const;
+  float obstacleDistance(const glm::vec3& from, const glm::vec3& to, bool zones, Entity** what = nullptr) const;
 
   std::vector<float> cum_;  // distance at each point
   float total_ = 0;
   float s_ = 0, v_ = 0;
+  // Two vehicles on crossing paths can each wait for the other; after a while the car goes.
+  Entity* waitingFor_ = nullptr;
+  double waited_ = 0;
+  Entity* ignoring_ = nullptr;
+  double ignoreUntil_ = 0;
 };
 
 // Called by registerTrafficTypes.

@@ -1,0 +1,129 @@
+"""The two bus bodies. Both face -Z with their origin at road level midway between the axles.
+
+Child order matters: child 0 is the body, child 1 the "at a stop" lights (shown while the bus
+stands at a stop), child 2 the door (Door on it; door part 1 and door part 2 under it).
+"""
+from util import LAYER_BUS, box_collider, ent, look_rot, mesh, part
+import people
+
+HUD = "/HUD"
+
+
+def _stop_components(crowd_paths):
+    pick = {"type": "PickPoint", "drvc_btn": "/drvcanvas/controls", "drvc_btn1": "/drvcanvas1/controls",
+            "parking": HUD + "/parking", "camimg": HUD + "/camimg", "txtinfo": HUD + "/pick_info",
+            "pause": HUD + "/pause", "time": HUD + "/timer_img", "crash_txt": HUD + "/crash_txt"}
+    drop = {"type": "DropPoint", "img": HUD + "/fade", "pic": HUD + "/fade", "parking": HUD + "/parking",
+            "dropimag": HUD + "/dropimag", "drvc_btn": "/drvcanvas/controls", "drvc_btn1": "/drvcanvas1/controls",
+            "pause": HUD + "/pause", "time": HUD + "/timer_img", "txtinfo": HUD + "/drop_info",
+            "Rpm": HUD + "/rpm", "people": crowd_paths}
+    signal = {"type": "Signal", "Signal_txt": HUD + "/notices/Signal_txt",
+              "passenger_txt": [HUD + "/notices/complaints/c%d" % i for i in range(6)],
+              "sadnes": HUD + "/notices/sadnes", "shouting": HUD + "/notices/shouting"}
+    return [pick, drop, signal]
+
+
+class Spec:
+    def __init__(self, **kw):
+        self.__dict__.update(kw)
+
+
+BUS1 = Spec(name="bus1", length=12.0, width=2.55, height=3.1, front=-6.0, wheelbase=5.9, axle=0.2,
+            mass=12000, paint="bus1_paint", door_mat="bus1_door", door_z=-4.45, door_w=1.15, max_kmh=62)
+BUS2 = Spec(name="bus2", length=12.6, width=2.55, height=3.35, front=-6.4, wheelbase=6.3, axle=0.15,
+            mass=13500, paint="bus2_paint", door_mat="bus2_trim", door_z=-4.7, door_w=1.05, max_kmh=58)
+
+# Where the people go, in the bus's frame (documented in README.md).
+def seats(b):
+    """Passenger seats: two rows of pairs behind the front door, facing forward."""
+    out = []
+    z = b.door_z + 2.4
+    while z < b.front + b.length - 1.2 and len(out) < 12:
+        for x in (-0.75, 0.75):
+            out.append([x, 0.95, round(z, 2)])
+        z += 1.0
+    return out
+
+
+def conductor_seat(b):
+    return [0.8, 0.95, round(b.door_z + 1.2, 2)]
+
+
+def door_points(b):
+    """Inside the door (top of the steps) and outside it on the kerb."""
+    zc = round(b.door_z - b.door_w / 2, 2)
+    return {"inside": [0.75, 0.9, zc], "step": [1.2, 0.35, zc], "outside": [2.4, 0.15, zc]}
+
+
+def _body(b, ismodel2):
+    w, h, L = b.width, b.height, b.length
+    zc = b.front + L / 2
+    kids = [
+        # 0: the body, 1: at-a-stop lights, 2: the door
+        part("body", "box", [0, 0.35 + h / 2, zc], [w, h - 0.1, L], [b.paint, "roof_flat"]),
+        ent("at_stop", active=False, children=[
+            part("hazard_f", "box", [0, 0.75, b.front - 0.03], [2.2, 0.12, 0.06], ["hazard"], shadow=False),
+            part("hazard_r", "box", [0, 0.9, b.front + L + 0.03], [2.2, 0.12, 0.06], ["hazard"], shadow=False),
+        ]),
+        ent("door", pos=[w / 2 + 0.02, 0.35, b.door_z], comps=[
+            {"type": "Door"},
+            {"type": "Animator", "controller": "door"},
+            {"type": "SoundSource", "clip": "door", "enabled": False},
+        ], children=[
+            part("door1", "box", [0, 1.25, -b.door_w / 2], [0.08, 2.3, b.door_w], [b.paint, "glass", b.door_mat]),
+            part("door2", "box", [0, 2.55, -b.door_w / 2], [0.1, 0.3, b.door_w], [b.paint]),
+        ]),
+    ]
+    wheels = []
+    zf, zr = b.axle - b.wheelbase / 2, b.axle + b.wheelbase / 2
+    for name, x, z in (("wheel_fl", -1.12, zf), ("wheel_fr", 1.12, zf), ("wheel_rl", -1.12, zr), ("wheel_rr", 1.12, zr)):
+        wheels.append(part(name, "wheel", [x, 0.5, z], [0.34, 1.0, 1.0], ["tyre"]))
+    kids += wheels
+    if ismodel2:
+        kids += [
+            part("windscreen", "box", [0, 2.2, b.front - 0.02], [2.4, 1.9, 0.08], ["glass"], rot=[-8, 0, 0]),
+            part("stripe", "box", [0, 1.05, zc], [w + 0.04, 0.22, L - 0.4], ["bus2_trim"], shadow=False),
+            part("roof_pod", "box", [0, h + 0.45, zc + 1.0], [2.1, 0.3, 7.5], ["bus2_trim"]),
+        ]
+    else:
+        kids += [
+            part("windscreen", "box", [0, 2.1, b.front - 0.02], [2.4, 1.7, 0.08], ["glass"]),
+            part("roof_unit", "box", [0, h + 0.5, zc + 2.5], [1.8, 0.35, 3.2], ["pole"]),
+            part("sign", "box", [0, h + 0.05, b.front - 0.03], [1.9, 0.3, 0.06], ["hazard"], shadow=False),
+        ]
+    kids += [
+        part("bumper_f", "box", [0, 0.55, b.front - 0.08], [w + 0.04, 0.35, 0.18], ["bus2_trim" if ismodel2 else "pole"]),
+        part("headlights", "box", [0, 0.85, b.front - 0.1], [2.2, 0.16, 0.04], ["headlight"], shadow=False),
+        part("taillights", "box", [0, 1.0, b.front + L + 0.04], [2.2, 0.16, 0.04], ["taillight"], shadow=False),
+    ]
+    return kids
+
+
+def bus(b, crowd_paths, is_model2):
+    kids = _body(b, is_model2)
+    d = door_points(b)
+    door_look = [d["outside"][0] - 0.5, 1.4, d["outside"][2]]
+    cams = [
+        ent("cam_bus", tag="camBus", pos=[7.0, 3.4, b.door_z - 6.5], rot=look_rot([7.0, 3.4, b.door_z - 6.5], door_look),
+            comps=[{"type": "Camera", "enabled": False, "depth": 4, "fov": 55}]),
+        # The driving camera rides behind and above; the other two are the camera button's views.
+        ent("maincam", tag="MainCamera", pos=[0, 5.6, 15.5], rot=look_rot([0, 5.6, 15.5], [0, 1.6, -8]),
+            comps=[{"type": "Camera", "depth": 0, "fov": 60}]),
+        ent("cam", pos=[-0.6, 2.45, b.front + 0.9], rot=[-4, 0, 0],
+            comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 70}]),
+        ent("cam1", pos=[0, 24, 20], rot=look_rot([0, 24, 20], [0, 0, -12]),
+            comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 55}]),
+        ent("engine_sound", comps=[{"type": "SoundSource", "clip": "engine", "loop": True, "volume": 0.35}]),
+    ]
+    kids += cams
+    kids += people.bus(b.name, seats(b), conductor_seat(b), d)
+    wheel_paths = ["./wheel_fl", "./wheel_fr", "./wheel_rl", "./wheel_rr"]
+    comps = [
+        {"type": "RigidBody", "mass": b.mass, "drag": 0.05, "angularDrag": 0.3},
+        box_collider([b.width, b.height - 0.5, b.length], [0, 0.55 + (b.height - 0.5) / 2, b.front + b.length / 2],
+                     friction=0.3),
+        {"type": "BusVehicle", "wheelbase": b.wheelbase, "axleZ": b.axle, "maxSpeedKmh": b.max_kmh,
+         "wheels": wheel_paths},
+        {"type": "SoundSource", "clip": "parking", "enabled": False},
+    ] + _stop_components(crowd_paths)
+    return ent(b.name, tag="Player", layer=LAYER_BUS, active=False, comps=comps, children=kids)

@@ -1,0 +1,196 @@
+"""The game scene's interface: the HUD canvas, the on-foot canvas and the two driving canvases."""
+from util import button, fill, image, text, ui
+
+GP = "/GamePlay"
+DOORS = "/GamePlay"  # Door_Open_Close sits on the GamePlay entity and forwards to the bus in play
+
+PANEL = (0.07, 0.09, 0.15, 0.78)
+WHITE = (1, 1, 1, 1)
+GOLD = (1.0, 0.78, 0.15, 1)
+GREEN = (0.18, 0.72, 0.35, 1)
+RED = (0.88, 0.25, 0.2, 1)
+BLUE = (0.16, 0.55, 0.95, 1)
+DIM = (0.02, 0.03, 0.06, 0.6)
+
+
+def icon_button(name, amin, pos, size, sprite, action, color=PANEL, icon_color=WHITE, target=GP, down="", up="",
+                active=None, children=None):
+    comps = [image("circle", color), button(target, action, down, up)]
+    kids = [ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (size[0] * 0.5, size[1] * 0.5), [image(sprite, icon_color, raycast=False)])]
+    return ui(name, amin, amin, pos, size, comps, kids + (children or []), active=active)
+
+
+def pill_button(name, pos, size, label, sprite, color, action, target=GP, amin=(0.5, 0.5), active=None):
+    return ui(name, amin, amin, pos, size, [image("rounded", color), button(target, action)], [
+        ui("icon", (0, 0.5), (0, 0.5), (size[1] * 0.55, 0), (size[1] * 0.5, size[1] * 0.5), [image(sprite, WHITE, raycast=False)]),
+        ui("label", (0, 0), (1, 1), (size[1] * 0.3, 0), (-size[1] * 0.6, 0), [text(label, 40, WHITE)]),
+    ], active=active)
+
+
+def notice(name, pos, size, label, color, sprite="info", active=False):
+    return ui(name, (0.5, 1), (0.5, 1), pos, size, [image("rounded", color, raycast=False)], [
+        ui("icon", (0, 0.5), (0, 0.5), (size[1] * 0.6, 0), (size[1] * 0.55, size[1] * 0.55), [image(sprite, WHITE, raycast=False)]),
+        ui("label", (0, 0), (1, 1), (size[1] * 0.35, 0), (-size[1] * 0.7, 0), [text(label, 40, WHITE)]),
+    ], active=active)
+
+
+def panel(name, title, title_color, rows, buttons, active=False, extra=None):
+    """A full-screen dimmed panel with a card in the middle."""
+    card_kids = [
+        ui("ribbon", (0.5, 1), (0.5, 1), (0, -10), (760, 130), [image("rounded", title_color, raycast=False)], [
+            fill("title", [text(title, 64, WHITE)])]),
+    ] + rows + buttons
+    return ui(name, (0, 0), (1, 1), (0, 0), (0, 0), [image("", DIM)], [
+        ui("card", (0.5, 0.5), (0.5, 0.5), (0, -10), (900, 620), [image("panel", (0.1, 0.13, 0.22, 0.96))], card_kids),
+    ] + (extra or []), active=active)
+
+
+def coin_row(name, y, label, value_name, value):
+    return ui(name, (0.5, 0.5), (0.5, 0.5), (0, y), (640, 90), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
+        ui("icon", (0, 0.5), (0, 0.5), (55, 0), (62, 62), [image("coin", GOLD, raycast=False)]),
+        ui("label", (0, 0), (0.6, 1), (100, 0), (-100, 0), [text(label, 36, (0.8, 0.85, 0.95, 1), "middle left")]),
+        ui(value_name, (0.6, 0), (1, 1), (-30, 0), (-60, 0), [text(value, 46, GOLD, "middle right")]),
+    ])
+
+
+def info_panel(name, texts, pos=(0, 170)):
+    """An information panel; its first child holds one text per level (inactive until shown)."""
+    kids = [fill("t%d" % i, [text(t, 38, WHITE)], active=False) for i, t in enumerate(texts)]
+    return ui(name, (0.5, 0.5), (0.5, 0.5), pos, (1200, 200), [image("rounded", (0.06, 0.08, 0.14, 0.85), raycast=False)], [
+        ui("texts", (0, 0), (1, 1), (0, 0), (-60, -30), [], kids),
+        ui("icon", (0, 1), (0, 1), (20, -20), (70, 70), [image("info", GOLD, raycast=False)]),
+    ], active=False)
+
+
+def rpm_gauge():
+    """A small rev counter: 17 bar segments, then its two alternative captions (children 17 and 18)."""
+    kids = []
+    for i in range(17):
+        h = 16 + i * 3.2
+        c = (0.3 + 0.04 * i, 0.85 - 0.03 * i, 0.35, 0.95) if i < 13 else (0.95, 0.3, 0.2, 0.95)
+        kids.append(ui("bar%d" % i, (0, 0), (0, 0), (24 + i * 15.5, 20 + h / 2), (11, h), [image("rect", c, raycast=False)]))
+    kids.append(ui("caption", (0, 1), (1, 1), (0, -16), (0, 30), [text("RPM x1000", 22, (0.8, 0.85, 0.95, 1))]))
+    kids.append(ui("caption_drop", (0, 1), (1, 1), (0, -16), (0, 30), [text("LAST STOP", 22, GOLD)], active=False))
+    return ui("rpm", (0.5, 0), (0.5, 0), (0, 70), (300, 110), [image("rounded", PANEL, raycast=False)], kids)
+
+
+def engine_indicator(name, on_label, off_label):
+    """Child 1 and child 2 are the indicator's two faces (child 0 is its frame)."""
+    return fill(name, [], [
+        fill("frame", [image("ring", (1, 1, 1, 0.5), raycast=False)]),
+        ui("face_on", (0.5, 0), (0.5, 0), (0, -14), (110, 30), [text(on_label, 24, GREEN)], active=False),
+        ui("face_off", (0.5, 0), (0.5, 0), (0, -14), (110, 30), [text(off_label, 24, (0.7, 0.7, 0.75, 1))]),
+    ])
+
+
+COMPLAINTS = ["Hey! Drive carefully!", "Ouch! What was that?!", "My coffee! Watch the road!",
+              "Are you even looking?!", "I want to get off this bus!", "That's it, I'm calling your boss!"]
+
+
+def hud(pick_texts, drop_texts):
+    top = [
+        ui("timer_img", (0.5, 1), (0.5, 1), (0, -64), (300, 100), [image("pill", PANEL, raycast=False)], [
+            ui("icon", (0, 0.5), (0, 0.5), (52, 0), (56, 56), [image("clock", GOLD, raycast=False)]),
+            ui("TimeDisplay", (0, 0), (1, 1), (30, 0), (-80, 0), [text("00:00", 56, WHITE)]),
+        ]),
+        ui("passengers", (0, 1), (0, 1), (190, -64), (300, 100), [image("pill", PANEL, raycast=False)], [
+            ui("icon", (0, 0.5), (0, 0.5), (55, 0), (58, 58), [image("bus", GOLD, raycast=False)]),
+            ui("happy_passtxt", (0, 0), (1, 1), (-6, 10), (-110, -20), [text("0", 48, WHITE, "middle right")]),
+            ui("label", (0, 0), (1, 0), (10, 16), (-100, 26), [text("PASSENGERS", 20, (0.75, 0.8, 0.9, 1))]),
+        ]),
+        icon_button("pause", (1, 1), (-80, -64), (104, 104), "pause", "Pause"),
+        icon_button("camera_btn", (1, 1), (-200, -64), (104, 104), "camera", "Camera"),
+        icon_button("controls_btn", (1, 1), (-320, -64), (104, 104), "steering", "Controls"),
+        icon_button("horn_btn", (1, 1), (-80, -200), (118, 118), "horn", "", color=(0.95, 0.62, 0.1, 0.92),
+                    down="Horn_Down", up="Horn_Up"),
+        icon_button("engine", (1, 1), (-80, -340), (118, 118), "gear", "EngineOn", children=[
+            engine_indicator("engine_on", "ENGINE", "ENGINE"),
+            engine_indicator("engine_of", "ON", "OFF"),
+        ]),
+    ]
+    doors = [
+        pill_button("btn_open", (-230, 130), (320, 124), "OPEN DOOR", "door", GREEN, "Door_Open", target=DOORS,
+                    amin=(1, 0.5), active=False),
+        pill_button("btn_close", (-230, 130), (320, 124), "CLOSE DOOR", "door", RED, "Door_Close", target=DOORS,
+                    amin=(1, 0.5), active=False),
+    ]
+    complaints = []
+    for i, t in enumerate(COMPLAINTS):
+        complaints.append(ui("c%d" % i, (0.5, 0.5), (0.5, 0.5), (0, 0), (1000, 80),
+                             [dict(text(t, 46, (1, 0.93, 0.6, 1)), enabled=False),
+                              {"type": "SoundSource", "clip": "complain", "enabled": False, "spatial": False}]))
+    notices = ui("notices", (0.5, 1), (0.5, 1), (0, -300), (1200, 100), [], [
+        ui("Signal_txt", (0.5, 0.5), (0.5, 0.5), (0, 0), (1100, 90),
+           [dict(text("RED LIGHT!  You ran the signal: -5 coins", 50, (1, 0.35, 0.3, 1)), enabled=False)]),
+        ui("complaints", (0.5, 0.5), (0.5, 0.5), (0, -110), (1000, 80), [], complaints),
+        ui("sadnes", (0.5, 0.5), (0.5, 0.5), (-600, -110), (100, 100), [image("circle", (0.45, 0.65, 1, 0.95), raycast=False)], [
+            fill("face", [text(":(", 50, (0.1, 0.15, 0.3, 1))])], active=False),
+        ui("shouting", (0.5, 0.5), (0.5, 0.5), (-600, -110), (100, 100), [image("circle", (1, 0.35, 0.25, 0.95), raycast=False)], [
+            fill("face", [text("!!", 50, WHITE)])], active=False),
+    ])
+    overlays = [
+        notice("crash_txt", (0, -200), (760, 92), "CRASH! Mind the traffic", RED, "cross"),
+        notice("parking", (0, -200), (640, 92), "Parking the bus...", BLUE, "bus"),
+        ui("camimg", (0.5, 0), (0.5, 0), (0, 210), (820, 84), [image("rounded", (0.06, 0.4, 0.2, 0.88), raycast=False)], [
+            fill("label", [text("Passengers are boarding", 40, WHITE)])], active=False),
+        ui("dropimag", (0.5, 0), (0.5, 0), (0, 210), (820, 84), [image("rounded", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
+            fill("label", [text("Passengers are getting off", 40, WHITE)])], active=False),
+        info_panel("pick_info", pick_texts),
+        info_panel("drop_info", drop_texts),
+    ]
+    panels = [
+        panel("complete", "LEVEL COMPLETE!", GREEN, [
+            ui("starik_img", (0.5, 1), (0.5, 1), (0, -210), (150, 150), [image("star", GOLD, raycast=False),
+                                                                          {"type": "Animator", "controller": "ui_in_out"}]),
+            coin_row("reward", -30, "Reward", "Total_rewardtxt", "200"),
+            coin_row("coins", -135, "Your coins", "Total_cointxt", "0"),
+        ], [
+            icon_button("home", (0.5, 0), (-250, 100), (120, 120), "home", "Home", color=BLUE),
+            icon_button("replay", (0.5, 0), (-90, 100), (120, 120), "replay", "Replay", color=BLUE),
+            pill_button("next", (170, 100), (300, 120), "NEXT", "next", GREEN, "Next", amin=(0.5, 0)),
+        ]),
+        panel("fail", "TIME'S UP!", RED, [
+            ui("msg", (0.5, 0.5), (0.5, 0.5), (0, 90), (800, 80), [text("The passengers missed their connection.", 36, (0.85, 0.88, 0.95, 1))]),
+            coin_row("coins", -20, "Your coins", "Total_coinfail", "0"),
+        ], [
+            icon_button("home", (0.5, 0), (-170, 100), (120, 120), "home", "Home", color=BLUE),
+            pill_button("replay", (90, 100), (320, 120), "TRY AGAIN", "replay", GREEN, "Replay", amin=(0.5, 0)),
+        ]),
+        panel("pause_panel", "PAUSED", BLUE, [], [
+            pill_button("resume", (0, 60), (420, 120), "RESUME", "play", GREEN, "Resume"),
+            pill_button("replay", (-120, -110), (220, 110), "RETRY", "replay", BLUE, "Replay"),
+            pill_button("home", (120, -110), (220, 110), "MENU", "home", BLUE, "Home"),
+        ]),
+        panel("joystic_pause", "PAUSED", BLUE, [], [
+            pill_button("resume", (0, 60), (420, 120), "RESUME", "play", GREEN, "Resume"),
+            pill_button("home", (0, -110), (300, 110), "MENU", "home", BLUE, "Home"),
+        ]),
+        panel("Pause_openWorld", "FREE DRIVE", BLUE, [], [
+            pill_button("resume", (0, 60), (420, 120), "RESUME", "play", GREEN, "Resume"),
+            pill_button("again", (-120, -110), (220, 110), "AGAIN", "replay", BLUE, "ReplayOpenWorld"),
+            pill_button("home", (120, -110), (220, 110), "MENU", "home", BLUE, "Home"),
+        ]),
+    ]
+    fade = fill("fade", [image("", (0, 0, 0, 1), raycast=False)], active=False)
+    kids = top + [rpm_gauge()] + doors + [notices] + overlays + [fade] + panels
+    return {"name": "HUD", "components": [{"type": "Canvas", "sortOrder": 2}], "children": kids}
+
+
+def on_foot_canvas():
+    """The walking controls of level 1: a joystick, until the driver is in his seat."""
+    return {"name": "canvas", "components": [{"type": "Canvas", "sortOrder": 1}], "children": [
+        ui("joystick", (0, 0), (0, 0), (260, 260), (320, 320),
+           [image("circle", (0.1, 0.12, 0.18, 0.55)), {"type": "Joystick", "handleRange": 0.7}], [
+               ui("handle", (0.5, 0.5), (0.5, 0.5), (0, 0), (140, 140), [image("circle", (1, 1, 1, 0.85), raycast=False)])]),
+        ui("hint", (0.5, 1), (0.5, 1), (0, -190), (900, 80), [image("pill", PANEL, raycast=False)], [
+            fill("label", [text("Walk to your bus", 40, WHITE)])]),
+    ]}
+
+
+def driving_canvas(name, prefab, active):
+    """A driving-control layout: a plain holder with the layout's canvas under it as "controls",
+    so the stops can hide the controls without showing the other layout."""
+    e = {"name": name, "children": [{"prefab": prefab, "name": "controls"}]}
+    if not active:
+        e["active"] = False
+    return e
