@@ -2,7 +2,10 @@
 // small scenes built in code.
 #include "physics/physics_fixture.h"
 
+#include <functional>
+
 #include "platform/core/errors.h"
+#include "platform/core/visual.h"
 
 using namespace cb;
 using cb::test::PhysicsFixture;
@@ -335,6 +338,66 @@ TEST_F(Physics, RaycastTakesTheNearestSolidOnTheMaskedLayers) {
   hit = physics.raycast({0, 0, 0}, {0, 0, -20}, kAllLayers, true);
   EXPECT_EQ(hit.entity, zone);
 }
+
+// Every collider shape, probed by a ray from above; entities are scaled x2 in y to check scale.
+struct ShapeCase {
+  const char* name;
+  std::function<void(Entity&, Collider&)> make;
+  float top;  // world y where a ray straight down at x = z = 0 first hits
+};
+
+class ColliderShapes : public PhysicsFixture, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(ColliderShapes, RayMeetsTheTopWhereExpected) {
+  Entity* e = entity("thing", {0, 1, 0});
+  e->setLocalScale({1, 2, 1});
+  auto* c = e->add<Collider>();
+  GetParam().make(*e, *c);
+  start();
+  steps(1);
+  RaycastHit hit = physics.raycast({0, 20, 0}, {0, -20, 0});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit.entity, e);
+  EXPECT_NEAR(hit.point.y, GetParam().top, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColliderShapes,
+    ::testing::Values(
+        ShapeCase{"Box", [](Entity&, Collider& c) { c.size = {1, 1, 1}; }, 2.f},
+        ShapeCase{"BoxWithCenter", [](Entity&, Collider& c) { c.center = {0, 0.5f, 0}; }, 3.f},
+        ShapeCase{"Sphere", [](Entity&, Collider& c) { c.shape = "sphere"; c.radius = 0.5f; }, 2.f},
+        ShapeCase{"Capsule", [](Entity&, Collider& c) { c.shape = "capsule"; c.radius = 0.3f; c.height = 2; }, 3.f},
+        ShapeCase{"MeshFromRenderer",
+                  [](Entity& e, Collider& c) {
+                    c.shape = "mesh";
+                    auto* mr = e.add<MeshRenderer>();
+                    mr->mesh = "cylinder";
+                    mr->size = {2, 1, 2};
+                  },
+                  2.f},
+        ShapeCase{"PlaneRenderer",
+                  [](Entity& e, Collider& c) {
+                    c.shape = "mesh";
+                    e.add<MeshRenderer>()->mesh = "plane";
+                  },
+                  1.f},
+        ShapeCase{"CompoundOfChildren",
+                  [](Entity& e, Collider& c) {
+                    c.shape = "compound";
+                    Entity* roof = e.scene().create("roof", &e);
+                    roof->setLocalPosition({0, 1, 0});
+                    roof->add<MeshRenderer>()->size = {3, 0.5f, 3};
+                  },
+                  3.5f},
+        ShapeCase{"Triangles",
+                  [](Entity&, Collider& c) {
+                    c.shape = "mesh";
+                    c.vertices = {{-1, 0.25f, -1}, {1, 0.25f, -1}, {0, 0.25f, 1}};
+                    c.indices = {0, 1, 2};
+                  },
+                  1.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The character controller: flat walking, walls and steps.
 struct WalkCase {
