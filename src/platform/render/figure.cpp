@@ -22,8 +22,8 @@ void buildFigure(const FigureInstance& f, std::vector<FigurePart>& out) {
   const FigureLook& look = f.look;
   float s = look.height / kNominalHeight;
   glm::mat4 root = f.root * scale(s, s, s);
-  auto part = [&](FigureMesh m, const glm::mat4& frame, const glm::mat4& shape, const glm::vec4& c) {
-    out.push_back({m, frame * shape, c});
+  auto part = [&](FigureMesh m, const glm::mat4& frame, const glm::mat4& shape, const glm::vec4& c, bool detail = false) {
+    out.push_back({m, frame * shape, c, detail});
   };
 
   glm::mat4 pelvis = root * move(0, p.pelvisHeight, 0);
@@ -56,9 +56,9 @@ void buildFigure(const FigureInstance& f, std::vector<FigurePart>& out) {
     part(FigureMesh::Limb, head, move(0, kHead * 0.62f, 0.085f) * rotX(-12.f) * scale(0.1f, 0.26f, 0.07f), look.hair);
   // eyes and nose give the face a direction
   glm::vec4 eye{0.08f, 0.07f, 0.07f, 1.f};
-  part(FigureMesh::Sphere, head, move(-0.045f, kHead * 0.52f, -0.1f) * scale(0.03f, 0.035f, 0.02f), eye);
-  part(FigureMesh::Sphere, head, move(0.045f, kHead * 0.52f, -0.1f) * scale(0.03f, 0.035f, 0.02f), eye);
-  part(FigureMesh::Sphere, head, move(0, kHead * 0.4f, -0.108f) * scale(0.035f, 0.05f, 0.035f), look.skin);
+  part(FigureMesh::Sphere, head, move(-0.045f, kHead * 0.52f, -0.1f) * scale(0.03f, 0.035f, 0.02f), eye, true);
+  part(FigureMesh::Sphere, head, move(0.045f, kHead * 0.52f, -0.1f) * scale(0.03f, 0.035f, 0.02f), eye, true);
+  part(FigureMesh::Sphere, head, move(0, kHead * 0.4f, -0.108f) * scale(0.035f, 0.05f, 0.035f), look.skin, true);
 
   for (int side = -1; side <= 1; side += 2) {
     bool left = side < 0;

@@ -31,6 +31,7 @@ struct FigurePart {
   FigureMesh mesh;
   glm::mat4 model;
   glm::vec4 color;
+  bool detail = false;  // small face parts, left out at a distance
 };
 
 // The figure's body parts as posed meshes (pelvis, torso, neck, head and hair, arms with

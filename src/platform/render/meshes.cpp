@@ -112,10 +112,10 @@ void lathe(Builder& b, int seg, int rings, F profile) {
     }
 }
 
-MeshData sphere() {
+MeshData sphere(int lod) {
   Builder b;
   b.beginPart(0);
-  lathe(b, 24, 14, [](float t) {
+  lathe(b, lod ? 9 : 18, lod ? 5 : 11, [](float t) {
     float th = t * kPi;  // from the top down
     return glm::vec3(0.5f * std::sin(th), 0.5f * std::cos(th), th);
   });
@@ -123,26 +123,28 @@ MeshData sphere() {
   return m;
 }
 
-MeshData cylinder() {
+MeshData cylinder(int lod) {
+  const int seg = lod ? 10 : 20;
   Builder b;
   b.beginPart(0);
-  ringStrip(b, 24, 0.5f, -0.5f, 0.5f, 0.5f, {1, 0}, {1, 0});
+  ringStrip(b, seg, 0.5f, -0.5f, 0.5f, 0.5f, {1, 0}, {1, 0});
   b.beginPart(1);
-  disc(b, 24, 0.5f, 0.5f, true);
-  disc(b, 24, 0.5f, -0.5f, false);
+  disc(b, seg, 0.5f, 0.5f, true);
+  disc(b, seg, 0.5f, -0.5f, false);
   auto m = b.done();
   m.radius = 0.71f;
   return m;
 }
 
-MeshData cone() {
+MeshData cone(int lod) {
+  const int seg = lod ? 10 : 20;
   Builder b;
   b.beginPart(0);
   // slope normal: (h, r) normalised with h = 1, r = 0.5
   glm::vec2 n = glm::normalize(glm::vec2(1.f, 0.5f));
-  ringStrip(b, 24, 0.5f, -0.5f, 0.001f, 0.5f, n, n);
+  ringStrip(b, seg, 0.5f, -0.5f, 0.001f, 0.5f, n, n);
   b.beginPart(1);
-  disc(b, 24, 0.5f, -0.5f, false);
+  disc(b, seg, 0.5f, -0.5f, false);
   auto m = b.done();
   m.radius = 0.71f;
   return m;
@@ -166,19 +168,20 @@ MeshData box() {
 }
 
 // Capsule along Y, diameter size.x (and size.z), full height size.y.
-MeshData capsule(glm::vec3 size) {
+MeshData capsule(glm::vec3 size, int lod) {
+  const int seg = lod ? 8 : 16;
   float r = 0.5f * std::min(size.x, size.z);
   float h = std::max(size.y, 2 * r);
   float half = 0.5f * h - r;
   Builder b;
   b.beginPart(0);
-  const int rings = 8;
-  lathe(b, 20, rings, [&](float t) {  // top cap
+  const int rings = lod ? 3 : 6;
+  lathe(b, seg, rings, [&](float t) {  // top cap
     float th = t * kPi * 0.5f;
     return glm::vec3(r * std::sin(th), half + r * std::cos(th), th);
   });
-  ringStrip(b, 20, r, -half, r, half, {1, 0}, {1, 0});
-  lathe(b, 20, rings, [&](float t) {  // bottom cap
+  ringStrip(b, seg, r, -half, r, half, {1, 0}, {1, 0});
+  lathe(b, seg, rings, [&](float t) {  // bottom cap
     float th = kPi * 0.5f + t * kPi * 0.5f;
     return glm::vec3(r * std::sin(th), -half + r * std::cos(th), th);
   });
@@ -198,9 +201,9 @@ MeshData capsule(glm::vec3 size) {
 
 // A wheel rolling about X: width along X, diameter along Y and Z. Tyre (slot 0) with a rounded
 // tread, an inset rim and hub (slot 1) on both faces.
-MeshData wheel() {
+MeshData wheel(int lod) {
   Builder b;
-  const int seg = 28;
+  const int seg = lod ? 12 : 24;
   auto ringX = [&](float r0, float x0, float r1, float x1, glm::vec2 n0, glm::vec2 n1) {
     // same as ringStrip, but around X: (x, radial) normals
     uint32_t base = uint32_t(b.m.vertices.size());
@@ -259,27 +262,30 @@ bool isPrimitive(const std::string& n) {
 
 bool primitiveIsUnit(const std::string& n) { return n != "capsule"; }
 
-MeshData buildPrimitive(const std::string& n, const glm::vec3& size) {
-  if (n == "cylinder") return cylinder();
-  if (n == "sphere") return sphere();
-  if (n == "capsule") return capsule(glm::max(size, glm::vec3(0.001f)));
+MeshData buildPrimitive(const std::string& n, const glm::vec3& size, int lod) {
+  if (n == "cylinder") return cylinder(lod);
+  if (n == "sphere") return sphere(lod);
+  if (n == "capsule") return capsule(glm::max(size, glm::vec3(0.001f)), lod);
   if (n == "plane") return plane();
-  if (n == "cone") return cone();
-  if (n == "wheel") return wheel();
+  if (n == "cone") return cone(lod);
+  if (n == "wheel") return wheel(lod);
   return box();
 }
 
-MeshData buildLimb() {
+bool primitiveHasLod(const std::string& n) { return n != "box" && n != "plane"; }
+
+MeshData buildLimb(int lod) {
+  const int seg = lod ? 6 : 10;
   Builder b;
   b.beginPart(0);
   // hangs from the joint: a rounded cylinder from y = 0 to y = -1, slightly tapered
   const float r0 = 0.5f, r1 = 0.42f, cap = 0.12f;
-  lathe(b, 12, 4, [&](float t) {
+  lathe(b, seg, lod ? 2 : 3, [&](float t) {
     float th = t * kPi * 0.5f;
     return glm::vec3(r0 * std::sin(th), -cap + cap * std::cos(th), th);
   });
-  ringStrip(b, 12, r1, -1 + cap, r0, -cap, {1, 0}, {1, 0});
-  lathe(b, 12, 4, [&](float t) {
+  ringStrip(b, seg, r1, -1 + cap, r0, -cap, {1, 0}, {1, 0});
+  lathe(b, seg, lod ? 2 : 3, [&](float t) {
     float th = kPi * 0.5f + t * kPi * 0.5f;
     return glm::vec3(r1 * std::sin(th), -1 + cap + cap * std::cos(th), th);
   });
@@ -288,11 +294,11 @@ MeshData buildLimb() {
   return m;
 }
 
-MeshData buildRoundBox() {
+MeshData buildRoundBox(int lod) {
   Builder b;
   b.beginPart(0);
   // A superellipsoid-like box: lathe with a squarish profile reads as a soft torso.
-  lathe(b, 16, 8, [&](float t) {
+  lathe(b, lod ? 8 : 14, lod ? 5 : 8, [&](float t) {
     float th = t * kPi;
     float s = std::sin(th), c = std::cos(th);
     float rs = std::pow(std::max(s, 0.f), 0.35f);  // sin(pi) is a hair below zero

@@ -37,10 +37,12 @@ struct MeshData {
 //   plane, sphere, capsule: 0
 bool isPrimitive(const std::string& name);
 bool primitiveIsUnit(const std::string& name);
-MeshData buildPrimitive(const std::string& name, const glm::vec3& size);
+// lod 0 is the full mesh; lod 1 a coarse one for things small on screen.
+MeshData buildPrimitive(const std::string& name, const glm::vec3& size, int lod = 0);
+bool primitiveHasLod(const std::string& name);
 
 // Parts of the character figure (unit, hanging from the origin along -Y).
-MeshData buildLimb();       // capsule-like, from y = 0 down to y = -1, radius 0.5
-MeshData buildRoundBox();   // a box with bevelled edges, spanning -0.5..0.5
+MeshData buildLimb(int lod = 0);       // capsule-like, from y = 0 down to y = -1, radius 0.5
+MeshData buildRoundBox(int lod = 0);   // a box with bevelled edges, spanning -0.5..0.5
 
 }  // namespace cb::render

@@ -256,8 +256,9 @@ double nowSeconds() {
 
 int main(int argc, char** argv) {
   std::string out = "render_smoke.png";
-  int frames = 3, width = 1280, height = 720, city = 0, figures = 2, msaa = 0, shadowMap = 2048;
+  int frames = 3, width = 1280, height = 720, city = 0, figures = 2, msaa = 0, shadowMap = -1;
   double bench = 0;
+  float scale = 0.f;  // the 3D view's share of the window's resolution; 0 = automatic
   bool hud = true, visible = false, one = false;  // one: a single building, for looking at materials
   std::string eyeArg, lookArg;  // "x,y,z": a camera of your own
   for (int i = 1; i < argc; ++i) {
@@ -278,6 +279,7 @@ int main(int argc, char** argv) {
     else if (a == "--figures") figures = std::atoi(next());
     else if (a == "--bench") bench = std::atof(next());
     else if (a == "--msaa") msaa = std::atoi(next());
+    else if (a == "--scale") scale = float(std::atof(next()));
     else if (a == "--no-hud") hud = false;
     else if (a == "--shadow-map") shadowMap = std::atoi(next());
     else if (a == "--visible") visible = true;
@@ -286,7 +288,8 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "usage: render_smoke [--out PNG] [--frames N] [--width W] [--height H] [--city BLOCKS]\n"
-                   "                    [--figures N] [--bench FRAMES] [--msaa N] [--no-hud] [--visible]\n");
+                   "                    [--figures N] [--bench FRAMES] [--msaa N] [--scale S] [--no-hud] [--visible]\n"
+                   "                    [--one] [--shadow-map N] [--eye X,Y,Z] [--look X,Y,Z]\n");
       return 2;
     }
   }
@@ -298,9 +301,10 @@ int main(int argc, char** argv) {
   opts.vsync = false;
   opts.hidden = !visible;
   opts.msaa = msaa;
+  opts.renderScale = scale;
   auto window = Window::create(engine, opts);
   if (!window) return 1;
-  window->renderer().settings.shadowMapSize = shadowMap;
+  if (shadowMap >= 0) window->renderer().settings.shadowMapSize = shadowMap;
   Input input(&engine.time());
   UiSystem ui(engine, &input);
   engine.addSystem(window.get());
@@ -348,14 +352,17 @@ int main(int argc, char** argv) {
         yaw = i == 0 ? 35.f : 200.f;
         kind = i == 0 ? PoseKind::Wave : PoseKind::Walk;
       } else {
-        float lane = (i % 2 ? 1.f : -1.f) * 6.2f;
+        // on both pavements of the avenue the camera drives down
+        float lane = -4.5f + (i % 2 ? 6.2f : -6.2f);
         p = glm::vec3(lane, 0.18f, 30.f - float(i) * 2.1f + float(std::fmod(t * 1.2, 2.1)));
-        yaw = 0.f;
+        yaw = i % 4 < 2 ? 0.f : 180.f;
         kind = i % 5 == 0 ? PoseKind::Idle : PoseKind::Walk;
       }
       f.root = glm::translate(glm::mat4(1.f), p) * glm::mat4_cast(eulerToQuat({0, yaw, 0}));
       f.pose = poseFor(kind, std::fmod(t + i * 0.37, 1.0), t);
-      f.look.shirt = i % 2 ? glm::vec4(0.85f, 0.25f, 0.22f, 1) : glm::vec4(0.2f, 0.5f, 0.3f, 1);
+      static const glm::vec4 shirts[] = {{0.85f, 0.25f, 0.22f, 1}, {0.2f, 0.5f, 0.3f, 1}, {0.95f, 0.75f, 0.2f, 1},
+                                         {0.25f, 0.45f, 0.8f, 1},  {0.92f, 0.92f, 0.9f, 1}};
+      f.look.shirt = shirts[i % 5];
       f.look.longHair = f.look.skirt = (i % 2 == 1);
       figs.push_back(f);
     }
@@ -376,9 +383,11 @@ int main(int argc, char** argv) {
   }
   double elapsed = nowSeconds() - start;
   const RenderStats& st = window->lastFrameStats();
-  std::printf("renderer: %s\n", window->glRenderer().c_str());
-  std::printf("meshes: %d  figures: %d  draw calls: %d (3D %d, shadow %d, interface %d)  instances: %d\n", world.meshes,
-              st.figures, st.drawCalls, st.sceneDrawCalls, st.shadowDrawCalls, st.uiDrawCalls, st.instances);
+  std::printf("renderer: %s, 3D view at %.0f%% of %dx%d\n", window->glRenderer().c_str(), window->renderScale() * 100.0,
+              window->size().x, window->size().y);
+  std::printf("meshes: %d  figures: %d  draw calls: %d (3D %d, shadow %d, interface %d)  instances: %d (shadow %d)\n",
+              world.meshes, st.figures, st.drawCalls, st.sceneDrawCalls, st.shadowDrawCalls, st.uiDrawCalls, st.instances,
+              st.shadowInstances);
   if (bench > 0 && total - warm > 0)
     std::printf("fps: %.1f  (%d frames at %dx%d in %.2f s)\n", double(total - warm) / elapsed, total - warm,
                 window->size().x, window->size().y, elapsed);

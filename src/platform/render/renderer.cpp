@@ -19,7 +19,11 @@ const char* kPatternNames[] = {"",      "livery",   "windows", "road",  "sidewal
                                "grass", "foliage",  "asphalt", "crossing", "brick", "stripes",
                                "checker", "glass",  "metal",   "wood",  "roof",     "dirt"};
 
-glm::vec3 toLinear(glm::vec3 c) { return glm::pow(glm::max(c, glm::vec3(0.f)), glm::vec3(2.2f)); }
+// Colours are authored as seen on screen; light is added up in linear terms (display gamma 2).
+glm::vec3 toLinear(glm::vec3 c) {
+  c = glm::max(c, glm::vec3(0.f));
+  return c * c;
+}
 
 // Frustum planes (a, b, c, d) pointing inwards, from a view-projection matrix.
 void frustumPlanes(const glm::mat4& m, std::vector<glm::vec4>& out) {
@@ -60,44 +64,78 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &m->vbo);
     glDeleteBuffers(1, &m->ibo);
   }
-  glDeleteBuffers(1, &instanceVbo_);
+  glDeleteBuffers(2, instanceVbos_);
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTex_);
-  glDeleteProgram(sceneProg_);
+  for (auto& p : scenePrograms_)
+    if (p.prog) glDeleteProgram(p.prog);
   glDeleteProgram(shadowProg_);
   glDeleteProgram(skyProg_);
 }
 
+Renderer::SceneProgram* Renderer::sceneProgram(int pattern) {
+  if (pattern < 0 || pattern >= kPatterns) pattern = 0;
+  return scenePrograms_[pattern].prog ? &scenePrograms_[pattern] : nullptr;
+}
+
+bool Renderer::buildSceneProgram(int pattern, std::string* error) {
+  using namespace render::shaders;
+  SceneProgram& p = scenePrograms_[pattern];
+  std::string fs = "#define PATTERN " + std::to_string(pattern) + "\n" + kCommon + kSceneFragment;
+  p.prog = gl::buildProgram("world", kSceneVertex, fs.c_str(), error);
+  if (!p.prog) return false;
+  auto U = [&](const char* n) { return gl::uniform(p.prog, n); };
+  p.viewProj = U("uViewProj");
+  p.lightViewProj = U("uLightViewProj");
+  p.camPos = U("uCamPos");
+  p.sunDir = U("uSunDir");
+  p.sunColor = U("uSunColor");
+  p.skyZen = U("uSkyZen");
+  p.skyHor = U("uSkyHor");
+  p.ambSky = U("uAmbSky");
+  p.ambGround = U("uAmbGround");
+  p.fog = U("uFog");
+  p.shadowMap = U("uShadowMap");
+  p.shadowTexel = U("uShadowTexel");
+  p.color = U("uColor");
+  p.color2 = U("uColor2");
+  p.tiling = U("uTiling");
+  p.emissive = U("uEmissive");
+  return true;
+}
+
+void Renderer::useSceneProgram(SceneProgram& p) {
+  glUseProgram(p.prog);
+  if (p.frame == frameCounter_) return;
+  p.frame = frameCounter_;
+  const FrameUniforms& f = frameUniforms_;
+  glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+  glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+  glUniform3fv(p.camPos, 1, glm::value_ptr(f.camPos));
+  glUniform3fv(p.sunDir, 1, glm::value_ptr(f.sun));
+  glUniform3fv(p.sunColor, 1, glm::value_ptr(f.sunColor));
+  glUniform3fv(p.skyZen, 1, glm::value_ptr(f.zen));
+  glUniform3fv(p.skyHor, 1, glm::value_ptr(f.hor));
+  glUniform3fv(p.ambSky, 1, glm::value_ptr(f.ambS));
+  glUniform3fv(p.ambGround, 1, glm::value_ptr(f.ambG));
+  glUniform1f(p.fog, f.fog);
+  glUniform3fv(p.shadowTexel, 1, glm::value_ptr(f.shadowTexel));
+  glUniform1i(p.shadowMap, 0);
+}
+
 bool Renderer::init(std::string* error) {
   using namespace render::shaders;
-  std::string sceneFs = std::string(kCommon) + kSceneFragment;
   std::string skyFs = std::string(kCommon) + kSkyFragment;
-  sceneProg_ = gl::buildProgram("world", kSceneVertex, sceneFs.c_str(), error);
-  if (!sceneProg_) return false;
+  // every variant is built up front, so a broken shader shows at start-up and no frame stalls
+  for (int i = 0; i < kPatterns; ++i)
+    if (!buildSceneProgram(i, error)) return false;
   shadowProg_ = gl::buildProgram("shadow", kShadowVertex, kShadowFragment, error);
   if (!shadowProg_) return false;
   skyProg_ = gl::buildProgram("sky", kSkyVertex, skyFs.c_str(), error);
   if (!skyProg_) return false;
 
   auto U = [](GLuint p, const char* n) { return gl::uniform(p, n); };
-  su_.viewProj = U(sceneProg_, "uViewProj");
-  su_.lightViewProj = U(sceneProg_, "uLightViewProj");
-  su_.camPos = U(sceneProg_, "uCamPos");
-  su_.sunDir = U(sceneProg_, "uSunDir");
-  su_.sunColor = U(sceneProg_, "uSunColor");
-  su_.skyZen = U(sceneProg_, "uSkyZen");
-  su_.skyHor = U(sceneProg_, "uSkyHor");
-  su_.ambSky = U(sceneProg_, "uAmbSky");
-  su_.ambGround = U(sceneProg_, "uAmbGround");
-  su_.fog = U(sceneProg_, "uFog");
-  su_.shadowMap = U(sceneProg_, "uShadowMap");
-  su_.shadowTexel = U(sceneProg_, "uShadowTexel");
-  su_.color = U(sceneProg_, "uColor");
-  su_.color2 = U(sceneProg_, "uColor2");
-  su_.pattern = U(sceneProg_, "uPattern");
-  su_.tiling = U(sceneProg_, "uTiling");
-  su_.emissive = U(sceneProg_, "uEmissive");
   shu_.viewProj = U(shadowProg_, "uViewProj");
   sku_.invViewProj = U(skyProg_, "uInvViewProj");
   sku_.camPos = U(skyProg_, "uCamPos");
@@ -108,14 +146,17 @@ bool Renderer::init(std::string* error) {
   sku_.ambGround = U(skyProg_, "uAmbGround");
   sku_.clouds = U(skyProg_, "uClouds");
 
-  glGenBuffers(1, &instanceVbo_);
+  glGenBuffers(2, instanceVbos_);
   glGenVertexArrays(1, &skyVao_);
 
-  figureMeshes_[int(render::FigureMesh::Limb)] = upload(render::buildLimb(), "#limb");
-  figureMeshes_[int(render::FigureMesh::Torso)] = upload(render::buildRoundBox(), "#torso");
-  figureMeshes_[int(render::FigureMesh::Sphere)] = meshFor("sphere", glm::vec3(1.f));
-  figureMeshes_[int(render::FigureMesh::Box)] = meshFor("box", glm::vec3(1.f));
-  figureMeshes_[int(render::FigureMesh::Cone)] = meshFor("cone", glm::vec3(1.f));
+  for (int lod = 0; lod < 2; ++lod) {
+    std::string tag = lod ? "@1" : "";
+    figureMeshes_[int(render::FigureMesh::Limb)][lod] = upload(render::buildLimb(lod), "#limb" + tag);
+    figureMeshes_[int(render::FigureMesh::Torso)][lod] = upload(render::buildRoundBox(lod), "#torso" + tag);
+    figureMeshes_[int(render::FigureMesh::Sphere)][lod] = meshFor("sphere", glm::vec3(1.f), lod);
+    figureMeshes_[int(render::FigureMesh::Box)][lod] = meshFor("box", glm::vec3(1.f));
+    figureMeshes_[int(render::FigureMesh::Cone)][lod] = meshFor("cone", glm::vec3(1.f), lod);
+  }
   ready_ = true;
   return true;
 }
@@ -139,7 +180,7 @@ Renderer::GpuMesh* Renderer::upload(MeshData data, const std::string& key) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(render::MeshVertex, normal));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(render::MeshVertex, uv));
-  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbos_[0]);
   for (int i = 3; i <= 9; ++i) {
     glEnableVertexAttribArray(GLuint(i));
     glVertexAttribDivisor(GLuint(i), 1);
@@ -151,13 +192,14 @@ Renderer::GpuMesh* Renderer::upload(MeshData data, const std::string& key) {
   return raw;
 }
 
-Renderer::GpuMesh* Renderer::meshFor(const std::string& name, const glm::vec3& size) {
+Renderer::GpuMesh* Renderer::meshFor(const std::string& name, const glm::vec3& size, int lod) {
   std::string prim = render::isPrimitive(name) ? name : "box";
   if (prim != name && !warned_[name]) {
     warned_[name] = true;
     std::fprintf(stderr, "render: unknown mesh \"%s\", drawn as a box\n", name.c_str());
   }
-  std::string key = prim;
+  if (!render::primitiveHasLod(prim)) lod = 0;
+  std::string key = prim + (lod ? "@1" : "");
   if (!render::primitiveIsUnit(prim)) {
     char buf[96];
     std::snprintf(buf, sizeof buf, ":%.3f,%.3f,%.3f", size.x, size.y, size.z);
@@ -165,7 +207,7 @@ Renderer::GpuMesh* Renderer::meshFor(const std::string& name, const glm::vec3& s
   }
   auto it = meshes_.find(key);
   if (it != meshes_.end()) return it->second.get();
-  GpuMesh* m = upload(render::buildPrimitive(prim, size), key);
+  GpuMesh* m = upload(render::buildPrimitive(prim, size, lod), key);
   return m;
 }
 
@@ -215,13 +257,10 @@ View Renderer::viewOf(const Camera& cam, float aspect) {
   return v;
 }
 
-void Renderer::addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow,
-                           const std::vector<glm::vec4>& frustum, const std::vector<glm::vec4>& lightFrustum,
-                           const std::vector<const Material*>* perPart) {
+void Renderer::addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow, float r,
+                           float distance, const std::vector<glm::vec4>& frustum,
+                           const std::vector<glm::vec4>& lightFrustum, const std::vector<const Material*>* perPart) {
   glm::vec3 c(inst.model[3]);
-  float sx = glm::length(glm::vec3(inst.model[0])), sy = glm::length(glm::vec3(inst.model[1])),
-        sz = glm::length(glm::vec3(inst.model[2]));
-  float r = mesh->data.radius * std::max({sx, sy, sz});
   bool inView = sphereVisible(frustum, c, r);
   bool inShadow = castShadow && !lightFrustum.empty() && sphereVisible(lightFrustum, c, r);
   if (!inView && !inShadow) return;
@@ -230,10 +269,10 @@ void Renderer::addInstance(const GpuMesh* mesh, const Material* mat, const Insta
   if (inView) {
     for (int p = 0; p < int(mesh->data.parts.size()); ++p) {
       const Material* m = perPart ? (*perPart)[size_t(p)] : mat;
-      (m->color.a < 0.999f ? blended_ : opaque_).push_back({mesh, p, m, idx});
+      (m->color.a < 0.999f ? blended_ : opaque_).push_back({mesh, p, m, idx, distance, patternId(m->texture)});
     }
   }
-  if (inShadow) shadow_.push_back({mesh, -1, nullptr, idx});
+  if (inShadow) shadow_.push_back({mesh, -1, nullptr, idx, distance, 0});
 }
 
 void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view, const glm::mat4& lightViewProj) {
@@ -246,6 +285,8 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
   frustumPlanes(view.proj * view.view, frustum);
   if (lightViewProj != glm::mat4(0.f)) frustumPlanes(lightViewProj, lightFrustum);
 
+  // where the fog has all but hidden everything
+  const float fogEnd = settings.fogDensity > 0.f ? 2.1f / settings.fogDensity : 1e9f;
   for (const Scene* s : scenes) {
     if (!s) continue;
     for (Component* comp : s->components()) {
@@ -253,6 +294,7 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
       if (!mr || !mr->activeAndEnabled()) continue;
       const GpuMesh* mesh = meshFor(mr->mesh, mr->size);
       const glm::mat4& world = mr->entity().worldMatrix();
+      glm::vec3 center(world[3]);
       glm::vec3 ws(glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2])));
       glm::vec3 size = mr->size;
       if (mr->mesh == "plane") size.y = 1.f;  // a plane has no thickness to scale
@@ -265,27 +307,52 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
         inst.model = world;
         inst.norm = glm::vec4(1.f / glm::max(mesh->data.size, glm::vec3(1e-4f)), 0.f);
       }
-      inst.dims = glm::vec4(size * ws, seedOf(glm::vec3(world[3])));
+      inst.dims = glm::vec4(size * ws, seedOf(center));
+      float radius = 0.5f * glm::length(size * ws) * (mr->mesh == "plane" ? 1.f : 1.05f);
+      float distance = glm::length(center - view.eye);
+      // small on screen: the coarse mesh
+      if (distance - radius > fogEnd) continue;  // lost in the haze
+      if (render::primitiveHasLod(mr->mesh) && radius < 0.08f * distance) mesh = meshFor(mr->mesh, mr->size, 1);
+      // Flat things (ground, roads, pavements) cast no shadow worth its cost.
+      const glm::mat4& m = inst.model;
+      glm::vec3 ext = mesh->data.unit ? glm::vec3(1.f) : mesh->data.size;
+      float height = std::abs(m[0].y) * ext.x + std::abs(m[1].y) * ext.y + std::abs(m[2].y) * ext.z;
+      bool casts = mr->castShadow && height > 0.3f;
       partMaterials_.clear();
       for (int p = 0; p < int(mesh->data.parts.size()); ++p)
         partMaterials_.push_back(resolveMaterial(*mr, mr->mesh, mesh->data.parts[size_t(p)].slot));
-      addInstance(mesh, nullptr, inst, mr->castShadow, frustum, lightFrustum, &partMaterials_);
+      addInstance(mesh, nullptr, inst, casts, radius, distance, frustum, lightFrustum, &partMaterials_);
     }
     if (figureSource_) figureSource_(*s, figures_);
   }
   figures_.insert(figures_.end(), extraFigures.begin(), extraFigures.end());
   stats_.figures = int(figures_.size());
-  figureParts_.clear();
-  for (const auto& f : figures_) render::buildFigure(f, figureParts_);
-  for (const auto& part : figureParts_) {
-    const GpuMesh* mesh = figureMeshes_[int(part.mesh)];
-    Instance inst;
-    inst.model = part.model;
-    inst.color = part.color;
-    inst.norm = glm::vec4(1.f);
-    inst.dims = glm::vec4(glm::length(glm::vec3(part.model[0])), glm::length(glm::vec3(part.model[1])),
-                          glm::length(glm::vec3(part.model[2])), 0.f);
-    addInstance(mesh, &figureMaterial_, inst, true, frustum, lightFrustum, nullptr);
+  for (const auto& f : figures_) {
+    glm::vec3 root(f.root[3]);
+    float distance = glm::length(root - view.eye);
+    float h = f.look.height * glm::length(glm::vec3(f.root[1]));
+    // the whole figure first: most of a crowd is off screen
+    glm::vec3 mid = root + glm::vec3(f.root[1]) * (0.5f * f.look.height);
+    bool seen = sphereVisible(frustum, mid, h);
+    // a figure's shadow is only worth drawing close to the view
+    bool shades = !lightFrustum.empty() && distance < settings.shadowDistance * 0.6f && sphereVisible(lightFrustum, mid, h);
+    if (!seen && !shades) continue;
+    int lod = distance > 14.f ? 1 : 0;
+    figureParts_.clear();
+    render::buildFigure(f, figureParts_);
+    for (const auto& part : figureParts_) {
+      if (part.detail && distance > 16.f) continue;
+      const GpuMesh* mesh = figureMeshes_[int(part.mesh)][lod];
+      Instance inst;
+      inst.model = part.model;
+      inst.color = glm::vec4(toLinear(glm::vec3(part.color)), part.color.a);
+      inst.norm = glm::vec4(1.f);
+      inst.dims = glm::vec4(glm::length(glm::vec3(part.model[0])), glm::length(glm::vec3(part.model[1])),
+                            glm::length(glm::vec3(part.model[2])), 0.f);
+      float r = mesh->data.radius * std::max({inst.dims.x, inst.dims.y, inst.dims.z});
+      addInstance(mesh, &figureMaterial_, inst, shades && !part.detail && r > 0.06f, r, distance, frustum,
+                  lightFrustum, nullptr);
+    }
   }
 }
 
@@ -320,38 +387,69 @@ glm::mat4 Renderer::fitShadow(const View& view) {
   glm::vec3 lc = glm::vec3(lv * glm::vec4(center, 1.f));
   lc.x = std::floor(lc.x / texel) * texel;
   lc.y = std::floor(lc.y / texel) * texel;
-  float depth = radius + 150.f;  // tall buildings behind the view still cast into it
+  // Casters up to a tower block's height above the ground still reach into the view.
+  float sinElev = std::max(0.2f, L.y);
+  float depth = radius + settings.casterHeight / sinElev;
   glm::mat4 proj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - depth, -lc.z + radius);
   return proj * lv;
 }
 
-void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, bool blended) {
-  if (items.empty()) return;
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+void Renderer::sortItems(std::vector<Item>& items, bool blended) {
+  // Large occluders first (walls, then bodies), the ground last: hidden pixels then fail the
+  // depth test before they are shaded.
+  static const int priority[kPatterns] = {4, 2, 3, 6, 7, 0, 9, 5, 6, 8, 1, 4, 4, 3, 4, 5, 1, 8};
+  std::sort(items.begin(), items.end(), [blended](const Item& a, const Item& b) {
+    if (a.pattern != b.pattern) {
+      int pa = priority[std::clamp(a.pattern, 0, kPatterns - 1)], pb = priority[std::clamp(b.pattern, 0, kPatterns - 1)];
+      return pa != pb ? pa < pb : a.pattern < b.pattern;
+    }
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     if (a.part != b.part) return a.part < b.part;
-    return a.material < b.material;
+    if (a.material != b.material) return a.material < b.material;
+    return blended ? a.distance > b.distance : a.distance < b.distance;  // see-through: back to front
   });
   // lay the instances out in draw order so each batch is one contiguous range
-  std::vector<Instance> ordered;
-  ordered.reserve(items.size());
-  for (auto& it : items) ordered.push_back(instances_[it.instance]);
-  size_t bytes = ordered.size() * sizeof(Instance);
-  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), ordered.data(), GL_STREAM_DRAW);
+  for (auto& it : items) ordered_.push_back(instances_[it.instance]);
+}
 
+void Renderer::uploadInstances() {
+  // Two buffers used in turn, each kept at its size: no reallocation (and no page faults in a
+  // software driver) from frame to frame, and no waiting on the buffer the last frame read.
+  vboIndex_ ^= 1;
+  GLuint vbo = instanceVbos_[vboIndex_];
+  size_t bytes = ordered_.size() * sizeof(Instance);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  if (bytes > vboCapacity_[vboIndex_]) {
+    vboCapacity_[vboIndex_] = std::max(bytes + bytes / 2, size_t(64 * 1024));
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity_[vboIndex_]), nullptr, GL_DYNAMIC_DRAW);
+  }
+  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), ordered_.data());
+}
+
+void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, size_t firstInstance) {
+  if (items.empty()) return;
+  GLuint vbo = instanceVbos_[vboIndex_];
   const Material* current = nullptr;
+  SceneProgram* prog = nullptr;
+  int currentPattern = -1;
   size_t i = 0;
   while (i < items.size()) {
     size_t j = i + 1;
-    while (j < items.size() && items[j].mesh == items[i].mesh && items[j].part == items[i].part &&
-           items[j].material == items[i].material)
+    while (j < items.size() && items[j].pattern == items[i].pattern && items[j].mesh == items[i].mesh &&
+           items[j].part == items[i].part && items[j].material == items[i].material)
       ++j;
+    if (!shadowPass && items[i].pattern != currentPattern) {
+      currentPattern = items[i].pattern;
+      prog = sceneProgram(currentPattern);
+      if (!prog) return;
+      useSceneProgram(*prog);
+      current = nullptr;
+    }
     const GpuMesh* mesh = items[i].mesh;
     glBindVertexArray(mesh->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
     const GLsizei stride = sizeof(Instance);
-    size_t base = i * sizeof(Instance);
+    size_t base = (firstInstance + i) * sizeof(Instance);
     for (int c = 0; c < 4; ++c)
       glVertexAttribPointer(GLuint(3 + c), 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + sizeof(glm::vec4) * size_t(c)));
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + offsetof(Instance, color)));
@@ -365,22 +463,24 @@ void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, bool blended
       const Material* m = items[i].material;
       if (m != current) {
         current = m;
-        glUniform4fv(su_.color, 1, glm::value_ptr(m->color));
-        glUniform4fv(su_.color2, 1, glm::value_ptr(m->color2));
-        glUniform1i(su_.pattern, patternId(m->texture));
-        glUniform1f(su_.tiling, m->tiling > 0.f ? m->tiling : 1.f);
-        glUniform1f(su_.emissive, m->emissive);
+        glm::vec4 c(toLinear(glm::vec3(m->color)), m->color.a), c2(toLinear(glm::vec3(m->color2)), m->color2.a);
+        glUniform4fv(prog->color, 1, glm::value_ptr(c));
+        glUniform4fv(prog->color2, 1, glm::value_ptr(c2));
+        glUniform1f(prog->tiling, m->tiling > 0.f ? m->tiling : 1.f);
+        glUniform1f(prog->emissive, m->emissive);
       }
     }
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, (void*)(size_t(first) * sizeof(uint32_t)),
                             GLsizei(j - i));
     ++stats_.drawCalls;
     ++stats_.sceneDrawCalls;
-    if (shadowPass) ++stats_.shadowDrawCalls;
+    if (shadowPass) {
+      ++stats_.shadowDrawCalls;
+      stats_.shadowInstances += int(j - i);
+    }
     else stats_.instances += int(j - i);
     i = j;
   }
-  (void)blended;
   glBindVertexArray(0);
 }
 
@@ -429,6 +529,14 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   glm::mat4 lightViewProj = shadows ? fitShadow(view) : glm::mat4(0.f);
 
   collect(scenes, view, lightViewProj);
+  ordered_.clear();
+  size_t shadowBase = ordered_.size();
+  sortItems(shadow_, false);
+  size_t opaqueBase = ordered_.size();
+  sortItems(opaque_, false);
+  size_t blendedBase = ordered_.size();
+  sortItems(blended_, true);
+  uploadInstances();
 
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -443,18 +551,20 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(shadowProg_);
     glUniformMatrix4fv(shu_.viewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    glDisable(GL_CULL_FACE);  // thin planes and open shapes cast too
+    // Back faces go into the map: lit surfaces then sit well in front of their own depth
+    // and do not shadow themselves.
+    glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.f);
-    drawItems(shadow_, true, false);
+    glPolygonOffset(1.f, 2.f);
+    drawItems(shadow_, true, shadowBase);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
   }
 
   glViewport(0, 0, width, height);
   glm::vec3 hor = toLinear(settings.skyHorizon);
-  glm::vec3 horDisplay = glm::pow(hor, glm::vec3(1.f / 2.2f));
+  glm::vec3 horDisplay = glm::sqrt(hor);
   glClearColor(horDisplay.r, horDisplay.g, horDisplay.b, 1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -462,23 +572,23 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   glm::vec3 sun = glm::normalize(settings.sunDirection);
   glm::vec3 zen = toLinear(settings.skyZenith), ambS = toLinear(settings.ambientSky),
             ambG = toLinear(settings.ambientGround);
-  glUseProgram(sceneProg_);
-  glUniformMatrix4fv(su_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(su_.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-  glUniform3fv(su_.camPos, 1, glm::value_ptr(view.eye));
-  glUniform3fv(su_.sunDir, 1, glm::value_ptr(sun));
-  glUniform3fv(su_.sunColor, 1, glm::value_ptr(settings.sunColor));
-  glUniform3fv(su_.skyZen, 1, glm::value_ptr(zen));
-  glUniform3fv(su_.skyHor, 1, glm::value_ptr(hor));
-  glUniform3fv(su_.ambSky, 1, glm::value_ptr(ambS));
-  glUniform3fv(su_.ambGround, 1, glm::value_ptr(ambG));
-  glUniform1f(su_.fog, settings.fogDensity);
+  ++frameCounter_;
+  FrameUniforms& fu = frameUniforms_;
+  fu.viewProj = viewProj;
+  fu.lightViewProj = lightViewProj;
+  fu.camPos = view.eye;
+  fu.sun = sun;
+  fu.sunColor = settings.sunColor;
+  fu.zen = zen;
+  fu.hor = hor;
+  fu.ambS = ambS;
+  fu.ambG = ambG;
+  fu.fog = settings.fogDensity;
   float texelWorld = shadows ? (2.f / std::abs(lightViewProj[0][0])) / float(shadowSize_) : 0.f;
-  glUniform3f(su_.shadowTexel, shadows ? 1.f / float(shadowSize_) : 0.f, texelWorld, shadows ? 1.f : 0.f);
+  fu.shadowTexel = {shadows ? 1.f / float(shadowSize_) : 0.f, texelWorld, shadows ? 1.f : 0.f};
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
-  glUniform1i(su_.shadowMap, 0);
-  drawItems(opaque_, false, false);
+  drawItems(opaque_, false, opaqueBase);
 
   // sky behind everything drawn
   glDepthFunc(GL_LEQUAL);
@@ -501,10 +611,9 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   glDepthFunc(GL_LESS);
 
   if (!blended_.empty()) {
-    glUseProgram(sceneProg_);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    drawItems(blended_, false, true);
+    drawItems(blended_, false, blendedBase);
     glDisable(GL_BLEND);
   }
   glDepthMask(GL_TRUE);

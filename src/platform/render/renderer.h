@@ -21,14 +21,15 @@ class Camera;
 // Light, sky and fog of the world. A scene may set these from its content ("render" settings).
 struct RenderSettings {
   glm::vec3 sunDirection = glm::normalize(glm::vec3(-0.45f, 0.75f, 0.35f));  // towards the sun
-  glm::vec3 sunColor{1.55f, 1.42f, 1.22f};
+  glm::vec3 sunColor{1.45f, 1.34f, 1.15f};
   glm::vec3 skyZenith{0.22f, 0.46f, 0.85f};
   glm::vec3 skyHorizon{0.70f, 0.82f, 0.95f};
-  glm::vec3 ambientSky{0.42f, 0.50f, 0.62f};
-  glm::vec3 ambientGround{0.30f, 0.27f, 0.22f};
-  float fogDensity = 0.0042f;  // per metre (exponential squared)
-  float shadowDistance = 70.f; // metres of view covered by the sun's shadow
-  int shadowMapSize = 2048;
+  glm::vec3 ambientSky{0.55f, 0.62f, 0.74f};
+  glm::vec3 ambientGround{0.40f, 0.36f, 0.30f};
+  float fogDensity = 0.005f;   // per metre (exponential squared); things past ~2.1/density are not drawn
+  float shadowDistance = 45.f; // metres of view covered by the sun's shadow
+  int shadowMapSize = 1536;
+  float casterHeight = 40.f;   // metres: the tallest things that should cast into the view
   bool clouds = true;
 };
 
@@ -38,6 +39,7 @@ struct RenderStats {
   int shadowDrawCalls = 0;
   int uiDrawCalls = 0;
   int instances = 0;      // mesh parts drawn in the main pass
+  int shadowInstances = 0;
   int figures = 0;
 };
 
@@ -98,27 +100,54 @@ class Renderer {
     int part;
     const Material* material;
     uint32_t instance;
+    float distance;
+    int pattern;  // shader variant of the material's texture  // from the eye: batches draw front to back so hidden pixels skip shading
   };
 
-  GpuMesh* meshFor(const std::string& name, const glm::vec3& size);
+  GpuMesh* meshFor(const std::string& name, const glm::vec3& size, int lod = 0);
   GpuMesh* upload(render::MeshData data, const std::string& key);
   const Material* resolveMaterial(const MeshRenderer& mr, const std::string& mesh, int slot);
   int patternId(const std::string& name);
   void collect(const std::vector<const Scene*>& scenes, const View& view, const glm::mat4& lightViewProj);
-  void addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow,
-                   const std::vector<glm::vec4>& frustum, const std::vector<glm::vec4>& lightFrustum,
+  void addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow, float radius,
+                   float distance, const std::vector<glm::vec4>& frustum, const std::vector<glm::vec4>& lightFrustum,
                    const std::vector<const Material*>* perPart);
-  void drawItems(std::vector<Item>& items, bool shadowPass, bool blended);
+  void sortItems(std::vector<Item>& items, bool blended);
+  void uploadInstances();
+  void drawItems(std::vector<Item>& items, bool shadowPass, size_t firstInstance);
   glm::mat4 fitShadow(const View& view);
 
+  // One world program per material pattern: software rasterisers run every branch of a
+  // shader, so each pattern gets a shader of its own.
+  static constexpr int kPatterns = 18;
+  struct SceneProgram {
+    GLuint prog = 0;
+    uint64_t frame = 0;  // the frame whose shared uniforms it holds
+    GLint viewProj, lightViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambSky, ambGround, fog;
+    GLint shadowMap, shadowTexel, color, color2, tiling, emissive;
+  };
+  struct FrameUniforms {
+    glm::mat4 viewProj{1.f}, lightViewProj{0.f};
+    glm::vec3 camPos{0.f}, sun{0.f}, sunColor{0.f}, zen{0.f}, hor{0.f}, ambS{0.f}, ambG{0.f}, shadowTexel{0.f};
+    float fog = 0;
+  };
+  SceneProgram* sceneProgram(int pattern);
+  bool buildSceneProgram(int pattern, std::string* error);
+  void useSceneProgram(SceneProgram& p);
+
   bool ready_ = false;
-  GLuint sceneProg_ = 0, shadowProg_ = 0, skyProg_ = 0;
+  SceneProgram scenePrograms_[kPatterns];
+  FrameUniforms frameUniforms_;
+  uint64_t frameCounter_ = 0;
+  GLuint shadowProg_ = 0, skyProg_ = 0;
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   int shadowSize_ = 0;
-  GLuint instanceVbo_ = 0, skyVao_ = 0;
-  size_t instanceCap_ = 0;
+  GLuint instanceVbos_[2] = {}, skyVao_ = 0;
+  size_t vboCapacity_[2] = {};
+  int vboIndex_ = 0;
   std::map<std::string, std::unique_ptr<GpuMesh>> meshes_;
-  GpuMesh* figureMeshes_[5] = {};
+  GpuMesh* figureMeshes_[5][2] = {};  // by FigureMesh and level of detail
+  glm::vec3 eye_{0.f};
   std::unordered_map<std::string, int> patterns_;
   std::unordered_map<std::string, bool> warned_;
   Material defaultMaterial_, rimMaterial_, figureMaterial_;
@@ -127,16 +156,13 @@ class Renderer {
 
   // per frame
   std::vector<Instance> instances_;
+  std::vector<Instance> ordered_;  // instances in draw order, uploaded once a frame
   std::vector<Item> opaque_, blended_, shadow_;
   std::vector<render::FigureInstance> figures_;
   std::vector<render::FigurePart> figureParts_;
   std::vector<const Material*> partMaterials_;
 
   // uniform locations
-  struct {
-    GLint viewProj, lightViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambSky, ambGround, fog;
-    GLint shadowMap, shadowTexel, color, color2, pattern, tiling, emissive;
-  } su_{};
   struct {
     GLint viewProj;
   } shu_{};

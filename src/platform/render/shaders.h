@@ -42,7 +42,7 @@ float noise3(vec3 p) {
 
 vec3 skyColor(vec3 d) {
   float h = d.y;
-  vec3 sky = mix(uSkyHor, uSkyZen, pow(clamp(h, 0.0, 1.0), 0.5));
+  vec3 sky = mix(uSkyHor, uSkyZen, sqrt(clamp(h, 0.0, 1.0)));
   vec3 below = mix(uSkyHor, uAmbGround * 1.4, clamp(-h * 4.0, 0.0, 1.0));
   sky = h < 0.0 ? below : sky;
   float sd = max(dot(d, uSunDir), 0.0);
@@ -53,7 +53,7 @@ vec3 skyColor(vec3 d) {
 vec3 toneMap(vec3 x) {
   x *= 0.9;
   vec3 c = clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
-  return pow(c, vec3(1.0 / 2.2));
+  return sqrt(c);  // display gamma 2
 }
 )GLSL";
 
@@ -103,9 +103,8 @@ uniform vec3 uShadowTexel;  // x: 1/size, y: metres per texel, z: shadows on
 uniform vec3 uCamPos;
 uniform vec3 uAmbSky;
 uniform float uFog;
-uniform vec4 uColor;
+uniform vec4 uColor;   // linear
 uniform vec4 uColor2;
-uniform int uPattern;
 uniform float uTiling;
 uniform float uEmissive;
 layout(location = 0) out vec4 fragColor;
@@ -135,7 +134,6 @@ float bandW(float x, float a, float b, float w) {
 float rectW(vec2 p, vec2 lo, vec2 hi, vec2 w) { return bandW(p.x, lo.x, hi.x, w.x) * bandW(p.y, lo.y, hi.y, w.y); }
 vec2 filterW(vec2 continuous) { return fwidth(continuous) * 0.7 + 1e-5; }
 float filterW(float continuous) { return fwidth(continuous) * 0.7 + 1e-5; }
-vec3 lin(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 
 Surface plain(vec3 c) { return Surface(c, vec3(0.0), 0.15, 0.0); }
 
@@ -402,44 +400,61 @@ void main() {
   } else {
     face = 2; fuv = p01.xy; fm = met.xy; fsize = dims.xy;
   }
-  vec3 c1 = lin(uColor.rgb * vColor.rgb);
+  vec3 c1 = uColor.rgb * vColor.rgb;  // both linear already
   bool has2 = dot(uColor2.rgb, vec3(1.0)) > 0.003;
-  vec3 c2 = lin(uColor2.rgb);
+  vec3 c2 = uColor2.rgb;
   float seed = vDims.w;
   Surface s;
-  if (uPattern == 1) s = livery(face, on, fuv, fm, fsize, c1, has2 ? c2 : vec3(0.9));
-  else if (uPattern == 2) s = windows(face, fuv, fm, fsize, c1, has2 ? c2 : vec3(0.08, 0.11, 0.14));
-  else if (uPattern == 3) s = road(face, fm, fsize, c1, has2 ? c2 : vec3(0.9, 0.9, 0.85), true);
-  else if (uPattern == 4) s = sidewalk(face, fm, c1, has2 ? c2 : c1 * 0.6);
-  else if (uPattern == 5) s = facade(face, fm, fsize, c1, has2 ? c2 : vec3(0.16, 0.24, 0.32), seed);
-  else if (uPattern == 6) s = grass(face, fm, met, c1, has2 ? c2 : c1 * vec3(0.75, 0.9, 0.6));
-  else if (uPattern == 7) s = foliage(vWorld, c1, has2 ? c2 : c1 * 0.45, seed);
-  else if (uPattern == 8) s = road(face, fm, fsize, c1, c2, false);
-  else if (uPattern == 9) s = crossing(face, fm, fsize, c1, has2 ? c2 : vec3(0.92));
-  else if (uPattern == 10) s = brick(face, fm, c1, has2 ? c2 : vec3(0.7, 0.68, 0.64));
-  else if (uPattern == 11) {  // stripes along the longest side
-    float t = dims.x >= max(dims.y, dims.z) ? met.x : (dims.y >= dims.z ? met.y : met.z);
-    s = plain(mix(c1, c2, bandW(fract(t * uTiling), 0.5, 1.0, filterW(t * uTiling))));
-  } else if (uPattern == 12) {  // checker
-    vec3 q = floor(met * uTiling + 1e-3);
-    s = plain(mix(c1, c2, mod(q.x + q.y + q.z, 2.0)));
-  } else if (uPattern == 13) {  // glass
-    s = Surface(glassTint(c1, fuv.y), vec3(0.0), 0.8, 0.7);
-  } else if (uPattern == 14) {  // metal
-    s = Surface(c1 * (0.9 + 0.1 * noise2(fm * vec2(40.0, 1.0))), vec3(0.0), 0.9, 0.25);
-  } else if (uPattern == 15) {  // wood or bark: streaks along the height
-    float n = noise2(vec2(fm.x * 14.0, fm.y * 1.5)) * 0.6 + noise2(fm * 40.0) * 0.4;
-    s = plain(mix(c1 * 0.7, has2 ? c2 : c1 * 1.15, n));
-  } else if (uPattern == 16) {  // roof tiles
-    vec2 t = fm * uTiling / vec2(0.3, 0.22);
-    float row = fract(t.y);
-    s = plain(mix(c1, has2 ? c2 : c1 * 0.6, smoothstep(0.7, 1.0, row)) * (0.9 + 0.2 * hash12(floor(t))));
-  } else if (uPattern == 17) {  // dirt and gravel
-    float n = noise2(fm * 1.3) * 0.5 + noise2(fm * 9.0) * 0.5;
-    s = plain(mix(c1, has2 ? c2 : c1 * 0.7, n) * (0.9 + 0.2 * hash12(floor(fm * 30.0))));
-  } else {
-    s = Surface(c1, vec3(0.0), 0.2, 0.0);
-  }
+#if PATTERN == 1
+  s = livery(face, on, fuv, fm, fsize, c1, has2 ? c2 : vec3(0.9));
+#elif PATTERN == 2
+  s = windows(face, fuv, fm, fsize, c1, has2 ? c2 : vec3(0.08, 0.11, 0.14));
+#elif PATTERN == 3
+  s = road(face, fm, fsize, c1, has2 ? c2 : vec3(0.9, 0.9, 0.85), true);
+#elif PATTERN == 4
+  s = sidewalk(face, fm, c1, has2 ? c2 : c1 * 0.6);
+#elif PATTERN == 5
+  s = facade(face, fm, fsize, c1, has2 ? c2 : vec3(0.16, 0.24, 0.32), seed);
+#elif PATTERN == 6
+  s = grass(face, fm, met, c1, has2 ? c2 : c1 * vec3(0.75, 0.9, 0.6));
+#elif PATTERN == 7
+  s = foliage(vWorld, c1, has2 ? c2 : c1 * 0.45, seed);
+#elif PATTERN == 8
+  s = road(face, fm, fsize, c1, c2, false);
+#elif PATTERN == 9
+  s = crossing(face, fm, fsize, c1, has2 ? c2 : vec3(0.92));
+#elif PATTERN == 10
+  s = brick(face, fm, c1, has2 ? c2 : vec3(0.7, 0.68, 0.64));
+#elif PATTERN == 11
+  // stripes along the longest side
+  float t = dims.x >= max(dims.y, dims.z) ? met.x : (dims.y >= dims.z ? met.y : met.z);
+  s = plain(mix(c1, c2, bandW(fract(t * uTiling), 0.5, 1.0, filterW(t * uTiling))));
+#elif PATTERN == 12
+  // checker
+  vec3 q = floor(met * uTiling + 1e-3);
+  s = plain(mix(c1, c2, mod(q.x + q.y + q.z, 2.0)));
+#elif PATTERN == 13
+  // glass
+  s = Surface(glassTint(c1, fuv.y), vec3(0.0), 0.8, 0.7);
+#elif PATTERN == 14
+  // metal
+  s = Surface(c1 * (0.9 + 0.1 * noise2(fm * vec2(40.0, 1.0))), vec3(0.0), 0.9, 0.25);
+#elif PATTERN == 15
+  // wood or bark: streaks along the height
+  float n = noise2(vec2(fm.x * 14.0, fm.y * 1.5)) * 0.6 + noise2(fm * 40.0) * 0.4;
+  s = plain(mix(c1 * 0.7, has2 ? c2 : c1 * 1.15, n));
+#elif PATTERN == 16
+  // roof tiles
+  vec2 t = fm * uTiling / vec2(0.3, 0.22);
+  float row = fract(t.y);
+  s = plain(mix(c1, has2 ? c2 : c1 * 0.6, smoothstep(0.7, 1.0, row)) * (0.9 + 0.2 * hash12(floor(t))));
+#elif PATTERN == 17
+  // dirt and gravel
+  float n = noise2(fm * 1.3) * 0.5 + noise2(fm * 9.0) * 0.5;
+  s = plain(mix(c1, has2 ? c2 : c1 * 0.7, n) * (0.9 + 0.2 * hash12(floor(fm * 30.0))));
+#else
+  s = Surface(c1, vec3(0.0), 0.2, 0.0);
+#endif
 
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
@@ -456,17 +471,19 @@ void main() {
       if (c.x > 0.0 && c.x < 1.0 && c.y > 0.0 && c.y < 1.0 && c.z < 1.0) {
         float t = uShadowTexel.x;
         float z = c.z - 0.0004;
-        float sh = texture(uShadowMap, vec3(c.xy + vec2(-0.6, -0.6) * t, z)) +
-                   texture(uShadowMap, vec3(c.xy + vec2(0.6, -0.6) * t, z)) +
-                   texture(uShadowMap, vec3(c.xy + vec2(-0.6, 0.6) * t, z)) +
-                   texture(uShadowMap, vec3(c.xy + vec2(0.6, 0.6) * t, z));
+        // one filtered compare: the sampler blends the four nearest texels' results
+        float sh = texture(uShadowMap, vec3(c.xy, z)) * 4.0;
         vec2 e = abs(c.xy - 0.5) * 2.0;
         float edge = smoothstep(0.85, 1.0, max(e.x, e.y));
         lit = mix(sh * 0.25, 1.0, edge);
       }
     }
   }
-  float wrap = uPattern == 7 ? 0.35 : 0.0;  // leaves let light through
+#if PATTERN == 7
+  const float wrap = 0.35;  // leaves let light through
+#else
+  const float wrap = 0.0;
+#endif
   float diffuse = max(ndl * (1.0 - wrap) + wrap, 0.0) * mix(1.0, lit, 1.0 - wrap * 0.5);
   vec3 hemi = mix(uAmbGround, uAmbSky, N.y * 0.5 + 0.5);
   float ao = 1.0 - (1.0 - smoothstep(0.0, 0.9, vWorld.y)) * 0.35 * (1.0 - abs(N.y));
@@ -474,15 +491,19 @@ void main() {
   vec3 H = normalize(uSunDir + V);
   float spec = pow(max(dot(N, H), 0.0), 12.0 + 80.0 * s.gloss) * s.gloss * lit * step(0.0, ndl);
   col += uSunColor * spec * 0.5;
+#if PATTERN == 1 || PATTERN == 2 || PATTERN == 5 || PATTERN == 13 || PATTERN == 14
   if (s.reflect > 0.0) {
     vec3 R = reflect(-V, N);
     float fres = 0.25 + 0.75 * pow(1.0 - max(dot(N, V), 0.0), 4.0);
     col = mix(col, skyColor(R) * mix(0.6, 1.0, lit), s.reflect * fres);
   }
+#endif
   col += s.emit * 1.5;
   col = mix(col, s.albedo * 1.3, clamp(uEmissive, 0.0, 1.0));
   float fog = 1.0 - exp(-(dist * uFog) * (dist * uFog));
-  col = mix(col, skyColor(-V), fog);
+  // the horizon's colour, with the sun's glow, is what distance fades into
+  vec3 fogC = uSkyHor + uSunColor * (pow(max(dot(-V, uSunDir), 0.0), 6.0) * 0.1);
+  col = mix(col, fogC, fog);
   fragColor = vec4(toneMap(col), uColor.a * vColor.a);
 }
 )GLSL";

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/anim/animator.h"
@@ -114,6 +116,15 @@ bool Window::open(std::string* error) {
   if (!renderer_->init(error)) return false;
   if (!painter_->init(options_.fontDir, error)) return false;
   renderer_->setFigureSource(animatorFigures);
+  scale_ = options_.renderScale;
+  if (const char* env = std::getenv("CB_RENDER_SCALE"); env && *env) scale_ = float(std::atof(env));
+  if (scale_ <= 0.f) {
+    bool software = glRendererName_.find("llvmpipe") != std::string::npos ||
+                    glRendererName_.find("softpipe") != std::string::npos ||
+                    glRendererName_.find("Software") != std::string::npos;
+    scale_ = software ? 0.75f : 1.f;
+  }
+  scale_ = std::clamp(scale_, 0.25f, 1.f);
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   size_ = {w, h};
@@ -133,6 +144,9 @@ Window::~Window() {
     if (color_) glDeleteRenderbuffers(1, &color_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
     if (resolveColor_) glDeleteRenderbuffers(1, &resolveColor_);
+    if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
+    if (sceneColor_) glDeleteRenderbuffers(1, &sceneColor_);
+    if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
   }
   // the renderer and painter free their GL objects while the context is still current
   renderer_.reset();
@@ -143,10 +157,27 @@ Window::~Window() {
 }
 
 void Window::ensureTargets() {
-  int samples = options_.msaa > 1 ? options_.msaa : 0;
+  int samples = options_.msaa > 1 && scale_ >= 0.999f ? options_.msaa : 0;  // a scaled view is not multisampled
   if (size_ == targetSize_ && samples == samples_ && fbo_) return;
   targetSize_ = glm::max(size_, glm::ivec2(1));
   samples_ = samples;
+  if (scale_ < 0.999f) {
+    sceneSize_ = glm::max(glm::ivec2(glm::round(glm::vec2(targetSize_) * scale_)), glm::ivec2(1));
+    if (!sceneFbo_) {
+      glGenFramebuffers(1, &sceneFbo_);
+      glGenRenderbuffers(1, &sceneColor_);
+      glGenRenderbuffers(1, &sceneDepth_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, sceneSize_.x, sceneSize_.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneSize_.x, sceneSize_.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+  } else {
+    sceneSize_ = targetSize_;
+  }
   if (!fbo_) {
     glGenFramebuffers(1, &fbo_);
     glGenFramebuffers(1, &resolveFbo_);
@@ -253,12 +284,20 @@ void Window::frameStart() {
 void Window::draw() {
   SDL_GL_MakeCurrent(window_, context_);
   ensureTargets();
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  bool scaled = scale_ < 0.999f;
+  glBindFramebuffer(GL_FRAMEBUFFER, scaled ? sceneFbo_ : fbo_);
   renderer_->beginFrameStats();
   std::vector<const Scene*> scenes;
   if (engine_.scene()) scenes.push_back(engine_.scene());
   scenes.push_back(&engine_.keptScene());
-  renderer_->renderScenes(scenes, targetSize_.x, targetSize_.y);
+  renderer_->renderScenes(scenes, sceneSize_.x, sceneSize_.y);
+  if (scaled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(0, 0, sceneSize_.x, sceneSize_.y, 0, 0, targetSize_.x, targetSize_.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  }
+  glViewport(0, 0, targetSize_.x, targetSize_.y);
   if (auto* ui = engine_.service<UiSystem>()) {
     painter_->begin(targetSize_.x, targetSize_.y);
     drawInterface(*painter_, *ui);
@@ -291,7 +330,8 @@ void Window::frameEnd() {
     glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  SDL_GL_SwapWindow(window_);
+  if (!options_.hidden) SDL_GL_SwapWindow(window_);  // nothing to show for an offscreen window
+  else glFlush();
   last_ = renderer_->stats();
   ++frames_;
 }

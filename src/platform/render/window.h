@@ -21,6 +21,10 @@ struct WindowOptions {
   bool hidden = false;     // offscreen: no window is shown; frames still render (screenshots)
   bool resizable = true;
   int msaa = 0;            // samples of the 3D view (0 or 1 = none); costly in software
+  // The 3D view's resolution as a share of the window's (the interface is always drawn at
+  // full resolution). 0 = automatic: 1 on a GPU, 0.75 on a software rasteriser.
+  // Also set by $CB_RENDER_SCALE.
+  float renderScale = 0.f;
   std::string fontDir;     // "" = $CB_FONT_DIR, then the system's DejaVu folder
 };
 
@@ -49,6 +53,7 @@ class Window : public System {
   const RenderStats& lastFrameStats() const { return last_; }
   int64_t framesShown() const { return frames_; }
   const std::string& glRenderer() const { return glRendererName_; }
+  float renderScale() const { return scale_; }  // in effect
 
  private:
   Window(Engine& engine, const WindowOptions& options);
@@ -77,6 +82,10 @@ class Window : public System {
   GLuint resolveFbo_ = 0, resolveColor_ = 0;
   glm::ivec2 targetSize_{0};
   int samples_ = 0;
+  // the 3D view when it is drawn smaller than the window
+  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+  glm::ivec2 sceneSize_{0};
+  float scale_ = 1.f;
 };
 
 }  // namespace cb
