@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/script.h"
+#include "platform/services/web_links.h"
 
 namespace cb {
 
@@ -56,6 +57,9 @@ void Runtime::init() {
   registerAllTypes(Registry::global());
   content = std::make_unique<ContentLibrary>(dir);
   content->attach(engine);
+  engine.provide<ContentLibrary>(content.get());
+  // Links open in a browser only when a person is in front of the window.
+  WebLinks::of(engine).launch = !opts_.headless && WebLinks::displayPresent();
 
   // Platform services, in the order they take part in each frame.
   input = std::make_unique<Input>(&engine.time());
