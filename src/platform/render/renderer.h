@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <epoxy/gl.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/math.h"
 #include "platform/core/visual.h"
@@ -32,6 +33,13 @@ struct RenderSettings {
   float casterHeight = 40.f;   // metres: the tallest things that should cast into the view
   bool clouds = true;
 };
+
+// Reads a scene's "render" settings over `out` (keys as the fields above: "sunDirection",
+// "sunColor", "skyZenith", "skyHorizon", "ambientSky", "ambientGround" as arrays of 3 numbers;
+// "fogDensity", "shadowDistance", "casterHeight" numbers; "shadowMapSize" an integer (0 = no
+// shadows); "clouds" true or false). Unknown keys and values of the wrong kind are reported in
+// `problems` (one line each) and leave the field as it was.
+void applyRenderSettings(const nlohmann::json& j, RenderSettings& out, std::vector<std::string>& problems);
 
 struct RenderStats {
   int drawCalls = 0;      // all draw calls of the last frame (scene, shadows, sky, interface)

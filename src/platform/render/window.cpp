@@ -116,6 +116,7 @@ bool Window::open(std::string* error) {
   if (!renderer_->init(error)) return false;
   if (!painter_->init(options_.fontDir, error)) return false;
   renderer_->setFigureSource(animatorFigures);
+  defaults_ = renderer_->settings;
   scale_ = options_.renderScale;
   if (const char* env = std::getenv("CB_RENDER_SCALE"); env && *env) scale_ = float(std::atof(env));
   if (scale_ <= 0.f) {
@@ -284,6 +285,18 @@ void Window::frameStart() {
 void Window::draw() {
   SDL_GL_MakeCurrent(window_, context_);
   ensureTargets();
+  // a newly loaded scene brings its own light and sky
+  const Scene* active = engine_.scene();
+  if (active != settingsScene_ || (active && active->name != settingsSceneName_)) {
+    settingsScene_ = active;
+    settingsSceneName_ = active ? active->name : "";
+    renderer_->settings = defaults_;
+    if (active && active->settings.is_object() && active->settings.contains("render")) {
+      std::vector<std::string> problems;
+      applyRenderSettings(active->settings["render"], renderer_->settings, problems);
+      for (auto& p : problems) engine_.log().warn((active->sourceFile.empty() ? active->name : active->sourceFile) + ": " + p);
+    }
+  }
   bool scaled = scale_ < 0.999f;
   glBindFramebuffer(GL_FRAMEBUFFER, scaled ? sceneFbo_ : fbo_);
   renderer_->beginFrameStats();

@@ -76,6 +76,9 @@ class Window : public System {
   bool drewThisFrame_ = false;
   bool cursorLocked_ = false;
   std::string glRendererName_;
+  RenderSettings defaults_;            // what a scene without render settings gets
+  const Scene* settingsScene_ = nullptr;
+  std::string settingsSceneName_;
 
   // offscreen targets: the view (multisampled or not) and its resolved copy
   GLuint fbo_ = 0, color_ = 0, depth_ = 0;

@@ -4,6 +4,7 @@
 #include "platform/render/figure.h"
 #include "platform/render/font.h"
 #include "platform/render/meshes.h"
+#include "platform/render/renderer.h"
 
 using namespace cb;
 using namespace cb::render;
@@ -144,4 +145,41 @@ TEST(RenderText, MissingFontFolderIsAClearError) {
   std::string error;
   EXPECT_FALSE(atlas.load("/nonexistent-fonts", &error));
   EXPECT_NE(error.find("DejaVuSans.ttf"), std::string::npos) << error;
+}
+
+TEST(RenderSettings, SceneSettingsOverrideWhatTheyNameAndReportTheRest) {
+  RenderSettings s;
+  const RenderSettings defaults;
+  std::vector<std::string> problems;
+  applyRenderSettings(nlohmann::json::parse(R"({"sunDirection": [0, 2, 0], "fogDensity": 0.01, "shadowMapSize": 1024,
+                                                "clouds": false})"),
+                      s, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_FLOAT_EQ(s.sunDirection.y, 1.f);  // normalised
+  EXPECT_FLOAT_EQ(s.fogDensity, 0.01f);
+  EXPECT_EQ(s.shadowMapSize, 1024);
+  EXPECT_FALSE(s.clouds);
+  EXPECT_EQ(s.skyZenith, defaults.skyZenith);
+
+  struct Bad {
+    const char* json;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {R"({"sunColor": [1, 1]})", "sunColor: expected an array of 3 numbers"},
+      {R"({"sunDirection": [0, 0, 0]})", "sunDirection: expected a direction"},
+      {R"({"fogDensity": "thick"})", "fogDensity: expected a number"},
+      {R"({"shadowMapSize": 1.5})", "shadowMapSize: expected an integer"},
+      {R"({"clouds": 1})", "clouds: expected true or false"},
+      {R"({"sun": [1, 1, 1]})", "unknown key \"sun\""},
+      {R"([1, 2])", "expected an object"},
+  };
+  for (const auto& b : bad) {
+    RenderSettings t;
+    std::vector<std::string> p;
+    applyRenderSettings(nlohmann::json::parse(b.json), t, p);
+    ASSERT_EQ(p.size(), 1u) << b.json;
+    EXPECT_NE(p[0].find(b.message), std::string::npos) << p[0];
+    EXPECT_EQ(t.sunColor, defaults.sunColor) << "a bad value changes nothing";
+  }
 }
