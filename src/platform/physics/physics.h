@@ -31,8 +31,9 @@ struct BodyProxy;
 class Collider : public Component {
  public:
   // "box" (size, center), "sphere" (radius, center), "capsule" (radius, height along local Y,
-  // center), "mesh" (the entity's MeshRenderer primitive, or the triangles given below; static
-  // only), "compound" (static: every MeshRenderer in this entity's subtree as one shape).
+  // center), "mesh" (the entity's MeshRenderer primitive, or the triangles given below: a
+  // triangle mesh when static, their convex hull below a body), "compound" (every MeshRenderer
+  // in this entity's subtree as one shape, for city blocks). Sizes scale with the entity.
   std::string shape = "box";
   glm::vec3 size{1.f};
   glm::vec3 center{0.f};
@@ -43,9 +44,6 @@ class Collider : public Component {
   float restitution = 0.f;
   std::vector<glm::vec3> vertices;  // "mesh": triangles, three indices each
   std::vector<int> indices;
-
-  void onShown() override;
-  void onHidden() override;
 
  private:
   friend class PhysicsWorld;
@@ -85,9 +83,6 @@ class RigidBody : public Component {
   btRigidBody* native() const;
   bool inWorld() const;
 
-  void onShown() override;
-  void onHidden() override;
-
  private:
   friend class PhysicsWorld;
   BodyProxy* proxy_ = nullptr;
@@ -111,9 +106,6 @@ class CharacterController : public Component {
   void move(const glm::vec3& velocity, float dt);
   bool isGrounded() const { return grounded_; }
   glm::vec3 velocity() const { return lastVelocity_; }
-
-  void onShown() override;
-  void onHidden() override;
 
  private:
   friend class PhysicsWorld;
@@ -182,8 +174,6 @@ class PhysicsWorld : public System {
   btDynamicsWorld* native() const;
   void addAction(btActionInterface* a);
   void removeAction(btActionInterface* a);
-  // Marks the structure dirty: the next step re-reads which colliders are in the world.
-  void invalidate() { dirty_ = true; }
   int stepCount() const { return steps_; }
   // Counts, for benchmarks and tests.
   int bodyCount() const;
@@ -201,7 +191,6 @@ class PhysicsWorld : public System {
   std::unique_ptr<Impl> impl_;
   glm::vec3 gravity_{0.f, -9.81f, 0.f};
   uint32_t masks_[32];
-  bool dirty_ = true;
   int steps_ = 0;
 };
 

@@ -57,8 +57,6 @@ struct ColliderProxy {
   int id = 0;
   Mode mode = None;
   BodyProxy* owner = nullptr;
-  Entity* cachedParent = nullptr;
-  bool ownerKnown = false;
   BodyProxy* wantOwner = nullptr;
   std::unique_ptr<btCollisionShape> shape;
   std::vector<std::unique_ptr<btCollisionShape>> parts;
@@ -355,16 +353,15 @@ struct PhysicsWorld::Impl {
     p.mode = mode;
   }
 
-  void syncCollider(ColliderProxy& p, bool structural) {
+  void syncCollider(ColliderProxy& p) {
     Collider& c = *p.c;
     Entity& e = c.entity();
     ColliderProxy::Mode want = ColliderProxy::None;
     BodyProxy* owner = nullptr;
     if (c.activeAndEnabled()) {
-      if (structural || !p.ownerKnown || e.parent() != p.cachedParent) {
+      // Looked up every step: code re-parents entities (a passenger boarding) without telling.
+      {
         p.wantOwner = findOwner(&e);
-        p.cachedParent = e.parent();
-        p.ownerKnown = true;
       }
       if (c.trigger) {
         want = ColliderProxy::Ghost;
@@ -627,9 +624,9 @@ struct PhysicsWorld::Impl {
       if (cp->obj && (cp->mode == ColliderProxy::Static || cp->mode == ColliderProxy::Ghost)) followCollider(*cp);
   }
 
-  void sync(bool structural) {
+  void sync() {
     scan();
-    for (auto& cp : colliders) syncCollider(*cp, structural);
+    for (auto& cp : colliders) syncCollider(*cp);
     for (auto& bp : bodies) syncBody(*bp);
   }
 
@@ -926,7 +923,6 @@ PhysicsWorld::~PhysicsWorld() {
 
 void PhysicsWorld::resetLayerCollisions() {
   for (auto& m : masks_) m = kAllLayers;
-  dirty_ = true;
   refilter();
 }
 
@@ -989,7 +985,6 @@ void PhysicsWorld::setGravity(const glm::vec3& g) {
 void PhysicsWorld::sceneLoaded(Scene& scene) {
   if (impl_->scene) impl_->clear();
   impl_->scene = &scene;
-  dirty_ = true;
   try {
     applySceneSettings(scene.settings);
   } catch (const ContentError& e) {
@@ -1006,9 +1001,7 @@ void PhysicsWorld::sceneUnloading(Scene& scene) {
 
 void PhysicsWorld::physicsStep(double dt) {
   if (!impl_->scene) return;
-  bool structural = dirty_;
-  dirty_ = false;
-  impl_->sync(structural);
+  impl_->sync();
   impl_->world->stepSimulation(btScalar(dt), 0);
   ++steps_;
   impl_->writeBack();
@@ -1020,9 +1013,7 @@ void PhysicsWorld::physicsStep(double dt) {
 
 void PhysicsWorld::syncNow() {
   if (!impl_->scene) return;
-  bool structural = dirty_;
-  dirty_ = false;
-  impl_->sync(structural);
+  impl_->sync();
 }
 
 btDynamicsWorld* PhysicsWorld::native() const { return impl_->world.get(); }
@@ -1093,24 +1084,6 @@ namespace {
 PhysicsWorld* worldOf(const Component& c) { return c.engine().service<PhysicsWorld>(); }
 }  // namespace
 
-void Collider::onShown() {
-  if (auto* w = worldOf(*this)) w->invalidate();
-}
-void Collider::onHidden() {
-  if (auto* w = worldOf(*this)) w->invalidate();
-}
-void RigidBody::onShown() {
-  if (auto* w = worldOf(*this)) w->invalidate();
-}
-void RigidBody::onHidden() {
-  if (auto* w = worldOf(*this)) w->invalidate();
-}
-void CharacterController::onShown() {
-  if (auto* w = worldOf(*this)) w->invalidate();
-}
-void CharacterController::onHidden() {
-  if (auto* w = worldOf(*this)) w->invalidate();
-}
 
 void CharacterController::move(const glm::vec3& vel, float dt) {
   lastVelocity_ = vel;

@@ -278,6 +278,27 @@ TEST_F(Physics, RidersDoNotCollideWithTheBodyCarryingThem) {
   EXPECT_EQ(count("bus contact seat"), 0);
 }
 
+// A collider whose ancestor is re-parented under a body becomes part of that body.
+TEST_F(Physics, ReparentedCollidersJoinTheirNewBody) {
+  Entity* cart = entity("cart", {0, 0, 0});
+  auto* rb = body(cart, 10);
+  rb->useGravity = false;
+  box(cart, {1, 1, 1});
+  Entity* prop = entity("prop", {0, 0, -5});
+  Entity* shape = entity("shape", {0, 0, 0}, prop);
+  box(shape, {1, 1, 1});
+  start();
+  steps(1);
+  EXPECT_EQ(physics.raycast({0, 5, -5}, {0, -5, -5}).entity, shape);
+  prop->setParent(cart);
+  rb->setVelocity({3, 0, 0});
+  seconds(1);
+  RaycastHit hit = physics.raycast({3, 5, -5}, {3, -5, -5});
+  EXPECT_EQ(hit.entity, cart);
+  EXPECT_EQ(hit.collider, shape->get<Collider>());
+  EXPECT_NEAR(shape->worldPosition().x, 3.f, 0.1f);
+}
+
 TEST_F(Physics, FrozenBodyNeitherMovesNorTurns) {
   Entity* e = entity("driver", {0, 5, 0});
   auto* rb = body(e, 80);
