@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/bot_people.h"
 #include "app/runtime.h"
 #include "platform/core/registry.h"
 #include "stops/traffic_light.h"

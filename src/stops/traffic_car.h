@@ -25,7 +25,7 @@ class TrafficCar : public Component {
   float lookAhead = 28.f;         // how far the rays reach, m
   float cornerSpeed = 5.f;        // m/s through sharp bends
   std::vector<int> sensorLayers{8, 9};  // what it keeps its distance from (the bus, other cars)
-  int zoneLayer = 14;             // layer of the stop zones
+  int zoneLayer = 17;             // layer of the stop zones
 
   // --- state
   float distance() const { return s_; }

@@ -28,7 +28,7 @@ std::string light(float offset) {
       "amber": "./amber", "green": "./green", "greenTime": 10, "amberTime": 2, "redTime": 10, "offset": )" +
          std::to_string(offset) + R"(}],
       "children": [{"name": "red"}, {"name": "amber"}, {"name": "green"}]},
-    {"name": "stop", "tag": "Stop", "layer": 14, "position": [0, 1, -61],
+    {"name": "stop", "tag": "Stop", "layer": 17, "position": [0, 1, -61],
      "components": [{"type": "Collider", "shape": "box", "size": [3.5, 2, 2], "trigger": true}]})";
 }
 

@@ -19,7 +19,7 @@ import levels  # noqa: E402
 import people  # noqa: E402
 import prefabs  # noqa: E402
 from materials import all_materials  # noqa: E402
-from util import LAYER_GROUND, LAYER_PEOPLE, LAYER_KERB, box_collider, ent, inst, part  # noqa: E402
+from util import LAYER_BUS, LAYER_GROUND, LAYER_PEOPLE, LAYER_KERB, box_collider, ent, inst, part  # noqa: E402
 
 CONTENT = os.path.normpath(os.path.join(HERE, "..", "..", "content"))
 
@@ -116,7 +116,8 @@ def gameplay(lv_list):
     ])
     scene = {
         "name": "GamePlay",
-        "settings": {"physics": {"ignore": [[LAYER_KERB, LAYER_PEOPLE], [LAYER_PEOPLE, LAYER_PEOPLE]]}},
+        # People walk through the kerb walls and into the bus through its body.
+        "settings": {"physics": {"ignore": [[LAYER_KERB, LAYER_PEOPLE], [LAYER_BUS, LAYER_PEOPLE]]}},
         "materials": all_materials(),
         "entities": [
             controller,

@@ -7,8 +7,8 @@ LAYER_CAR = 9
 LAYER_KERB = 10
 LAYER_GROUND = 11
 LAYER_OBSTACLE = 12   # crashes into these make the passengers complain
-LAYER_PEOPLE = 13
-LAYER_SIGNAL_ZONE = 14
+LAYER_PEOPLE = 16       # people.PEOPLE_LAYER; 13 and 14 are the buses' exit volumes
+LAYER_SIGNAL_ZONE = 17
 LAYER_ZONE = 15
 
 

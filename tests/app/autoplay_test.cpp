@@ -1,0 +1,94 @@
+// The bot plays levels 2 to 5 in a row through the real program, and the trace shows the
+// drop-off stop's timing and the completion's pay-out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Played {
+  int status = -1;
+  std::string out;
+  std::vector<nlohmann::json> trace;
+};
+
+Played play(const std::string& args, const std::string& name) {
+  const char* tmp = std::getenv("CB_TEST_TMP");
+  fs::path dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("autoplay-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string cmd = std::string(CITYBUS_EXE) + " --headless --autoplay " + args + " --data-dir " + (dir / "data").string() +
+                    " --trace " + (dir / "trace.jsonl").string() + " 2>" + (dir / "stderr.txt").string();
+  Played r;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p)) r.out += buf;
+  int st = p ? pclose(p) : -1;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream in(dir / "trace.jsonl");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) r.trace.push_back(nlohmann::json::parse(line));
+  return r;
+}
+
+bool isLog(const nlohmann::json& j, const char* text) { return j["kind"] == "log" && j["text"] == text; }
+bool isPref(const nlohmann::json& j, const char* key, int value) {
+  return j["kind"] == "pref" && j["key"] == key && j["value"] == value;
+}
+
+TEST(Autoplay, CompletesLevelsTwoToFiveInARow) {
+  Played r = play("--start-level 2 --levels 2-5 --bus 1", "2-5");
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (int n = 2; n <= 5; ++n)
+    EXPECT_NE(r.out.find("level " + std::to_string(n) + " complete "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("failed"), std::string::npos) << r.out;
+
+  // Each drop-off: the variant's log line, then "Comp", "DropPoint" and "Drop_chk" at once -
+  // 8 s after "4" (8.7 s after arrival) and 10 s after "5" (10.2 s after arrival).
+  struct Stop {
+    std::string variant;
+    double logAt = -1, keysAt = -1;
+    std::map<std::string, double> keys;
+  };
+  std::vector<Stop> stops;
+  std::vector<int> scores, completed;
+  for (auto& j : r.trace) {
+    if (isLog(j, "4") || isLog(j, "5")) stops.push_back({j["text"], j["t"].get<double>()});
+    for (const char* k : {"Comp", "DropPoint", "Drop_chk"})
+      if (!stops.empty() && isPref(j, k, 1) && !stops.back().keys.count(k)) stops.back().keys[k] = j["t"].get<double>();
+    if (j["kind"] == "pref" && j["key"] == "Score") scores.push_back(j["value"]);
+    if (j["kind"] == "pref" && j["key"] == "Levels_cmp") completed.push_back(j["value"]);
+  }
+  ASSERT_EQ(stops.size(), 4u);
+  for (size_t i = 0; i < stops.size(); ++i) {
+    SCOPED_TRACE("level " + std::to_string(i + 2));
+    EXPECT_EQ(stops[i].variant, i == 3 ? "5" : "4");
+    double wait = i == 3 ? 10.0 : 8.0;
+    ASSERT_EQ(stops[i].keys.size(), 3u);
+    for (auto& [k, t] : stops[i].keys) EXPECT_NEAR(t - stops[i].logAt, wait, 0.04) << k;
+  }
+  EXPECT_EQ(completed, (std::vector<int>{2, 3, 4, 5}));
+  // Every completion pays 200 (a run through a red light would cost 5 more).
+  ASSERT_GE(scores.size(), 4u);
+  int paid = 0;
+  for (size_t i = 0; i < scores.size(); ++i)
+    if (scores[i] - (i ? scores[i - 1] : 0) == 200) ++paid;
+  EXPECT_EQ(paid, 4);
+}
+
+TEST(Autoplay, RejectsALevelRangeBeforeItsStart) {
+  Played r = play("--start-level 4 --levels 2-5", "bad");
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace

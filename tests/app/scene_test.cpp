@@ -1,0 +1,148 @@
+// The game scene loads without a content error and holds what its components look up.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "app/bot.h"
+#include "app/runtime.h"
+#include "level/gameplay.h"
+#include "stops/traffic_car.h"
+#include "stops/traffic_light.h"
+
+using namespace cb;
+
+namespace {
+
+class GameScene : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RuntimeOptions o;
+    o.memoryPrefs = true;
+    o.quiet = true;
+    o.scene = "GamePlay";
+    rt = new Runtime(o);
+    rt->start();
+  }
+  static void TearDownTestSuite() {
+    delete rt;
+    rt = nullptr;
+  }
+  static Entity* path(const char* p) { return rt->engine.scene()->findPath(p); }
+  // Every entity below `e` (itself included), active or not.
+  static void walk(Entity* e, const std::function<void(Entity*)>& fn) {
+    fn(e);
+    for (Entity* c : e->children()) walk(c, fn);
+  }
+  static std::vector<Entity*> tagged(Entity* root, const std::string& tag) {
+    std::vector<Entity*> out;
+    walk(root, [&](Entity* e) {
+      if (e->tag == tag) out.push_back(e);
+    });
+    return out;
+  }
+  static Runtime* rt;
+};
+Runtime* GameScene::rt = nullptr;
+
+TEST_F(GameScene, EveryLevelHoldsItsStopsCamerasRouteAndStart) {
+  Entity* levels = path("/levels");
+  Entity* pos = path("/pos");
+  ASSERT_TRUE(levels && pos);
+  ASSERT_EQ(levels->children().size(), 20u);
+  ASSERT_EQ(pos->children().size(), 20u);
+  for (int n = 1; n <= 20; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    Entity* lv = levels->child(n - 1);
+    EXPECT_FALSE(lv->activeSelf());  // GamePlay switches the level on
+    bool pick = n >= 6;
+    EXPECT_EQ(tagged(lv, "Pick2").size(), pick ? 1u : 0u);
+    EXPECT_EQ(tagged(lv, "Pick").size(), pick ? 1u : 0u);
+    EXPECT_EQ(tagged(lv, "pickCam").size(), pick ? 1u : 0u);
+    EXPECT_EQ(tagged(lv, "Pick1").size(), 1u);
+    EXPECT_EQ(tagged(lv, "Finish").size(), 1u);
+    EXPECT_EQ(tagged(lv, "Position").size(), 1u);
+    EXPECT_GE(tagged(lv, "People").size(), 1u);
+    // "Pick3": the pick-up's parking spot (found first) and the drop-off zone under "Pick1".
+    auto p3 = tagged(lv, "Pick3");
+    ASSERT_EQ(p3.size(), pick ? 2u : 1u);
+    EXPECT_EQ(p3.back()->parent()->tag, "Pick1");
+    EXPECT_TRUE(p3.back()->get<Collider>() && p3.back()->get<Collider>()->trigger);
+    if (pick) EXPECT_EQ(p3.front()->get<Collider>(), nullptr);
+    for (const char* cam : {"pickCam", "Position"})
+      for (Entity* e : tagged(lv, cam)) EXPECT_NE(e->get<Camera>(), nullptr);
+    Entity* r = lv->childByName("route");
+    ASSERT_TRUE(r && r->get<Route>());
+    EXPECT_GE(r->get<Route>()->points.size(), 2u);
+    EXPECT_EQ(r->get<Route>()->stops.size(), pick ? 2u : 1u);
+  }
+}
+
+TEST_F(GameScene, TheFirstActivePick3OfAPickUpLevelIsItsParkingSpot) {
+  Entity* lv = path("/levels")->child(6);
+  lv->setActive(true);
+  Entity* found = rt->engine.findWithTag("Pick3");
+  lv->setActive(false);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->path(), "/levels/level_7/pickup/park");
+}
+
+TEST_F(GameScene, BusesCarryWhatTheStopsAndTheLevelStartUse) {
+  auto* gp = path("/GamePlay")->get<GamePlay>();
+  ASSERT_NE(gp, nullptr);
+  EXPECT_EQ(gp->time.size(), 20u);
+  for (int t : gp->time) EXPECT_GT(t, 30);
+  for (const char* name : {"/buses/bus1", "/buses/bus2"}) {
+    SCOPED_TRACE(name);
+    Entity* bus = path(name);
+    ASSERT_NE(bus, nullptr);
+    EXPECT_EQ(bus->tag, "Player");
+    EXPECT_EQ(bus->child(1)->name, "at_stop");
+    EXPECT_FALSE(bus->child(1)->activeSelf());
+    EXPECT_EQ(tagged(bus, "camBus").size(), 1u);
+    Entity* door = bus->childByName("door");
+    ASSERT_NE(door, nullptr);
+    EXPECT_GE(door->childByName("door1")->get<MeshRenderer>()->materials.size(), 3u);
+  }
+}
+
+TEST_F(GameScene, TrafficCarsAndSignalsAreWiredUp) {
+  int cars = 0, lights = 0;
+  walk(path("/city"), [&](Entity* e) {
+    if (e->get<TrafficCar>()) {
+      ++cars;
+      EXPECT_EQ(e->tag, "IaCar");
+      ASSERT_GE(e->children().size(), 12u);
+      EXPECT_FALSE(e->child(11)->activeSelf());
+      EXPECT_GE(e->get<TrafficCar>()->points.size(), 4u);
+    }
+    if (auto* l = e->get<TrafficLight>()) {
+      ++lights;
+      EXPECT_EQ(l->stopZone->tag, "Stop");
+    }
+  });
+  EXPECT_GE(cars, 10);
+  EXPECT_GE(lights, 16);
+}
+
+TEST_F(GameScene, TheHudHoldsThePanelsTextsAndButtons) {
+  for (const char* p : {"/HUD/btn_open", "/HUD/btn_close", "/HUD/complete/card/next", "/HUD/fail/card/replay",
+                        "/HUD/pause_panel/card/resume", "/HUD/pause", "/HUD/horn_btn", "/HUD/engine", "/HUD/camera_btn",
+                        "/HUD/controls_btn", "/drvcanvas/controls", "/drvcanvas1/controls", "/canvas/joystick"})
+    EXPECT_NE(path(p), nullptr) << p;
+  EXPECT_GE(path("/HUD/pick_info")->child(0)->children().size(), 16u);
+  EXPECT_GE(path("/HUD/drop_info")->child(0)->children().size(), 21u);
+  EXPECT_GE(path("/HUD/rpm")->children().size(), 19u);
+  EXPECT_GE(path("/city/crowd")->children().size(), 21u);
+}
+
+// What is drawn while a level is played: the city, one bus and one level.
+TEST_F(GameScene, StaysWithinTheDrawingBudget) {
+  int meshes = 0;
+  walk(path("/city"), [&](Entity* e) { meshes += e->get<MeshRenderer>() != nullptr; });
+  walk(path("/buses/bus2"), [&](Entity* e) { meshes += e->get<MeshRenderer>() != nullptr; });
+  walk(path("/levels")->child(19), [&](Entity* e) { meshes += e->get<MeshRenderer>() != nullptr; });
+  EXPECT_LT(meshes, 1500);
+}
+
+}  // namespace
