@@ -187,6 +187,26 @@ TEST_F(Bus, HandbrakeAndEngineOff) {
   EXPECT_GT(vehicle->speedKmh(), 5.f);
 }
 
+// Headless runs must repeat bit for bit: the same drive twice ends in the same place.
+TEST(BusReplay, SameInputsSameResult) {
+  auto run = [] {
+    struct Run : Bus {
+      void TestBody() override {}
+      glm::vec3 go() {
+        build();
+        drive(1, 0.4f);
+        seconds(4);
+        drive(0.2f, -1, 0.3f);
+        seconds(3);
+        return bus->worldPosition() + rb->velocity();
+      }
+    } r;
+    return r.go();
+  };
+  glm::vec3 a = run(), b = run();
+  EXPECT_EQ(a, b);
+}
+
 // The strongest request of each value wins, whichever source made it.
 struct CombineCase {
   const char* name;
