@@ -8,9 +8,11 @@ namespace cb {
 
 // --- boarding passengers
 //                                  busTied standing newwait  wait (steps 1-4)       newwait              start turn
+// Her turn into the aisle is her sisters' (90, -90, 180): our bus's boarding frame stands that
+// one upright, and one frame serves them all.
 const BoarderTable kCivilianFemale{"CivilianFemale", true, false, true, {0.5, 2.0, 1.0, 0.5}, {0.5, 2.0, 1.0, 0.5}, {0, 90, 0},
                                    // "Bus": log, walk in, turn, walks on, entry
-                                   nullptr, 0.9, {90, 270, 90}, true, 1,
+                                   nullptr, 0.9, {90, -90, 180}, true, 1,
                                    // "Blocks": on, turn, turn log, hand-over log
                                    true, {-90, 90, -90}, nullptr, "Active"};
 const BoarderTable kCivilianFemale1{"CivilianFemale1", true, false, true, {1.5, 2.5, 2.0, 0.5}, {1.5, 2.5, 1.0, 0.5}, {0, 90, 0},
