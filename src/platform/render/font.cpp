@@ -150,7 +150,12 @@ const FontAtlas::Glyph* FontAtlas::glyph(bool bold, uint32_t cp) const {
 float FontAtlas::kerning(bool bold, uint32_t a, uint32_t b) const {
   const Face& f = face(bold);
   if (!f.info) return 0.f;
-  return float(stbtt_GetCodepointKernAdvance(static_cast<stbtt_fontinfo*>(f.info), int(a), int(b))) * f.scale;
+  uint64_t key = (uint64_t(bold) << 63) | (uint64_t(a & 0x1FFFFF) << 21) | uint64_t(b & 0x1FFFFF);
+  auto it = kernCache_.find(key);
+  if (it != kernCache_.end()) return it->second;
+  float k = float(stbtt_GetCodepointKernAdvance(static_cast<stbtt_fontinfo*>(f.info), int(a), int(b))) * f.scale;
+  kernCache_.emplace(key, k);
+  return k;
 }
 
 float FontAtlas::lineHeight(bool bold) const {

@@ -52,6 +52,7 @@ class FontAtlas {
   void bake(Face& f);
 
   Face regular_, bold_;
+  mutable std::unordered_map<uint64_t, float> kernCache_;  // the font's own lookup is slow
   int width_ = 1024, height_ = 1024;
   std::vector<unsigned char> pixels_;
   int penX_ = 1, penY_ = 1, rowH_ = 0;

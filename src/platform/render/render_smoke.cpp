@@ -2,6 +2,8 @@
 // PNG; with --bench it also reports frames per second. The renderer's own smoke test.
 //   render_smoke --out shot.png
 //   render_smoke --city 6 --figures 40 --bench 300
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -247,6 +249,19 @@ void buildHud(Scene& s) {
   }
 }
 
+// CPU seconds used by this thread, and by the whole process (the driver's threads too): on a
+// shared machine these say more about the cost of a frame than the wall clock does.
+double threadCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+double processCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 double nowSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -256,7 +271,7 @@ double nowSeconds() {
 
 int main(int argc, char** argv) {
   std::string out = "render_smoke.png";
-  int frames = 3, width = 1280, height = 720, city = 0, figures = 2, msaa = 0, shadowMap = -1;
+  int frames = 3, width = 1280, height = 720, city = 0, figures = 2, msaa = -1, shadowMap = -1;
   double bench = 0;
   float scale = 0.f;  // the 3D view's share of the window's resolution; 0 = automatic
   bool hud = true, visible = false, one = false;  // one: a single building, for looking at materials
@@ -369,10 +384,14 @@ int main(int argc, char** argv) {
   };
 
   int total = bench > 0 ? std::max(frames, int(bench)) : frames;
-  double start = 0;
+  double start = 0, cpuMain = 0, cpuAll = 0;
   int warm = std::min(5, total - 1);
   for (int i = 0; i < total && !engine.quitRequested(); ++i) {
-    if (i == warm) start = nowSeconds();
+    if (i == warm) {
+      start = nowSeconds();
+      cpuMain = threadCpuSeconds();
+      cpuAll = processCpuSeconds();
+    }
     placeFigures(double(i) / 60.0);
     if (city > 0) {  // drive the camera down the avenue
       glm::vec3 e = eye + glm::vec3(0, 0, -0.12f * float(i));
@@ -382,15 +401,21 @@ int main(int argc, char** argv) {
     engine.frame(1.0 / 60.0);
   }
   double elapsed = nowSeconds() - start;
+  cpuMain = threadCpuSeconds() - cpuMain;
+  cpuAll = processCpuSeconds() - cpuAll;
   const RenderStats& st = window->lastFrameStats();
   std::printf("renderer: %s, 3D view at %.0f%% of %dx%d\n", window->glRenderer().c_str(), window->renderScale() * 100.0,
               window->size().x, window->size().y);
   std::printf("meshes: %d  figures: %d  draw calls: %d (3D %d, shadow %d, interface %d)  instances: %d (shadow %d)\n",
               world.meshes, st.figures, st.drawCalls, st.sceneDrawCalls, st.shadowDrawCalls, st.uiDrawCalls, st.instances,
               st.shadowInstances);
-  if (bench > 0 && total - warm > 0)
-    std::printf("fps: %.1f  (%d frames at %dx%d in %.2f s)\n", double(total - warm) / elapsed, total - warm,
-                window->size().x, window->size().y, elapsed);
+  if (bench > 0 && total - warm > 0) {
+    int n = total - warm;
+    std::printf("fps: %.1f  (%d frames at %dx%d in %.2f s)\n", double(n) / elapsed, n, window->size().x,
+                window->size().y, elapsed);
+    std::printf("cpu per frame: %.1f ms on the main thread, %.1f ms in all threads\n", 1000.0 * cpuMain / n,
+                1000.0 * cpuAll / n);
+  }
   bool ok = out.empty() || window->saveScreenshot(out);
   // the engine outlives the systems declared after it
   engine.removeSystem(&ui);

@@ -471,8 +471,9 @@ void main() {
       if (c.x > 0.0 && c.x < 1.0 && c.y > 0.0 && c.y < 1.0 && c.z < 1.0) {
         float t = uShadowTexel.x;
         float z = c.z - 0.0004;
-        // one filtered compare: the sampler blends the four nearest texels' results
-        float sh = texture(uShadowMap, vec3(c.xy, z)) * 4.0;
+        // two filtered compares half a texel apart: each blends its four nearest texels
+        float sh = (texture(uShadowMap, vec3(c.xy + vec2(0.5, 0.25) * t, z)) +
+                    texture(uShadowMap, vec3(c.xy - vec2(0.5, 0.25) * t, z))) * 2.0;
         vec2 e = abs(c.xy - 0.5) * 2.0;
         float edge = smoothstep(0.85, 1.0, max(e.x, e.y));
         lit = mix(sh * 0.25, 1.0, edge);

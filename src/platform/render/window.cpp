@@ -117,14 +117,13 @@ bool Window::open(std::string* error) {
   if (!painter_->init(options_.fontDir, error)) return false;
   renderer_->setFigureSource(animatorFigures);
   defaults_ = renderer_->settings;
+  bool software = glRendererName_.find("llvmpipe") != std::string::npos ||
+                  glRendererName_.find("softpipe") != std::string::npos ||
+                  glRendererName_.find("Software") != std::string::npos;
+  if (options_.msaa < 0) options_.msaa = software ? 0 : 4;
   scale_ = options_.renderScale;
   if (const char* env = std::getenv("CB_RENDER_SCALE"); env && *env) scale_ = float(std::atof(env));
-  if (scale_ <= 0.f) {
-    bool software = glRendererName_.find("llvmpipe") != std::string::npos ||
-                    glRendererName_.find("softpipe") != std::string::npos ||
-                    glRendererName_.find("Software") != std::string::npos;
-    scale_ = software ? 0.75f : 1.f;
-  }
+  if (scale_ <= 0.f) scale_ = software ? 0.75f : 1.f;
   scale_ = std::clamp(scale_, 0.25f, 1.f);
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -332,13 +331,18 @@ void Window::frameEnd() {
     renderer_->stats().uiDrawCalls += calls;
     renderer_->stats().drawCalls += calls;
   }
-  // resolve into the copy screenshots read, then show it
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-  glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, targetSize_.x, targetSize_.y, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
+  // A multisampled frame is resolved into the copy screenshots read; a plain one is read as it is.
+  GLuint finished = fbo_;
+  if (samples_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, targetSize_.x, targetSize_.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    finished = resolveFbo_;
+  }
+  finishedFbo_ = finished;
   if (!options_.hidden) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, finished);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
@@ -357,7 +361,7 @@ bool Window::saveScreenshot(const std::string& path) {
   SDL_GL_MakeCurrent(window_, context_);
   int w = targetSize_.x, h = targetSize_.y;
   std::vector<unsigned char> px(size_t(w) * size_t(h) * 3);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, finishedFbo_);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

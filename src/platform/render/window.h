@@ -20,7 +20,7 @@ struct WindowOptions {
   bool vsync = true;       // off under automation (scripts, the bot, benchmarks)
   bool hidden = false;     // offscreen: no window is shown; frames still render (screenshots)
   bool resizable = true;
-  int msaa = 0;            // samples of the 3D view (0 or 1 = none); costly in software
+  int msaa = -1;           // samples of the 3D view (0 or 1 = none; -1 = 4 on a GPU, none in software)
   // The 3D view's resolution as a share of the window's (the interface is always drawn at
   // full resolution). 0 = automatic: 1 on a GPU, 0.75 on a software rasteriser.
   // Also set by $CB_RENDER_SCALE.
@@ -83,6 +83,7 @@ class Window : public System {
   // offscreen targets: the view (multisampled or not) and its resolved copy
   GLuint fbo_ = 0, color_ = 0, depth_ = 0;
   GLuint resolveFbo_ = 0, resolveColor_ = 0;
+  GLuint finishedFbo_ = 0;  // holds the last finished frame
   glm::ivec2 targetSize_{0};
   int samples_ = 0;
   // the 3D view when it is drawn smaller than the window
