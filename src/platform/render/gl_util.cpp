@@ -6,16 +6,16 @@ namespace cb::gl {
 
 namespace {
 
-const char* kHeader =
-    "#version 330 core\n"
+const char* kPrecision =
     "precision highp float;\n"
     "precision highp int;\n"
     "precision highp sampler2DShadow;\n";
+Dialect gDialect = Dialect::Core330;
 
 GLuint compile(GLenum kind, const char* name, const char* src, std::string* error) {
   GLuint s = glCreateShader(kind);
-  const char* parts[2] = {kHeader, src};
-  glShaderSource(s, 2, parts, nullptr);
+  const char* parts[3] = {gDialect == Dialect::Es300 ? "#version 300 es\n" : "#version 330 core\n", kPrecision, src};
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -34,6 +34,8 @@ GLuint compile(GLenum kind, const char* name, const char* src, std::string* erro
 }
 
 }  // namespace
+
+void setDialect(Dialect d) { gDialect = d; }
 
 GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string* error) {
   GLuint vs = compile(GL_VERTEX_SHADER, name, vertex, error);

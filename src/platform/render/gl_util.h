@@ -9,6 +9,11 @@ namespace cb::gl {
 // "330 core" and "300 es"; the version line is added here. Returns 0 and fills `error` on failure.
 GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string* error);
 
+// Which version line shaders get: desktop "330 core" (default), or "300 es" to check that the
+// shaders stay within OpenGL ES 3.0 (Mesa accepts ES shaders in a desktop context).
+enum class Dialect { Core330, Es300 };
+void setDialect(Dialect d);
+
 // Uniform location by name, cached by the caller.
 inline GLint uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 

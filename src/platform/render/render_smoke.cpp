@@ -16,6 +16,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/visual.h"
 #include "platform/input/input.h"
+#include "platform/render/gl_util.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui.h"
 
@@ -291,6 +292,7 @@ int main(int argc, char** argv) {
     else if (a == "--height") height = std::atoi(next());
     else if (a == "--city") city = std::atoi(next());
     else if (a == "--one") one = true;
+    else if (a == "--glsl-es") gl::setDialect(gl::Dialect::Es300);  // every shader built as GLSL ES 3.0
     else if (a == "--figures") figures = std::atoi(next());
     else if (a == "--bench") bench = std::atof(next());
     else if (a == "--msaa") msaa = std::atoi(next());
@@ -304,7 +306,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: render_smoke [--out PNG] [--frames N] [--width W] [--height H] [--city BLOCKS]\n"
                    "                    [--figures N] [--bench FRAMES] [--msaa N] [--scale S] [--no-hud] [--visible]\n"
-                   "                    [--one] [--shadow-map N] [--eye X,Y,Z] [--look X,Y,Z]\n");
+                   "                    [--one] [--shadow-map N] [--eye X,Y,Z] [--look X,Y,Z] [--glsl-es]\n");
       return 2;
     }
   }

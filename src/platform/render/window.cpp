@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <cstdlib>
 #include <vector>
 
@@ -42,7 +43,13 @@ render::FigureLook lookFor(const Entity& e) {
   look.skin = skins[(h >> 6) % 4];
   look.hair = hairs[(h >> 8) % 4];
   look.height = 1.68f + float((h >> 10) % 16) * 0.01f;
-  bool female = e.name.find("Female") != std::string::npos || e.name.find("female") != std::string::npos;
+  // the game's women are named by their behaviour (CivilianFemale, BusFemale2, ...)
+  auto isFemale = [](std::string_view n) {
+    return n.find("Female") != std::string_view::npos || n.find("female") != std::string_view::npos;
+  };
+  bool female = isFemale(e.name);
+  for (const auto& c : e.components())
+    if (const char* t = c->typeName(); t && isFemale(t)) female = true;
   look.longHair = female;
   look.skirt = female && ((h >> 14) % 2 == 0);
   if (female) look.height -= 0.07f;
