@@ -1,6 +1,7 @@
 // The game scene loads without a content error and holds what its components look up.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -142,6 +143,7 @@ TEST_F(GameScene, StaysWithinTheDrawingBudget) {
   walk(path("/city"), [&](Entity* e) { meshes += e->get<MeshRenderer>() != nullptr; });
   walk(path("/buses/bus2"), [&](Entity* e) { meshes += e->get<MeshRenderer>() != nullptr; });
   walk(path("/levels")->child(19), [&](Entity* e) { meshes += e->get<MeshRenderer>() != nullptr; });
+  std::printf("mesh renderers while a level is played: %d\n", meshes);
   EXPECT_LT(meshes, 1500);
 }
 

@@ -121,7 +121,7 @@ def bus(b, crowd_paths, is_model2):
     comps = [
         {"type": "RigidBody", "mass": b.mass, "drag": 0.05, "angularDrag": 0.3},
         box_collider([b.width, b.height - 0.5, b.length], [0, 0.55 + (b.height - 0.5) / 2, b.front + b.length / 2],
-                     friction=0.3),
+                     friction=0.05),  # slides along a wall it brushes
         {"type": "BusVehicle", "wheelbase": b.wheelbase, "axleZ": b.axle, "maxSpeedKmh": b.max_kmh,
          "wheels": wheel_paths},
         {"type": "SoundSource", "clip": "parking", "enabled": False},

@@ -55,7 +55,7 @@ def block(bi, bj, rng, shelters):
     kids.append(ent("pavement", pos=[cx, 0.075, cz], layer=LAYER_GROUND, comps=[box_collider([size - 0.6, 0.15, size - 0.6])]))
     walls = []
     lo, hi = -size / 2 + r, size / 2 - r
-    e = size / 2 - 0.25  # the wall stands on the pavement, its face a little behind the kerb
+    e = size / 2 - 0.45  # the wall stands on the pavement, its face a little behind the kerb
     walls += [((cx + lo, cz - e), (cx + hi, cz - e)), ((cx + lo, cz + e), (cx + hi, cz + e)),
               ((cx - e, cz + lo), (cx - e, cz + hi)), ((cx + e, cz + lo), (cx + e, cz + hi))]
     for sx, sz in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
@@ -63,7 +63,7 @@ def block(bi, bj, rng, shelters):
         pts = []
         for i in range(4):
             a = math.radians(90 * i / 3)
-            pts.append((ccx + sx * (r - 0.25) * math.cos(a), ccz + sz * (r - 0.25) * math.sin(a)))
+            pts.append((ccx + sx * (r - 0.45) * math.cos(a), ccz + sz * (r - 0.45) * math.sin(a)))
         for i in range(3):
             walls.append((pts[i], pts[i + 1]))
     kids.append(ent("kerb", children=[kerb_wall("w%d" % i, a, b) for i, (a, b) in enumerate(walls)]))

@@ -13,6 +13,7 @@ ROAD_HALF = 7.0
 LANE = 3.5
 LANE_OUT = 5.25
 LANE_IN = 1.75
+BUS_LANE = 4.8              # the bus drives a little left of the kerb lane's middle: its tail swings out in turns
 SIDEWALK = 4.0
 CROSSWALK = (7.0, 10.0)     # zebra, metres from the intersection centre
 STOP_LINE = 10.5
@@ -72,7 +73,7 @@ def arc(center, p0, p1, right_turn, steps=8):
     return pts
 
 
-def turn_points(n, d_in, d_out, off=LANE_OUT, right_r=RIGHT_R, left_r=LEFT_R):
+def turn_points(n, d_in, d_out, off=BUS_LANE, right_r=RIGHT_R, left_r=LEFT_R):
     """Points through node n entering with heading d_in and leaving with d_out. A 12 m bus
     cannot turn right from kerb lane to kerb lane round the corner: it swings out towards the
     inner lane of the new street and moves back to the kerb after the turn."""
@@ -94,7 +95,7 @@ def turn_points(n, d_in, d_out, off=LANE_OUT, right_r=RIGHT_R, left_r=LEFT_R):
     if is_right:
         # back to the kerb lane over the next 20 m
         pts.append(lane_point(n, d_out, 20.0, RIGHT_EXIT))
-        pts.append(lane_point(n, d_out, 34.0, off))
+        pts.append(lane_point(n, d_out, 30.0, off))
     return pts
 
 
@@ -136,9 +137,8 @@ def leg_points(start_seg, t0, end_seg, t1, blocked=()):
     if start_seg == end_seg and t1 > t0 + 5:
         return [lane_point(a, d0, t0), lane_point(a, d0, t1)], [start_seg]
     nodes = shortest_nodes(start_seg, end_seg, blocked)
-    pts = [lane_point(a, d0, t0)]
+    pts = [lane_point(a, d0, t0), lane_point(a, d0, t0 + 8, BUS_LANE)]
     segs = [start_seg]
-    prev = a
     seq = [a] + nodes + [B]
     for i in range(1, len(seq) - 1):
         n = seq[i]
@@ -146,7 +146,10 @@ def leg_points(start_seg, t0, end_seg, t1, blocked=()):
         d_out = dir_between(n, seq[i + 1])
         pts += turn_points(n, d_in, d_out)
         segs.append((n, seq[i + 1]))
-    pts.append(lane_point(A, dir_between(A, B), t1))
+    d1 = dir_between(A, B)
+    # pull in to the kerb for the stop
+    pts.append(lane_point(A, d1, max(t1 - 16, 16.0), BUS_LANE))
+    pts.append(lane_point(A, d1, t1))
     return pts, segs
 
 

@@ -74,12 +74,13 @@ def rpm_gauge():
     return ui("rpm", (0.5, 0), (0.5, 0), (0, 70), (300, 110), [image("rounded", PANEL, raycast=False)], kids)
 
 
-def engine_indicator(name, on_label, off_label):
-    """Child 1 and child 2 are the indicator's two faces (child 0 is its frame)."""
+def engine_indicator(name, faces):
+    """Child 1 and child 2 are the indicator's two faces, "on" and "off" (child 0 its frame)."""
+    (on_comps, off_comps), frame = faces
     return fill(name, [], [
-        fill("frame", [image("ring", (1, 1, 1, 0.5), raycast=False)]),
-        ui("face_on", (0.5, 0), (0.5, 0), (0, -14), (110, 30), [text(on_label, 24, GREEN)], active=False),
-        ui("face_off", (0.5, 0), (0.5, 0), (0, -14), (110, 30), [text(off_label, 24, (0.7, 0.7, 0.75, 1))]),
+        fill("frame", frame),
+        fill("face_on", on_comps, active=False),
+        fill("face_off", off_comps),
     ])
 
 
@@ -104,8 +105,14 @@ def hud(pick_texts, drop_texts):
         icon_button("horn_btn", (1, 1), (-80, -200), (118, 118), "horn", "", color=(0.95, 0.62, 0.1, 0.92),
                     down="Horn_Down", up="Horn_Up"),
         icon_button("engine", (1, 1), (-80, -340), (118, 118), "gear", "EngineOn", children=[
-            engine_indicator("engine_on", "ENGINE", "ENGINE"),
-            engine_indicator("engine_of", "ON", "OFF"),
+            # the ring lights up green while the engine indicator is on ...
+            engine_indicator("engine_on", (([image("ring", GREEN, raycast=False)], [image("ring", (0.55, 0.58, 0.65, 0.9), raycast=False)]), [])),
+            # ... and the caption under the button says so
+            ui("engine_of", (0.5, 0), (0.5, 0), (0, -22), (150, 34), [], [
+                fill("frame", [image("pill", PANEL, raycast=False)]),
+                fill("face_on", [text("ENGINE ON", 22, GREEN)], active=False),
+                fill("face_off", [text("ENGINE OFF", 22, (0.8, 0.82, 0.88, 1))]),
+            ]),
         ]),
     ]
     doors = [
@@ -134,7 +141,7 @@ def hud(pick_texts, drop_texts):
         ui("camimg", (0.5, 0), (0.5, 0), (0, 210), (820, 84), [image("rounded", (0.06, 0.4, 0.2, 0.88), raycast=False)], [
             fill("label", [text("Passengers are boarding", 40, WHITE)])], active=False),
         ui("dropimag", (0.5, 0), (0.5, 0), (0, 210), (820, 84), [image("rounded", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
-            fill("label", [text("Passengers are getting off", 40, WHITE)])], active=False),
+            fill("label", [text("At the bus stop", 40, WHITE)])], active=False),
         info_panel("pick_info", pick_texts),
         info_panel("drop_info", drop_texts),
     ]
