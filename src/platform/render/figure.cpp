@@ -22,8 +22,9 @@ void buildFigure(const FigureInstance& f, std::vector<FigurePart>& out) {
   const FigureLook& look = f.look;
   float s = look.height / kNominalHeight;
   glm::mat4 root = f.root * scale(s, s, s);
-  auto part = [&](FigureMesh m, const glm::mat4& frame, const glm::mat4& shape, const glm::vec4& c, bool detail = false) {
-    out.push_back({m, frame * shape, c, detail});
+  auto part = [&](FigureMesh m, const glm::mat4& frame, const glm::mat4& shape, const glm::vec4& c, bool detail = false,
+                  bool small = false) {
+    out.push_back({m, frame * shape, c, detail, small});
   };
 
   glm::mat4 pelvis = root * move(0, p.pelvisHeight, 0);
@@ -47,7 +48,7 @@ void buildFigure(const FigureInstance& f, std::vector<FigurePart>& out) {
   glm::mat4 chest = pelvis * move(0, 0.1f, 0) * rotX(-p.spine);
   part(FigureMesh::Torso, chest, move(0, kTorso * 0.5f, 0) * scale(0.37f, kTorso + 0.04f, 0.22f), look.shirt);
   glm::mat4 neck = chest * move(0, kTorso, 0);
-  part(FigureMesh::Limb, neck, move(0, kNeck + 0.03f, 0) * scale(0.1f, kNeck + 0.06f, 0.1f), look.skin);
+  part(FigureMesh::Limb, neck, move(0, kNeck + 0.03f, 0) * scale(0.1f, kNeck + 0.06f, 0.1f), look.skin, false, true);
   glm::mat4 head = neck * move(0, kNeck, 0) * rotX(-p.head);
   part(FigureMesh::Sphere, head, move(0, kHead * 0.5f, 0) * scale(0.2f, kHead, 0.22f), look.skin);
   // hair: a cap over the crown and back of the head
@@ -69,7 +70,7 @@ void buildFigure(const FigureInstance& f, std::vector<FigurePart>& out) {
     part(FigureMesh::Limb, upper, scale(0.105f, kUpperArm, 0.105f), look.shirt);
     glm::mat4 fore = upper * move(0, -kUpperArm, 0) * rotX(std::max(0.f, elbow));
     part(FigureMesh::Limb, fore, scale(0.085f, kForearm, 0.085f), look.skin);
-    part(FigureMesh::Sphere, fore, move(0, -kForearm - 0.035f, 0) * scale(0.08f, 0.1f, 0.06f), look.skin);
+    part(FigureMesh::Sphere, fore, move(0, -kForearm - 0.035f, 0) * scale(0.08f, 0.1f, 0.06f), look.skin, false, true);
   }
 }
 

@@ -32,6 +32,7 @@ struct FigurePart {
   glm::mat4 model;
   glm::vec4 color;
   bool detail = false;  // small face parts, left out at a distance
+  bool small = false;   // hands and the like: coarse meshes do
 };
 
 // The figure's body parts as posed meshes (pelvis, torso, neck, head and hair, arms with

@@ -9,6 +9,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
+// segment counts by level of detail
+int pick(int lod, int l0, int l1, int l2) { return lod <= 0 ? l0 : lod == 1 ? l1 : l2; }
+
 struct Builder {
   MeshData m;
   int slot = 0;
@@ -115,7 +118,7 @@ void lathe(Builder& b, int seg, int rings, F profile) {
 MeshData sphere(int lod) {
   Builder b;
   b.beginPart(0);
-  lathe(b, lod ? 9 : 18, lod ? 5 : 11, [](float t) {
+  lathe(b, pick(lod, 18, 9, 6), pick(lod, 11, 5, 4), [](float t) {
     float th = t * kPi;  // from the top down
     return glm::vec3(0.5f * std::sin(th), 0.5f * std::cos(th), th);
   });
@@ -124,7 +127,7 @@ MeshData sphere(int lod) {
 }
 
 MeshData cylinder(int lod) {
-  const int seg = lod ? 10 : 20;
+  const int seg = pick(lod, 20, 10, 6);
   Builder b;
   b.beginPart(0);
   ringStrip(b, seg, 0.5f, -0.5f, 0.5f, 0.5f, {1, 0}, {1, 0});
@@ -137,7 +140,7 @@ MeshData cylinder(int lod) {
 }
 
 MeshData cone(int lod) {
-  const int seg = lod ? 10 : 20;
+  const int seg = pick(lod, 20, 10, 6);
   Builder b;
   b.beginPart(0);
   // slope normal: (h, r) normalised with h = 1, r = 0.5
@@ -169,13 +172,13 @@ MeshData box() {
 
 // Capsule along Y, diameter size.x (and size.z), full height size.y.
 MeshData capsule(glm::vec3 size, int lod) {
-  const int seg = lod ? 8 : 16;
+  const int seg = pick(lod, 16, 8, 6);
   float r = 0.5f * std::min(size.x, size.z);
   float h = std::max(size.y, 2 * r);
   float half = 0.5f * h - r;
   Builder b;
   b.beginPart(0);
-  const int rings = lod ? 3 : 6;
+  const int rings = pick(lod, 6, 3, 2);
   lathe(b, seg, rings, [&](float t) {  // top cap
     float th = t * kPi * 0.5f;
     return glm::vec3(r * std::sin(th), half + r * std::cos(th), th);
@@ -203,7 +206,7 @@ MeshData capsule(glm::vec3 size, int lod) {
 // tread, an inset rim and hub (slot 1) on both faces.
 MeshData wheel(int lod) {
   Builder b;
-  const int seg = lod ? 12 : 24;
+  const int seg = pick(lod, 24, 12, 8);
   auto ringX = [&](float r0, float x0, float r1, float x1, glm::vec2 n0, glm::vec2 n1) {
     // same as ringStrip, but around X: (x, radial) normals
     uint32_t base = uint32_t(b.m.vertices.size());
@@ -275,17 +278,17 @@ MeshData buildPrimitive(const std::string& n, const glm::vec3& size, int lod) {
 bool primitiveHasLod(const std::string& n) { return n != "box" && n != "plane"; }
 
 MeshData buildLimb(int lod) {
-  const int seg = lod ? 6 : 10;
+  const int seg = pick(lod, 10, 6, 5);
   Builder b;
   b.beginPart(0);
   // hangs from the joint: a rounded cylinder from y = 0 to y = -1, slightly tapered
   const float r0 = 0.5f, r1 = 0.42f, cap = 0.12f;
-  lathe(b, seg, lod ? 2 : 3, [&](float t) {
+  lathe(b, seg, pick(lod, 3, 2, 1), [&](float t) {
     float th = t * kPi * 0.5f;
     return glm::vec3(r0 * std::sin(th), -cap + cap * std::cos(th), th);
   });
   ringStrip(b, seg, r1, -1 + cap, r0, -cap, {1, 0}, {1, 0});
-  lathe(b, seg, lod ? 2 : 3, [&](float t) {
+  lathe(b, seg, pick(lod, 3, 2, 1), [&](float t) {
     float th = kPi * 0.5f + t * kPi * 0.5f;
     return glm::vec3(r1 * std::sin(th), -1 + cap + cap * std::cos(th), th);
   });
@@ -298,7 +301,7 @@ MeshData buildRoundBox(int lod) {
   Builder b;
   b.beginPart(0);
   // A superellipsoid-like box: lathe with a squarish profile reads as a soft torso.
-  lathe(b, lod ? 8 : 14, lod ? 5 : 8, [&](float t) {
+  lathe(b, pick(lod, 14, 8, 6), pick(lod, 8, 5, 4), [&](float t) {
     float th = t * kPi;
     float s = std::sin(th), c = std::cos(th);
     float rs = std::pow(std::max(s, 0.f), 0.35f);  // sin(pi) is a hair below zero

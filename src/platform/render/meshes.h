@@ -37,7 +37,8 @@ struct MeshData {
 //   plane, sphere, capsule: 0
 bool isPrimitive(const std::string& name);
 bool primitiveIsUnit(const std::string& name);
-// lod 0 is the full mesh; lod 1 a coarse one for things small on screen.
+// lod 0 is the full mesh; 1 and 2 coarser ones for things small on screen (kLods levels).
+inline constexpr int kLods = 3;
 MeshData buildPrimitive(const std::string& name, const glm::vec3& size, int lod = 0);
 bool primitiveHasLod(const std::string& name);
 

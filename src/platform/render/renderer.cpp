@@ -203,8 +203,8 @@ bool Renderer::init(std::string* error) {
   glGenBuffers(2, instanceVbos_);
   glGenVertexArrays(1, &skyVao_);
 
-  for (int lod = 0; lod < 2; ++lod) {
-    std::string tag = lod ? "@1" : "";
+  for (int lod = 0; lod < render::kLods; ++lod) {
+    std::string tag = lod ? "@" + std::to_string(lod) : "";
     figureMeshes_[int(render::FigureMesh::Limb)][lod] = upload(render::buildLimb(lod), "#limb" + tag);
     figureMeshes_[int(render::FigureMesh::Torso)][lod] = upload(render::buildRoundBox(lod), "#torso" + tag);
     figureMeshes_[int(render::FigureMesh::Sphere)][lod] = meshFor("sphere", glm::vec3(1.f), lod);
@@ -253,7 +253,8 @@ Renderer::GpuMesh* Renderer::meshFor(const std::string& name, const glm::vec3& s
     std::fprintf(stderr, "render: unknown mesh \"%s\", drawn as a box\n", name.c_str());
   }
   if (!render::primitiveHasLod(prim)) lod = 0;
-  std::string key = prim + (lod ? "@1" : "");
+  lod = std::clamp(lod, 0, render::kLods - 1);
+  std::string key = prim + (lod ? "@" + std::to_string(lod) : "");
   if (!render::primitiveIsUnit(prim)) {
     char buf[96];
     std::snprintf(buf, sizeof buf, ":%.3f,%.3f,%.3f", size.x, size.y, size.z);
@@ -366,7 +367,8 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
       float distance = glm::length(center - view.eye);
       // small on screen: the coarse mesh
       if (distance - radius > fogEnd) continue;  // lost in the haze
-      if (render::primitiveHasLod(mr->mesh) && radius < 0.08f * distance) mesh = meshFor(mr->mesh, mr->size, 1);
+      if (render::primitiveHasLod(mr->mesh) && radius < 0.08f * distance)
+        mesh = meshFor(mr->mesh, mr->size, radius < 0.025f * distance ? 2 : 1);
       // Flat things (ground, roads, pavements) cast no shadow worth its cost.
       const glm::mat4& m = inst.model;
       glm::vec3 ext = mesh->data.unit ? glm::vec3(1.f) : mesh->data.size;
@@ -391,12 +393,15 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
     // a figure's shadow is only worth drawing close to the view
     bool shades = !lightFrustum.empty() && distance < settings.shadowDistance * 0.6f && sphereVisible(lightFrustum, mid, h);
     if (!seen && !shades) continue;
-    int lod = distance > 14.f ? 1 : 0;
+    int lod = distance < 8.f ? 0 : distance < 25.f ? 1 : 2;
     figureParts_.clear();
     render::buildFigure(f, figureParts_);
     for (const auto& part : figureParts_) {
       if (part.detail && distance > 16.f) continue;
-      const GpuMesh* mesh = figureMeshes_[int(part.mesh)][lod];
+      if (part.small && lod == 2) continue;  // a few pixels: hands and neck are not missed
+      // hands and faces are small: never the full mesh
+      int partLod = part.detail || part.small ? std::max(lod, 1) : lod;
+      const GpuMesh* mesh = figureMeshes_[int(part.mesh)][partLod];
       Instance inst;
       inst.model = part.model;
       inst.color = glm::vec4(toLinear(glm::vec3(part.color)), part.color.a);

@@ -154,7 +154,7 @@ class Renderer {
   size_t vboCapacity_[2] = {};
   int vboIndex_ = 0;
   std::map<std::string, std::unique_ptr<GpuMesh>> meshes_;
-  GpuMesh* figureMeshes_[5][2] = {};  // by FigureMesh and level of detail
+  GpuMesh* figureMeshes_[5][render::kLods] = {};  // by FigureMesh and level of detail
   glm::vec3 eye_{0.f};
   std::unordered_map<std::string, int> patterns_;
   std::unordered_map<std::string, bool> warned_;
