@@ -91,6 +91,14 @@ bool Window::open(std::string* error) {
     return false;
   }
   videoInit_ = true;
+  // Without a display SDL falls back to drivers that show nothing: good enough for an
+  // offscreen window (screenshots), not for one a player should see.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string drv = driver ? driver : "";
+  if (!options_.hidden && (drv == "offscreen" || drv == "dummy" || drv == "evdev")) {
+    *error = "no display available (SDL video driver \"" + drv + "\")";
+    return false;
+  }
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as touches, not as a mouse too
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
