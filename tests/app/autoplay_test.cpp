@@ -86,6 +86,23 @@ TEST(Autoplay, CompletesLevelsTwoToFiveInARow) {
   EXPECT_EQ(paid, 4);
 }
 
+// A level with a pick-up stop: the stop sequence offers the doors 12.1 s after the bus arrives
+// ("Pick"), and the level ends on the second closing ("Comp" = 2).
+TEST(Autoplay, CompletesALevelWithAPickUpStop) {
+  Played r = play("--start-level 6 --levels 6-6 --bus 1", "6");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("level 6 complete "), std::string::npos) << r.out;
+  double arrived = -1, pickChk = -1, comp2 = -1;
+  for (auto& j : r.trace) {
+    if (arrived < 0 && isLog(j, "Pick")) arrived = j["t"].get<double>();
+    if (pickChk < 0 && isPref(j, "Pick_chk", 1)) pickChk = j["t"].get<double>();
+    if (comp2 < 0 && isPref(j, "Comp", 2)) comp2 = j["t"].get<double>();
+  }
+  ASSERT_GE(arrived, 0);
+  EXPECT_NEAR(pickChk - arrived, 12.1, 0.04);
+  EXPECT_GT(comp2, pickChk);
+}
+
 TEST(Autoplay, RejectsALevelRangeBeforeItsStart) {
   Played r = play("--start-level 4 --levels 2-5", "bad");
   EXPECT_EQ(r.status, 2);

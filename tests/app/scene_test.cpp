@@ -147,4 +147,17 @@ TEST_F(GameScene, StaysWithinTheDrawingBudget) {
   EXPECT_LT(meshes, 1500);
 }
 
+// The stand-in menu's play button opens the game scene.
+TEST(MenuPlaceholder, PlayOpensTheGameScene) {
+  RuntimeOptions o;
+  o.memoryPrefs = true;
+  o.quiet = true;
+  o.scene = "MainMenu";
+  Runtime rt(o);
+  rt.start();
+  rt.step();
+  ASSERT_TRUE(rt.ui->press("/Menu/play"));
+  EXPECT_TRUE(rt.runUntil([&] { return rt.engine.activeSceneName() == "GamePlay"; }, 1.0));
+}
+
 }  // namespace

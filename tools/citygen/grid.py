@@ -18,9 +18,9 @@ SIDEWALK = 4.0
 CROSSWALK = (7.0, 10.0)     # zebra, metres from the intersection centre
 STOP_LINE = 10.5
 SIGNAL_ZONE = (10.5, 12.5)  # a signal's stop zone along the approach
-SIGNAL_ZONE_X = (0.5, 6.8)  # and across it, from the centre line
+SIGNAL_ZONE_X = (1.2, 6.8)  # and across it, from the centre line (a turning bus's nose swings over the rest)
 RIGHT_R = 10.0              # bus turning radii (right turns end between the lanes)
-RIGHT_EXIT = 3.0            # where a right turn ends, metres right of the new street's centre line
+RIGHT_EXIT = 3.5            # where a right turn ends, metres right of the new street's centre line
 LEFT_R = 10.5
 STOP_AT = 46.0              # a bus stop's parking spot, metres along its segment
 

@@ -95,7 +95,8 @@ def plan():
                     p, used = grid.leg_points(seg, t0, s, STOP_AT)
                 except ValueError:
                     continue
-                length = grid.polyline_length(p)
+                # Plan on the grid's own distances, so that reshaping a bend leaves the plan alone.
+                length = grid.PITCH * (len(used) - 1) - t0 + STOP_AT if len(used) > 1 else STOP_AT - t0
                 score = abs(length - want) + rng.uniform(0, 25)
                 if best is None or score < best[0]:
                     best = (score, s, p, used)
