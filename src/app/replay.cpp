@@ -95,12 +95,16 @@ Replayer::Replayer(Runtime& rt, const std::string& path) : rt_(rt), path_(path) 
     frames_.push_back(std::move(j));
   }
   if (!head.is_object() || head.value("citybus_recording", 0) != 1) throw ContentError(path + ":1: expected a citybus recording");
+  // The recorded game started from this save data; restoring it is not part of the game.
+  auto observer = std::move(rt.prefs->onWrite);
+  rt.prefs->onWrite = nullptr;
   for (auto& p : head.value("prefs", json::array())) {
     std::string key = p.value("key", ""), type = p.value("type", "");
     if (type == "int") rt.prefs->setInt(key, p["value"].get<int>());
     else if (type == "float") rt.prefs->setFloat(key, p["value"].get<float>());
     else if (type == "string") rt.prefs->setString(key, p["value"].get<std::string>());
   }
+  rt.prefs->onWrite = std::move(observer);
   rt.input->setReplaying(true);
 }
 

@@ -48,6 +48,8 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
       dt = std::clamp(dt, 1.0 / 1000, 0.1);  // a stall does not throw the bus across the city
     }
     if (recorder) recorder->frame(dt);
+    // A screenshot far into the game skips drawing the frames before it.
+    if (!opts.screenshot.empty()) win->drawing = rt.engine.time().time + dt >= opts.screenshotAt - 0.25;
     rt.engine.frame(dt);
     if (recorder) recorder->after();
     const Time& t = rt.engine.time();

@@ -297,6 +297,7 @@ void Window::frameStart() {
 }
 
 void Window::draw() {
+  if (!drawing) return;
   SDL_GL_MakeCurrent(window_, context_);
   ensureTargets();
   // a newly loaded scene brings its own light and sky

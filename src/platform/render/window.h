@@ -43,6 +43,9 @@ class Window : public System {
   void draw() override;        // the world and the interface
   void frameEnd() override;    // the overlay (written during onOverlay), then shows the frame
 
+  // Off: frames run without being drawn (a screenshot far into a game only draws its last frames).
+  bool drawing = true;
+
   // Writes the last finished frame as a PNG (also for hidden windows). False with a log line.
   bool saveScreenshot(const std::string& path);
 
