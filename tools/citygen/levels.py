@@ -122,19 +122,43 @@ def plan():
     return levels
 
 
-# Seconds a good driver needs, measured with the bot (autoplay): time limits are these x 1.45.
-MEASURED = {}
+# Seconds of the clock the bot (autoplay) used, the slower of the two bus models, measured with
+#   citybus --headless --autoplay --start-level 1 --levels 1-20 --bus 1 (and --bus 4)
+# A level's limit gives a good driver half as much again (a third of it to spare).
+MEASURED = {
+    1: 110.1,
+    2: 84.6,
+    3: 71.2,
+    4: 137.7,
+    5: 224.1,
+    6: 197.1,
+    7: 186.7,
+    8: 162.5,
+    9: 179.3,
+    10: 235.3,
+    11: 255.7,
+    12: 190.8,
+    13: 371.8,
+    14: 291.2,
+    15: 236.7,
+    16: 276.4,
+    17: 371.0,
+    18: 348.5,
+    19: 486.2,
+    20: 302.8,
+}
+MARGIN = 1.5
 
 
 def time_limit(lv):
     if lv.n in MEASURED:
-        return int(math.ceil(MEASURED[lv.n] * 1.45))
+        return int(math.ceil(MEASURED[lv.n] * MARGIN))
     est = lv.length / 6.0 + 12
     if lv.pick:
         est += 12.1 + 40
     if lv.n >= 5:
         est += 35
-    return int(math.ceil(est * 3.0))
+    return int(math.ceil(est * MARGIN))
 
 
 def level_entity(lv):
