@@ -92,7 +92,7 @@ def hud(pick_texts, drop_texts):
     top = [
         ui("timer_img", (0.5, 1), (0.5, 1), (0, -64), (300, 100), [image("pill", PANEL, raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (52, 0), (56, 56), [image("clock", GOLD, raycast=False)]),
-            ui("TimeDisplay", (0, 0), (1, 1), (30, 0), (-80, 0), [text("00:00", 56, WHITE)]),
+            ui("TimeDisplay", (0, 0), (1, 1), (30, 0), (-80, 0), [text("--:--", 56, WHITE)]),
         ]),
         ui("passengers", (0, 1), (0, 1), (190, -64), (300, 100), [image("pill", PANEL, raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (55, 0), (58, 58), [image("bus", GOLD, raycast=False)]),
