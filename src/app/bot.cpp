@@ -133,12 +133,17 @@ void Bot::finishLevel(bool complete, const std::string& note) {
     rt_.engine.quit(1);
     return;
   }
-  if (r.level >= opts_.lastLevel) rt_.engine.quit(0);
+  // The last completion panel stays up a moment, as it would for a player.
+  if (r.level >= opts_.lastLevel) quitAt_ = rt_.engine.time().time + kLastPanelSeconds;
 }
 
 void Bot::frameStart() {
   State& s = *s_;
   Engine& eng = rt_.engine;
+  if (quitAt_ >= 0) {
+    if (eng.time().reached(quitAt_)) eng.quit(0);
+    return;
+  }
   if (!s.scene || s.scene->name != "GamePlay" || eng.quitRequested()) return;
   double now = eng.time().time;
   PrefsStore& prefs = *rt_.prefs;

@@ -75,6 +75,8 @@ class Bot : public System {
   BotOptions opts_;
   std::unique_ptr<State> s_;
   std::vector<Result> results_;
+  static constexpr double kLastPanelSeconds = 2.0;
+  double quitAt_ = -1;  // once the last level is done
   bool debug_ = false;  // CITYBUS_BOT_DEBUG: a status line a second on stderr
   double lastDebug_ = -1;
 };
