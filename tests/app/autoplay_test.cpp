@@ -12,38 +12,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/play.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Played {
-  int status = -1;
-  std::string out;
-  std::vector<nlohmann::json> trace;
-};
+using cbtest::isLog;
+using cbtest::isPref;
+using cbtest::Played;
 
 Played play(const std::string& args, const std::string& name) {
-  const char* tmp = std::getenv("CB_TEST_TMP");
-  fs::path dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("autoplay-" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::string cmd = std::string(CITYBUS_EXE) + " --headless --autoplay " + args + " --data-dir " + (dir / "data").string() +
-                    " --trace " + (dir / "trace.jsonl").string() + " 2>" + (dir / "stderr.txt").string();
-  Played r;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) r.out += buf;
-  int st = p ? pclose(p) : -1;
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream in(dir / "trace.jsonl");
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) r.trace.push_back(nlohmann::json::parse(line));
-  return r;
-}
-
-bool isLog(const nlohmann::json& j, const char* text) { return j["kind"] == "log" && j["text"] == text; }
-bool isPref(const nlohmann::json& j, const char* key, int value) {
-  return j["kind"] == "pref" && j["key"] == key && j["value"] == value;
+  return cbtest::play(CITYBUS_EXE, "--autoplay " + args, "autoplay-" + name);
 }
 
 TEST(Autoplay, CompletesLevelsTwoToFiveInARow) {
