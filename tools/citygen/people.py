@@ -102,7 +102,7 @@ def _r(v, n=3):
 
 # Crew frames: the conductors' turns keep their figures upright when the frame's -Z is up.
 CREW_FRAME = {"bus1": [90, 180, 0], "bus2": [90, 0, 0]}
-# Conductor seat, in the spec'd values of each class, and where it is in the bus.
+# Conductor seat: each class's own seat values, and where that is in the bus.
 CONDUCTOR = {"bus1": ("Calinder", [0.01599999, 0.1337001, 0.02480004], [-90, 90, -90]),
              "bus2": ("Calinder1", [-0.023, -0.142, 0.039], [90, 90, -90])}
 # In-bus frames: exit turns (0, 90, 0) on bus model 1 and (0, -90, 0) on bus model 2 face the door.
