@@ -158,13 +158,13 @@ def bus(name, seats, conductor_seat, door):
     kids = []
 
     # The conductor: seated just inside the door, so he steps down through it facing out.
-    cls, spec_seat, seat_turn = CONDUCTOR[name]
+    cls, class_seat, seat_turn = CONDUCTOR[name]
     crew = CREW_FRAME[name]
     seat_bus = [1.0, FLOOR, zc + 0.3]
-    origin = _sub(seat_bus, _mv(euler_matrix(crew), spec_seat))
+    origin = _sub(seat_bus, _mv(euler_matrix(crew), class_seat))
     foot = _in_frame(crew, origin, [1.9, FLOOR - 0.45, zc + 0.3])
     kids.append(ent("crew", pos=_r(origin, 4), rot=crew, children=[
-        ent("calinder", pos=spec_seat, rot=seat_turn, comps=[
+        ent("calinder", pos=class_seat, rot=seat_turn, comps=[
             {"type": "Animator", "controller": "conductor"},
             {"type": "SoundSource", "clip": "call", "enabled": False},
             {"type": cls, "target": "../stairs_foot"}]),
