@@ -15,7 +15,7 @@ struct Material {
   std::string texture;   // "" or a procedural pattern name, e.g. "livery", "windows", "road", "facade"
   glm::vec4 color2{0.f, 0.f, 0.f, 1.f};  // the pattern's second colour
   float emissive = 0.f;  // 0..1: glows regardless of light (lamps, signals, screens)
-  float tiling = 1.f;    // pattern repeats per metre
+  float tiling = 1.f;    // scales the pattern's natural size (see src/platform/render/README.md)
 };
 
 // Draws a primitive mesh with materials. `size` is the primitive's extent before the entity's scale.
