@@ -20,10 +20,11 @@ def icon_button(name, amin, pos, size, sprite, action, color=PANEL, icon_color=W
     return ui(name, amin, amin, pos, size, comps, kids + (children or []), active=active)
 
 
-def pill_button(name, pos, size, label, sprite, color, action, target=GP, amin=(0.5, 0.5), active=None):
+def pill_button(name, pos, size, label, sprite, color, action, target=GP, amin=(0.5, 0.5), active=None, font=36):
     return ui(name, amin, amin, pos, size, [image("rounded", color), button(target, action)], [
         ui("icon", (0, 0.5), (0, 0.5), (size[1] * 0.55, 0), (size[1] * 0.5, size[1] * 0.5), [image(sprite, WHITE, raycast=False)]),
-        ui("label", (0, 0), (1, 1), (size[1] * 0.3, 0), (-size[1] * 0.6, 0), [text(label, 40, WHITE)]),
+        # the label keeps clear of the icon (which ends at 0.8 h)
+        ui("label", (0, 0), (1, 1), (size[1] * 0.325, 0), (-size[1] * 1.05, 0), [text(label, font, WHITE)]),
     ], active=active)
 
 
@@ -34,14 +35,14 @@ def notice(name, pos, size, label, color, sprite="info", active=False):
     ], active=active)
 
 
-def panel(name, title, title_color, rows, buttons, active=False, extra=None):
-    """A full-screen dimmed panel with a card in the middle."""
+def panel(name, title, title_color, rows, buttons, active=False, extra=None, height=620):
+    """A full-screen dimmed panel with a card in the middle; the ribbon covers the card's top 75 px."""
     card_kids = [
         ui("ribbon", (0.5, 1), (0.5, 1), (0, -10), (760, 130), [image("rounded", title_color, raycast=False)], [
             fill("title", [text(title, 64, WHITE)])]),
     ] + rows + buttons
     return ui(name, (0, 0), (1, 1), (0, 0), (0, 0), [image("", DIM)], [
-        ui("card", (0.5, 0.5), (0.5, 0.5), (0, -10), (900, 620), [image("panel", (0.1, 0.13, 0.22, 0.96))], card_kids),
+        ui("card", (0.5, 0.5), (0.5, 0.5), (0, -10), (900, height), [image("panel", (0.1, 0.13, 0.22, 0.96))], card_kids),
     ] + (extra or []), active=active)
 
 
@@ -110,16 +111,17 @@ def hud(pick_texts, drop_texts):
             # ... and the caption under the button says so
             ui("engine_of", (0.5, 0), (0.5, 0), (0, -22), (150, 34), [], [
                 fill("frame", [image("pill", PANEL, raycast=False)]),
-                fill("face_on", [text("ENGINE ON", 22, GREEN)], active=False),
-                fill("face_off", [text("ENGINE OFF", 22, (0.8, 0.82, 0.88, 1))]),
+                fill("face_on", [text("ENGINE ON", 20, GREEN)], active=False),
+                fill("face_off", [text("ENGINE OFF", 20, (0.8, 0.82, 0.88, 1))]),
             ]),
         ]),
     ]
     doors = [
-        pill_button("btn_open", (-230, 130), (320, 124), "OPEN DOOR", "door", GREEN, "Door_Open", target=DOORS,
-                    amin=(1, 0.5), active=False),
-        pill_button("btn_close", (-230, 130), (320, 124), "CLOSE DOOR", "door", RED, "Door_Close", target=DOORS,
-                    amin=(1, 0.5), active=False),
+        # left of the horn and engine column, below the stops' information panels, above the pedals
+        pill_button("btn_open", (-360, 0), (400, 124), "OPEN DOOR", "door", GREEN, "Door_Open", target=DOORS,
+                    amin=(1, 0.5), active=False, font=34),
+        pill_button("btn_close", (-360, 0), (400, 124), "CLOSE DOOR", "door", RED, "Door_Close", target=DOORS,
+                    amin=(1, 0.5), active=False, font=34),
     ]
     complaints = []
     for i, t in enumerate(COMPLAINTS):
@@ -146,37 +148,39 @@ def hud(pick_texts, drop_texts):
         info_panel("drop_info", drop_texts),
     ]
     panels = [
+        # 680 px card, from the top: ribbon to 75, star 100-240, reward 255-345, coins 360-450,
+        # buttons 510-630; each row keeps its own band
         panel("complete", "LEVEL COMPLETE!", GREEN, [
-            ui("starik_img", (0.5, 1), (0.5, 1), (0, -210), (150, 150), [image("star", GOLD, raycast=False),
+            ui("starik_img", (0.5, 1), (0.5, 1), (0, -170), (140, 140), [image("star", GOLD, raycast=False),
                                                                           {"type": "Animator", "controller": "ui_in_out"}]),
-            coin_row("reward", -30, "Reward", "Total_rewardtxt", "200"),
-            coin_row("coins", -135, "Your coins", "Total_cointxt", "0"),
+            coin_row("reward", 40, "Reward", "Total_rewardtxt", "200"),
+            coin_row("coins", -65, "Your coins", "Total_cointxt", "0"),
         ], [
-            icon_button("home", (0.5, 0), (-250, 100), (120, 120), "home", "Home", color=BLUE),
-            icon_button("replay", (0.5, 0), (-90, 100), (120, 120), "replay", "Replay", color=BLUE),
-            pill_button("next", (170, 100), (300, 120), "NEXT", "next", GREEN, "Next", amin=(0.5, 0)),
-        ]),
+            icon_button("home", (0.5, 0), (-250, 110), (120, 120), "home", "Home", color=BLUE),
+            icon_button("replay", (0.5, 0), (-90, 110), (120, 120), "replay", "Replay", color=BLUE),
+            pill_button("next", (170, 110), (300, 120), "NEXT", "next", GREEN, "Next", amin=(0.5, 0)),
+        ], height=680),
         panel("fail", "TIME'S UP!", RED, [
             ui("msg", (0.5, 0.5), (0.5, 0.5), (0, 90), (800, 80), [text("The passengers missed their connection.", 36, (0.85, 0.88, 0.95, 1))]),
             coin_row("coins", -20, "Your coins", "Total_coinfail", "0"),
         ], [
             icon_button("home", (0.5, 0), (-170, 100), (120, 120), "home", "Home", color=BLUE),
-            pill_button("replay", (90, 100), (320, 120), "TRY AGAIN", "replay", GREEN, "Replay", amin=(0.5, 0)),
+            pill_button("replay", (110, 100), (380, 120), "TRY AGAIN", "replay", GREEN, "Replay", amin=(0.5, 0)),
         ]),
         panel("pause_panel", "PAUSED", BLUE, [], [
-            pill_button("resume", (0, 60), (420, 120), "RESUME", "play", GREEN, "Resume"),
-            pill_button("replay", (-120, -110), (220, 110), "RETRY", "replay", BLUE, "Replay"),
-            pill_button("home", (120, -110), (220, 110), "MENU", "home", BLUE, "Home"),
-        ]),
+            pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
+            pill_button("replay", (-150, -110), (280, 110), "RETRY", "replay", BLUE, "Replay"),
+            pill_button("home", (150, -110), (280, 110), "MENU", "home", BLUE, "Home"),
+        ], height=520),
         panel("joystic_pause", "PAUSED", BLUE, [], [
-            pill_button("resume", (0, 60), (420, 120), "RESUME", "play", GREEN, "Resume"),
+            pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
             pill_button("home", (0, -110), (300, 110), "MENU", "home", BLUE, "Home"),
-        ]),
+        ], height=520),
         panel("Pause_openWorld", "FREE DRIVE", BLUE, [], [
-            pill_button("resume", (0, 60), (420, 120), "RESUME", "play", GREEN, "Resume"),
-            pill_button("again", (-120, -110), (220, 110), "AGAIN", "replay", BLUE, "ReplayOpenWorld"),
-            pill_button("home", (120, -110), (220, 110), "MENU", "home", BLUE, "Home"),
-        ]),
+            pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
+            pill_button("again", (-150, -110), (280, 110), "AGAIN", "replay", BLUE, "ReplayOpenWorld"),
+            pill_button("home", (150, -110), (280, 110), "MENU", "home", BLUE, "Home"),
+        ], height=520),
     ]
     fade = fill("fade", [image("", (0, 0, 0, 1), raycast=False)], active=False)
     kids = top + [rpm_gauge()] + doors + [notices] + overlays + [fade] + panels
