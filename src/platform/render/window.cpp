@@ -138,7 +138,7 @@ bool Window::open(std::string* error) {
   if (options_.msaa < 0) options_.msaa = software ? 0 : 4;
   scale_ = options_.renderScale;
   if (const char* env = std::getenv("CB_RENDER_SCALE"); env && *env) scale_ = float(std::atof(env));
-  if (scale_ <= 0.f) scale_ = software ? 0.75f : 1.f;
+  if (scale_ <= 0.f) scale_ = software ? 0.6f : 1.f;  // software rasterisers: 60 fps in a busy street
   scale_ = std::clamp(scale_, 0.25f, 1.f);
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);

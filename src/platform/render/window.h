@@ -22,7 +22,7 @@ struct WindowOptions {
   bool resizable = true;
   int msaa = -1;           // samples of the 3D view (0 or 1 = none; -1 = 4 on a GPU, none in software)
   // The 3D view's resolution as a share of the window's (the interface is always drawn at
-  // full resolution). 0 = automatic: 1 on a GPU, 0.75 on a software rasteriser.
+  // full resolution). 0 = automatic: 1 on a GPU, 0.6 on a software rasteriser.
   // Also set by $CB_RENDER_SCALE.
   float renderScale = 0.f;
   std::string fontDir;     // "" = $CB_FONT_DIR, then the system's DejaVu folder
