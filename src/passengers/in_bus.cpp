@@ -84,8 +84,7 @@ Sequence InBus::Wait1() {
   co_await seconds(0.1);
   set({{"Stand", false}, {"idle", true}});
   co_await seconds(0.1);
-  entity().setWorldPosition(standpos->worldPosition());
-  entity().setWorldRotation(standpos->worldRotation());
+  entity().copyWorldPose(*standpos);
   co_await seconds(table.standposWait);
   set({{"Walk", true}, {"idle", false}});
   co_await seconds(table.aisleWalk);
@@ -109,8 +108,7 @@ Sequence InBus::NewWait1() {
   co_await seconds(0.1);
   set({{"Stand", false}, {"idle", true}});
   co_await seconds(0.1);
-  entity().setWorldPosition(standpos->worldPosition());
-  entity().setWorldRotation(standpos->worldRotation());
+  entity().copyWorldPose(*standpos);
   co_await seconds(0.1);
   set({{"Walk", true}, {"idle", false}});
   co_await seconds(table.newAisleWalk);
