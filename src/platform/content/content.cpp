@@ -447,12 +447,8 @@ std::unique_ptr<Scene> ContentLibrary::loadScene(Engine& engine, const std::stri
 void ContentLibrary::attach(Engine& engine) {
   auto list = buildList();
   engine.setBuildList(list);
-  engine.setSceneFactory([this, list](Engine& e, const std::string& name) {
-    auto s = loadScene(e, name);
-    for (size_t i = 0; i < list.size(); ++i)
-      if (list[i] == name) s->buildIndex = int(i);
-    return s;
-  });
+  // The engine gives each loaded scene its build position.
+  engine.setSceneFactory([this](Engine& e, const std::string& name) { return loadScene(e, name); });
 }
 
 }  // namespace cb

@@ -179,36 +179,32 @@ void Engine::contentError(const std::string& message) {
   quit(2);
 }
 
-void Engine::deliverZone(Entity& a, Entity& b, ZoneEvent ev) {
+// Each side's components hear of the other, disabled ones too, while their entity is active.
+template <class F> void Engine::deliverBoth(Entity& a, Entity& b, F hook) {
   auto send = [&](Entity& self, Entity& other) {
     if (!self.activeInHierarchy()) return;
     auto& comps = self.components();
     for (size_t i = 0; i < comps.size(); ++i) {
       Component* c = comps[i].get();
-      guarded([&] {
-        switch (ev) {
-          case ZoneEvent::Enter: c->onZoneEnter(other); break;
-          case ZoneEvent::Stay: c->onZoneStay(other); break;
-          case ZoneEvent::Exit: c->onZoneExit(other); break;
-        }
-      });
+      guarded([&] { hook(*c, other); });
     }
   };
   send(a, b);
   send(b, a);
 }
 
-void Engine::deliverContact(Entity& a, Entity& b) {
-  auto send = [&](Entity& self, Entity& other) {
-    if (!self.activeInHierarchy()) return;
-    auto& comps = self.components();
-    for (size_t i = 0; i < comps.size(); ++i) {
-      Component* c = comps[i].get();
-      guarded([&] { c->onContact(other); });
+void Engine::deliverZone(Entity& a, Entity& b, ZoneEvent ev) {
+  deliverBoth(a, b, [ev](Component& c, Entity& other) {
+    switch (ev) {
+      case ZoneEvent::Enter: c.onZoneEnter(other); break;
+      case ZoneEvent::Stay: c.onZoneStay(other); break;
+      case ZoneEvent::Exit: c.onZoneExit(other); break;
     }
-  };
-  send(a, b);
-  send(b, a);
+  });
+}
+
+void Engine::deliverContact(Entity& a, Entity& b) {
+  deliverBoth(a, b, [](Component& c, Entity& other) { c.onContact(other); });
 }
 
 }  // namespace cb

@@ -123,6 +123,7 @@ class Engine {
   void applySceneRequest();
   void physicsSteps();
   void forEachComponent(void (Component::*hook)());
+  template <class F> void deliverBoth(Entity& a, Entity& b, F hook);
 
   Time time_;
   Log log_;
