@@ -1,4 +1,6 @@
 #include "app/runtime.h"
+#include "ads/ads.h"
+#include "frontend/frontend.h"
 #include "movement/movement.h"
 #include "passengers/passengers.h"
 #include "stops/driver.h"
@@ -26,6 +28,8 @@ void registerAllTypes(Registry& reg) {
   registerPassengerTypes(reg);
   registerMovementTypes(reg);
   registerDriverTypes(reg);
+  registerFrontendTypes(reg);
+  registerAdsTypes(reg);
 }
 
 }  // namespace cb

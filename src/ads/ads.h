@@ -1,0 +1,10 @@
+#pragma once
+
+namespace cb {
+
+class Registry;
+
+// AdsManagers (ads_managers.cpp).
+void registerAdsTypes(Registry& reg);
+
+}  // namespace cb
