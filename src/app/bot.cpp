@@ -90,8 +90,7 @@ void Bot::sceneLoaded(Scene& scene) {
   s_->lights.clear();
   s_->bus = nullptr;
   s_->route = nullptr;
-  for (Component* c : scene.components())
-    if (auto* l = dynamic_cast<TrafficLight*>(c)) s_->lights.push_back(l);
+  for (TrafficLight* l : scene.all<TrafficLight>()) s_->lights.push_back(l);
 }
 
 void Bot::sceneUnloading(Scene& scene) {

@@ -114,10 +114,11 @@ void Engine::flushBegins() {
   pendingBegins_.clear();
 }
 
-void Engine::forEachComponent(void (Component::*hook)()) {
+// Only the components whose class overrides the hook are on its list.
+void Engine::forEachComponent(void (Component::*hook)(), Hook which) {
   for (Scene* s : {scene_.get(), keptScene_.get()}) {
     if (!s) continue;
-    auto& list = s->components();
+    auto& list = s->withHook(which);
     for (size_t i = 0; i < list.size(); ++i) {
       Component* c = list[i];
       if (!c->begun_ || !c->activeAndEnabled()) continue;
@@ -135,7 +136,7 @@ void Engine::physicsSteps() {
     physicsAccumulator_ -= step;
     ++steps;
     flushBegins();
-    forEachComponent(&Component::onPhysicsStep);
+    forEachComponent(&Component::onPhysicsStep, kHookPhysicsStep);
     for (auto* s : systems_) guarded([s, step] { s->physicsStep(step); });
   }
   if (steps == 8) physicsAccumulator_ = std::min(physicsAccumulator_, step);
@@ -158,12 +159,12 @@ void Engine::frame(double unscaledDt) {
   flushBegins();
   physicsSteps();
   flushBegins();
-  forEachComponent(&Component::onFrame);
+  forEachComponent(&Component::onFrame, kHookFrame);
   guarded([this] { scheduler_.run(); });
   for (auto* s : systems_) guarded([s] { s->afterFrame(); });
-  forEachComponent(&Component::onLateFrame);
+  forEachComponent(&Component::onLateFrame, kHookLateFrame);
   for (auto* s : systems_) guarded([s] { s->draw(); });
-  forEachComponent(&Component::onOverlay);
+  forEachComponent(&Component::onOverlay, kHookOverlay);
   for (auto* s : systems_) guarded([s] { s->frameEnd(); });
   if (commitHook) commitHook();
 }

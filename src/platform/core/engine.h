@@ -122,7 +122,7 @@ class Engine {
  private:
   void applySceneRequest();
   void physicsSteps();
-  void forEachComponent(void (Component::*hook)());
+  void forEachComponent(void (Component::*hook)(), Hook which);
   template <class F> void deliverBoth(Entity& a, Entity& b, F hook);
 
   Time time_;

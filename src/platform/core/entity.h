@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@ namespace cb {
 
 class Component;
 class Scene;
+template <class T> bool isA(const Component* c);
+template <class C> constexpr uint8_t hooksOf();
 
 // A node of the scene: name, tag, physics layer, active flag, parent and ordered children,
 // a transform and components. Entities are created by the scene loader (or by tests) and
@@ -74,7 +77,7 @@ class Entity {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   template <class T> T* get() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (isA<T>(c.get())) return static_cast<T*>(c.get());
     return nullptr;
   }
   template <class T> T* getInChildren() const {  // this entity first, then depth-first
@@ -85,7 +88,9 @@ class Entity {
   }
   Component* addComponent(std::unique_ptr<Component> c);
   template <class T, class... A> T* add(A&&... args) {
-    return static_cast<T*>(addComponent(std::make_unique<T>(std::forward<A>(args)...)));
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    c->setHooks(hooksOf<T>());
+    return static_cast<T*>(addComponent(std::move(c)));
   }
 
  private:

@@ -174,7 +174,7 @@ struct PhysicsWorld::Impl {
     auto& comps = scene->components();
     for (; scanned < comps.size(); ++scanned) {
       Component* c = comps[scanned];
-      if (auto* col = dynamic_cast<Collider*>(c)) {
+      if (auto* col = as<Collider>(c)) {
         auto p = std::make_unique<ColliderProxy>();
         p->c = col;
         p->id = idOf(&col->entity());
@@ -182,9 +182,9 @@ struct PhysicsWorld::Impl {
         p->ref.col = p.get();
         col->proxy_ = p.get();
         colliders.push_back(std::move(p));
-      } else if (auto* rb = dynamic_cast<RigidBody*>(c)) {
+      } else if (auto* rb = as<RigidBody>(c)) {
         addBody(rb, nullptr);
-      } else if (auto* cc = dynamic_cast<CharacterController*>(c)) {
+      } else if (auto* cc = as<CharacterController>(c)) {
         addBody(nullptr, cc);
       }
     }
