@@ -44,6 +44,8 @@ class Entity {
   Entity* find(std::string_view relativePath) const;  // "a/b/c" below this entity
   std::string path() const;                            // "/root/a/b"
   void setParent(Entity* parent);                     // keeps the local transform
+  // Bumped whenever any entity changes parent: caches of "the nearest X above" check it.
+  static uint64_t hierarchyEpoch() { return hierarchyEpoch_; }
 
   // --- transform (local values relative to the parent)
   const glm::vec3& localPosition() const { return pos_; }
@@ -112,6 +114,7 @@ class Entity {
   mutable glm::mat4 world_{1.f};
   mutable bool dirty_ = true;
   uint64_t version_ = 0;
+  static inline uint64_t hierarchyEpoch_ = 0;
 };
 
 }  // namespace cb

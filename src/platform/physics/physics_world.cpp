@@ -67,6 +67,7 @@ struct ColliderProxy {
   ObjRef ref;
   uint64_t version = ~0ull;
   int layer = -1;
+  std::pair<uint64_t, size_t> ownerKey{~0ull, 0};  // hierarchy and body count wantOwner was found at
 };
 
 struct BodyProxy {
@@ -89,6 +90,8 @@ struct BodyProxy {
   ObjRef ref;
   float ccRadius = -1, ccHeight = -1;
   btRigidBody* ignoring = nullptr;  // the body this one rides in (a passenger in the bus)
+  BodyProxy* carrier = nullptr;     // the body above this one's entity, as of carrierKey
+  std::pair<uint64_t, size_t> carrierKey{~0ull, 0};
 
   bool kinematic() const { return cc || rb->kinematic; }
   bool dynamic() const { return !kinematic(); }
@@ -205,6 +208,8 @@ struct PhysicsWorld::Impl {
   }
 
   // Nearest body up the hierarchy, the collider's own entity first.
+  std::pair<uint64_t, size_t> ownersKey() const { return {Entity::hierarchyEpoch(), bodyOf.size()}; }
+
   BodyProxy* findOwner(const Entity* e) const {
     for (; e; e = e->parent()) {
       auto it = bodyOf.find(e);
@@ -359,9 +364,11 @@ struct PhysicsWorld::Impl {
     ColliderProxy::Mode want = ColliderProxy::None;
     BodyProxy* owner = nullptr;
     if (c.activeAndEnabled()) {
-      // Looked up every step: code re-parents entities (a passenger boarding) without telling.
-      {
+      // Code re-parents entities (a passenger boarding) without telling: looked up again
+      // whenever the hierarchy or the set of bodies changed.
+      if (p.ownerKey != ownersKey()) {
         p.wantOwner = findOwner(&e);
+        p.ownerKey = ownersKey();
       }
       if (c.trigger) {
         want = ColliderProxy::Ghost;
@@ -563,7 +570,11 @@ struct PhysicsWorld::Impl {
     applySettings(b);
     // A body below another body's entity rides in it: the two never collide (a passenger inside
     // the bus would otherwise push it, and could not walk in).
-    BodyProxy* carrier = findOwner(b.e->parent());
+    if (b.carrierKey != ownersKey()) {
+      b.carrier = findOwner(b.e->parent());
+      b.carrierKey = ownersKey();
+    }
+    BodyProxy* carrier = b.carrier;
     btRigidBody* carried = carrier && carrier->body ? carrier->body.get() : nullptr;
     if (carried != b.ignoring) {
       if (b.ignoring) b.body->setIgnoreCollisionCheck(b.ignoring, false);
