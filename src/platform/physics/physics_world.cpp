@@ -41,6 +41,23 @@ struct FollowMotionState : btMotionState {
 
 }  // namespace
 
+struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
+  uint32_t layers;
+  bool triggers;
+  int child = -1;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+  }
+  RayFilter(const btVector3& a, const btVector3& b, uint32_t l, bool t) : ClosestRayResultCallback(a, b), layers(l), triggers(t) {}
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    if (!(uint32_t(p->m_collisionFilterGroup) & layers)) return false;
+    auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+    if (!triggers && !o->hasContactResponse()) return false;
+    return o->getUserPointer() != nullptr;
+  }
+};
+
 // What a Bullet object's user pointer holds.
 struct ObjRef {
   enum Kind { Static, Ghost, Body } kind = Static;
@@ -109,6 +126,26 @@ struct PairRecord {
 using PairKey = std::pair<int, int>;
 using PairMap = std::map<PairKey, PairRecord>;
 
+// Loose colliders (static scenery and zones) are placed by this file alone, which updates their
+// bounds whenever it moves one, so the per-step pass hands the broadphase the bounds it already
+// holds for them instead of working them out again from the shape.
+struct World : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+      btBroadphaseProxy* h = o->getBroadphaseHandle();
+      if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY || !h) {
+        updateSingleAabb(o);
+        continue;
+      }
+      const btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+      if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12)) m_broadphasePairCache->setAabb(h, lo, hi, m_dispatcher1);
+    }
+  }
+};
+
 struct PhysicsWorld::Impl {
   PhysicsWorld* self = nullptr;
   btDefaultCollisionConfiguration config;
@@ -154,7 +191,7 @@ struct PhysicsWorld::Impl {
   std::vector<btActionInterface*> actions;
 
   Impl() {
-    world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+    world = std::make_unique<World>(&dispatcher, &broadphase, &solver, &config);
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     world->getSolverInfo().m_numIterations = 10;
@@ -891,6 +928,8 @@ struct PhysicsWorld::Impl {
     e.setWorldPosition(cur - offset);
   }
 
+  RaycastHit hitOf(const RayFilter& cb, const glm::vec3& from, const glm::vec3& to) const;
+
   void clear() {
     zones.clear();
     contacts.clear();
@@ -1053,35 +1092,67 @@ int PhysicsWorld::zoneCount() const {
 // ---------------------------------------------------------------------------------------------
 // Raycast
 
-namespace {
-struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
-  uint32_t layers;
-  bool triggers;
-  int child = -1;
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+
+// Bullet's own single-ray walk (btCollisionWorld::rayTest), handing each object the broadphase
+// finds to every query in turn: the same objects in the same order as separate rays.
+struct ManyRayCallback : btBroadphaseRayCallback {
+  btTransform fromT, toT;
+  RayFilter** filters;
+  size_t count;
+  ManyRayCallback(const btVector3& from, const btVector3& to, RayFilter** f, size_t n) : filters(f), count(n) {
+    fromT.setIdentity();
+    fromT.setOrigin(from);
+    toT.setIdentity();
+    toT.setOrigin(to);
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0.0;
+    }
+    m_lambda_max = dir.dot(to - from);
   }
-  RayFilter(const btVector3& a, const btVector3& b, uint32_t l, bool t) : ClosestRayResultCallback(a, b), layers(l), triggers(t) {}
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    if (!(uint32_t(p->m_collisionFilterGroup) & layers)) return false;
-    auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-    if (!triggers && !o->hasContactResponse()) return false;
-    return o->getUserPointer() != nullptr;
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    for (size_t i = 0; i < count; ++i) {
+      RayFilter& cb = *filters[i];
+      if (cb.m_closestHitFraction == btScalar(0.f)) continue;
+      if (cb.needsCollision(obj->getBroadphaseHandle()))
+        btCollisionWorld::rayTestSingle(fromT, toT, obj, obj->getCollisionShape(), obj->getWorldTransform(), cb);
+    }
+    return true;
   }
 };
-}  // namespace
+
+void PhysicsWorld::raycastMany(const glm::vec3& from, const glm::vec3& to, RayQuery* queries, size_t count) const {
+  for (size_t i = 0; i < count; ++i) queries[i].hit = RaycastHit{};
+  if (glm::length(to - from) < 1e-6f || count == 0) return;
+  std::vector<RayFilter> cbs;
+  cbs.reserve(count);
+  std::vector<RayFilter*> ptrs;
+  for (size_t i = 0; i < count; ++i) {
+    cbs.emplace_back(bt(from), bt(to), queries[i].layerMask, queries[i].hitTriggers);
+    ptrs.push_back(&cbs.back());
+  }
+  ManyRayCallback walk(bt(from), bt(to), ptrs.data(), count);
+  impl_->world->getBroadphase()->rayTest(bt(from), bt(to), walk);
+  for (size_t i = 0; i < count; ++i) queries[i].hit = impl_->hitOf(cbs[i], from, to);
+}
 
 RaycastHit PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, uint32_t layerMask, bool hitTriggers) const {
   RaycastHit hit;
   if (glm::length(to - from) < 1e-6f) return hit;
   RayFilter cb(bt(from), bt(to), layerMask, hitTriggers);
   impl_->world->rayTest(bt(from), bt(to), cb);
+  return impl_->hitOf(cb, from, to);
+}
+
+RaycastHit PhysicsWorld::Impl::hitOf(const RayFilter& cb, const glm::vec3& from, const glm::vec3& to) const {
+  RaycastHit hit;
   if (!cb.hasHit()) return hit;
   auto* ref = static_cast<const ObjRef*>(cb.m_collisionObject->getUserPointer());
   hit.hit = true;
-  hit.entity = impl_->identity(*ref);
-  hit.collider = impl_->childCollider(*ref, cb.child);
+  hit.entity = identity(*ref);
+  hit.collider = childCollider(*ref, cb.child);
   hit.point = gl(cb.m_hitPointWorld);
   hit.normal = gl(cb.m_hitNormalWorld.normalized());
   hit.distance = glm::length(to - from) * float(cb.m_closestHitFraction);
