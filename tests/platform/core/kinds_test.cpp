@@ -23,7 +23,7 @@ struct Sign : Component {
   void onLateFrame() override { calls.push_back("late " + id); }
 };
 struct Quiet : Component {};
-class Hidden : public Component {  // overrides out of sight: still called
+class Hidden : public Component {  // an override out of sight still counts
   void onFrame() override { calls.push_back("frame hidden"); }
 };
 struct Spawner : Component {
@@ -39,7 +39,7 @@ static_assert(hooksOf<Quiet>() == 0);
 static_assert(hooksOf<Light>() == 0);
 static_assert(hooksOf<Lamp>() == kHookFrame);
 static_assert(hooksOf<Sign>() == (kHookFrame | kHookLateFrame));
-static_assert(hooksOf<Hidden>() == kHookAll);
+static_assert(hooksOf<Hidden>() == kHookFrame);
 
 template <class T> std::vector<Component*> listed(Scene& s) {
   std::vector<Component*> out;
