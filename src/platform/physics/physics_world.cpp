@@ -126,26 +126,6 @@ struct PairRecord {
 using PairKey = std::pair<int, int>;
 using PairMap = std::map<PairKey, PairRecord>;
 
-// Loose colliders (static scenery and zones) are placed by this file alone, which updates their
-// bounds whenever it moves one, so the per-step pass hands the broadphase the bounds it already
-// holds for them instead of working them out again from the shape.
-struct World : btDiscreteDynamicsWorld {
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-  void updateAabbs() override {
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-      btCollisionObject* o = m_collisionObjects[i];
-      if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
-      btBroadphaseProxy* h = o->getBroadphaseHandle();
-      if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY || !h) {
-        updateSingleAabb(o);
-        continue;
-      }
-      const btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
-      if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12)) m_broadphasePairCache->setAabb(h, lo, hi, m_dispatcher1);
-    }
-  }
-};
-
 struct PhysicsWorld::Impl {
   PhysicsWorld* self = nullptr;
   btDefaultCollisionConfiguration config;
@@ -191,7 +171,7 @@ struct PhysicsWorld::Impl {
   std::vector<btActionInterface*> actions;
 
   Impl() {
-    world = std::make_unique<World>(&dispatcher, &broadphase, &solver, &config);
+    world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     world->getSolverInfo().m_numIterations = 10;
