@@ -97,8 +97,8 @@ TEST(CrewScene, TheCameraButtonGivesThreeViewsOfTheBusInPlay) {
     EXPECT_TRUE(driver->activeInHierarchy());
     glm::vec3 eye = cam->localPosition(), seat = driver->localPosition();
     EXPECT_NEAR(eye.x, seat.x, 0.05);
-    EXPECT_NEAR(eye.y - seat.y, 1.25, 0.15);
-    EXPECT_LT(eye.z, seat.z);
+    EXPECT_NEAR(eye.y - seat.y, 1.1, 0.15);
+    EXPECT_NEAR(eye.z, seat.z, 0.3);
     EXPECT_GT(eye.z, g.at(b + "/windscreen")->localPosition().z + 0.5);
     for (const char* part : {"/cab/dash", "/cab/steering/rim", "/cab/pillar_l", "/cab/pillar_r"}) {
       Entity* e = g.at(b + part);

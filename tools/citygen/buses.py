@@ -108,17 +108,17 @@ def _cab(b, ismodel2):
     top = 0.35 + h - 0.12            # under the roof
     sill = 1.55                      # side windows start here
     x_in = w / 2 - 0.06
-    wheel_z = people.DRIVER_Z - 0.55
+    wheel_z = people.DRIVER_Z - 0.5
     return [ent("cab", children=[
-        part("dash", "box", [0, 1.3, f + 0.35], [w - 0.16, 0.5, 0.6], ["dash"], rot=[-12, 0, 0], shadow=False),
-        part("dash_top", "box", [0, 1.58, f + 0.3], [w - 0.2, 0.06, 0.5], ["dash_top"], shadow=False),
-        part("gauges", "box", [-0.75, 1.62, f + 0.5], [0.55, 0.2, 0.04], ["gauge"], rot=[-25, 0, 0], shadow=False),
-        ent("steering", pos=[-0.75, 1.62, wheel_z], rot=[-35, 0, 0], children=[
+        part("dash", "box", [0, 1.25, f + 0.4], [w - 0.16, 0.5, 0.7], ["dash"], shadow=False),
+        part("dash_top", "box", [0, 1.52, f + 0.38], [w - 0.2, 0.06, 0.72], ["dash_top"], shadow=False),
+        part("gauges", "box", [-0.75, 1.6, f + 0.62], [0.4, 0.12, 0.03], ["gauge"], rot=[-30, 0, 0], shadow=False),
+        ent("steering", pos=[-0.75, 1.58, wheel_z], rot=[-35, 0, 0], children=[
             part("rim", "wheel", [0, 0, 0], [0.05, 0.46, 0.46], ["tyre"], rot=[0, 90, 0], shadow=False),
             part("hub", "cylinder", [0, 0, 0], [0.12, 0.06, 0.12], ["pole"], shadow=False),
             part("column", "cylinder", [0, -0.25, 0], [0.07, 0.5, 0.07], ["pole"], shadow=False)]),
-        part("pillar_l", "box", [-w / 2 + 0.1, (sill + top) / 2, f + 0.1], [0.16, top - sill + 0.1, 0.16], ["pillar"], shadow=False),
-        part("pillar_r", "box", [w / 2 - 0.1, (sill + top) / 2, f + 0.1], [0.16, top - sill + 0.1, 0.16], ["pillar"], shadow=False),
+        part("pillar_l", "box", [-w / 2 + 0.08, (sill + top) / 2, f + 0.08], [0.1, top - sill + 0.1, 0.1], ["pillar"], shadow=False),
+        part("pillar_r", "box", [w / 2 - 0.08, (sill + top) / 2, f + 0.08], [0.1, top - sill + 0.1, 0.1], ["pillar"], shadow=False),
         part("header", "box", [0, top - 0.12, f + 0.12], [w - 0.1, 0.3 if ismodel2 else 0.42, 0.12], ["pillar"], shadow=False),
         part("lining", "box", [0, top, f + 1.6], [w - 0.1, 0.04, 3.2], ["lining"], shadow=False),
         part("panel_l", "box", [-x_in, (0.95 + sill) / 2, f + 1.6], [0.04, sill - 0.95, 3.2], ["dash"], shadow=False),
@@ -139,7 +139,7 @@ def bus(b, crowd_paths, is_model2):
         # three, under the same names (the level controller takes those of the bus in play).
         ent("maincam", tag="MainCamera", pos=[0, 5.6, 15.5], rot=look_rot([0, 5.6, 15.5], [0, 1.6, -8]),
             comps=[{"type": "Camera", "depth": 0, "fov": 60}]),
-        ent("cam", pos=[-0.75, 2.2, people.DRIVER_Z - 0.1], rot=[-7, 0, 0],
+        ent("cam", pos=[-0.75, 2.05, people.DRIVER_Z + 0.05], rot=[-10, 0, 0],
             comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 72, "near": 0.05}]),
         ent("cam1", pos=[0, 24, 20], rot=look_rot([0, 24, 20], [0, 0, -12]),
             comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 55}]),
