@@ -12,6 +12,7 @@
 
 #include "app/bot.h"
 #include "app/runtime.h"
+#include "passengers/passengers.h"
 #include "platform/core/visual.h"
 
 using namespace cb;
@@ -198,6 +199,26 @@ TEST(CrewScene, TheConductorCallsStandingOnTheGround) {
     EXPECT_GT(inBus.x, 1.4f);  // out of the door
     EXPECT_NEAR(c->worldPosition().y, ground, 0.06);
   }
+}
+
+// The crowd waits seated: each member has a bench under him at sitting height, not bare pavement.
+TEST(CrewScene, EveryCrowdMemberSitsOnABench) {
+  Game g(1, 3);
+  Entity* crowd = g.at("/city/crowd");
+  ASSERT_NE(crowd, nullptr);
+  int members = 0;
+  for (Entity* m : crowd->children()) {
+    if (!m->get<People>()) continue;
+    ++members;
+    SCOPED_TRACE(m->path());
+    Entity* bench = g.at("/city/benches/bench_" + m->name.substr(m->name.find('_') + 1));
+    ASSERT_NE(bench, nullptr);
+    glm::vec3 seat = bench->worldPosition(), at = m->worldPosition();
+    EXPECT_LT(glm::distance(glm::vec2(seat.x, seat.z), glm::vec2(at.x, at.z)), 0.3f);
+    float top = seat.y + bench->get<MeshRenderer>()->size.y / 2;
+    EXPECT_NEAR(top - at.y, 0.5f, 0.05f);  // the seated figure's hips are 0.52 m above its feet
+  }
+  EXPECT_GE(members, 20);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ def bus(b, crowd_paths, is_model2):
         # three, under the same names (the level controller takes those of the bus in play).
         ent("maincam", tag="MainCamera", pos=[0, 5.6, 15.5], rot=look_rot([0, 5.6, 15.5], [0, 1.6, -8]),
             comps=[{"type": "Camera", "depth": 0, "fov": 60}]),
-        ent("cam", pos=[-0.75, 2.05, people.DRIVER_Z + 0.05], rot=[-10, 0, 0],
+        ent("cam", pos=[-0.75, 2.1, people.DRIVER_Z - 0.2], rot=[-16, 0, 0],
             comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 72, "near": 0.05}]),
         ent("cam1", pos=[0, 24, 20], rot=look_rot([0, 24, 20], [0, 0, -12]),
             comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 55}]),
