@@ -33,8 +33,10 @@ CROWD = "/city/crowd"
 EXIT_LAYER = {"bus1": 13, "bus2": 14}
 WALK = 1.2  # m/s, the passengers' walk
 
-# Waiting spots at a pick-up stop, in the stop's frame: on the pavement by the shelter.
-WAIT_SPOTS = [[3.6, 0.15, -2.2], [4.3, 0.15, -3.0], [3.5, 0.15, -4.1], [4.4, 0.15, -4.9], [3.7, 0.15, -5.8]]
+# Waiting spots at a pick-up stop, in the stop's frame: those who wait seated sit on the
+# shelter's bench (seat top 0.67 m: a seated figure's hips are 0.52 m above its feet), the one
+# who waits standing stands on the pavement beyond the shelter's end.
+WAIT_SPOTS = [[3.7, 0.15, -1.5], [4.95, 0.15, -3.1], [4.95, 0.15, -3.9], [4.95, 0.15, -2.3], [4.95, 0.15, -4.7]]
 
 # Who waits where, nearest the door first, and who takes their place inside. The last to start
 # walking (CivilianFemale3, 7 s after the call) hands over to BusFemale3, so the close button,
