@@ -194,8 +194,6 @@ TEST(CrewScene, TheConductorCallsStandingOnTheGround) {
     Entity* b = g.at(busPath(bus));
     glm::vec3 inBus = glm::inverse(b->worldMatrix()) * glm::vec4(c->worldPosition(), 1);
     float ground = inBus.x > 1.75f ? 0.15f : 0.f;  // the kerb line of a stop, in the parked bus's frame
-    std::printf("bus %d: conductor at (%.2f, %.2f, %.2f) in the bus, world y %.2f, bus y %.2f\n", bus, inBus.x, inBus.y, inBus.z,
-                c->worldPosition().y, b->worldPosition().y);
     EXPECT_GT(inBus.x, 1.4f);  // out of the door
     EXPECT_NEAR(c->worldPosition().y, ground, 0.06);
   }
