@@ -63,7 +63,7 @@ echo "determinism: a recorded session ($n trace lines) replayed $replays times h
 
 # Changed content: the replay refuses.
 cp -r "$here/content" "$tmp/content"
-sed -i 's/"CITY BUS"/"CITY  BUS"/' "$tmp/content/scenes/MainMenu.json"
+echo " " >> "$tmp/content/scenes/GamePlay.json"  # a changed scene
 set +e
 "$bin" --headless --replay "$tmp/session.rec" --content "$tmp/content" --trace "$tmp/changed.jsonl" 2>"$tmp/changed.err" >/dev/null
 status=$?
