@@ -56,9 +56,9 @@ std::string Monkey::summary() const {
   char b[512];
   std::snprintf(b, sizeof b,
                 "monkey: seed %llu: %ld frames, %.1f s of game time; %ld taps, %ld key presses, %ld drives, %ld walks, %ld scene "
-                "changes; %d clocks started, %d levels completed, %d failed; %s",
+                "changes; %d clocks started (%d levels played to the end), %d levels completed, %d failed; %s",
                 (unsigned long long)seed_, tally_.frames, rt_.engine.time().time, tally_.taps, tally_.keys, tally_.drives, tally_.walks,
-                tally_.sceneChanges, tally_.clocks, tally_.completed, tally_.failed, broken_ ? "an invariant broke" : "no invariant broke");
+                tally_.sceneChanges, tally_.clocks, tally_.patientLevels, tally_.completed, tally_.failed, broken_ ? "an invariant broke" : "no invariant broke");
   return b;
 }
 
@@ -105,6 +105,8 @@ void Monkey::clockStarted(int level) {
   clockAt_ = rt_.engine.time().time;
   clockLevel_ = level;
   deadline_ = clockAt_ + limit + kCompletionSeconds + kSlack;
+  patient_ = unifInt(0, 2) == 0;
+  tally_.patientLevels += patient_;
   note("the clock of level " + std::to_string(level) + " starts (" + std::to_string(limit) + " s)");
 }
 
@@ -124,6 +126,7 @@ void Monkey::sceneUnloading(Scene& scene) {
   // Leaving a level (replay, home) ends it: it cannot lock up any more.
   deadline_ = -1;
   endShown_ = false;
+  patient_ = false;
   if (finger_.down) finger_.down = false;  // the UI drops its capture with the scene
 }
 
@@ -168,6 +171,7 @@ void Monkey::check() {
     done ? ++tally_.completed : ++tally_.failed;
     note(std::string("level ") + std::to_string(clockLevel_) + (done ? " completed" : " failed"));
     deadline_ = -1;
+    patient_ = false;
   }
   endShown_ = shown;
   if (deadline_ >= 0 && !shown && t.time > deadline_) {
@@ -222,7 +226,9 @@ void Monkey::act() {
   if (anyButton) lastButtonSeen_ = t.unscaledTime;
   const auto& build = eng.buildList();
   bool idle = t.unscaledTime - lastButtonSeen_ > kIdleSeconds;
-  if (!build.empty() && (idle || (frame >= nextAct_ && unifInt(0, 4000) == 0))) {
+  if (patient_ && t.timeScale != 1) patient_ = false;  // paused before it began: hands needed
+  if (patient_) lastButtonSeen_ = t.unscaledTime;
+  if (!build.empty() && !patient_ && (idle || (frame >= nextAct_ && unifInt(0, 4000) == 0))) {
     // Nothing to tap here (or a whim): another scene of the build, as the menus would open it.
     std::string name = build[size_t(unifInt(0, int(build.size()) - 1))];
     note("loads scene \"" + name + "\"" + (idle ? " (nothing to tap)" : ""));
@@ -234,11 +240,11 @@ void Monkey::act() {
   if (frame < nextAct_) return;
   nextAct_ = frame + unifInt(1, 12);
 
-  int roll = unifInt(0, 99);
+  int roll = unifInt(patient_ ? 50 : 0, 99);
   if (roll < 50) {
     if (!finger_.down) tapSomething();
   } else if (roll < 68) {
-    std::string k = kKeys[unifInt(0, int(std::size(kKeys)) - 1)];
+    std::string k = kKeys[unifInt(0, int(std::size(kKeys)) - (patient_ ? 2 : 1))];  // Escape is last
     bool held = false;
     for (auto& h : keysHeld_) held |= h.first == k;
     if (held) return;

@@ -33,7 +33,7 @@ class Monkey : public System {
 
   struct Tally {
     long frames = 0, taps = 0, keys = 0, drives = 0, walks = 0, sceneChanges = 0;
-    int clocks = 0, completed = 0, failed = 0;
+    int clocks = 0, completed = 0, failed = 0, patientLevels = 0;
   };
   const Tally& tally() const { return tally_; }
   bool broken() const { return broken_; }
@@ -75,6 +75,9 @@ class Monkey : public System {
   double clockAt_ = -1, deadline_ = -1;
   int clockLevel_ = 0;
   bool endShown_ = false;
+  // Now and then a level is played hands-on-the-wheel to its end (no taps, no Escape), so that
+  // clocks really run out and completions come, rather than every level being left early.
+  bool patient_ = false;
   int score_ = 0;
   std::deque<std::string> recent_;  // the last things done, for the report
 };
