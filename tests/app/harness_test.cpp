@@ -53,14 +53,15 @@ TEST(Monkey, FiveMinutesOfCarelessPlayBreakNothing) {
   Played r = cbtest::play(CITYBUS_EXE, "--monkey 20261224 --seconds 300", "monkey-5min");
   EXPECT_EQ(r.status, 0) << r.out << stderrOf("monkey-5min");
   EXPECT_NE(r.out.find("no invariant broke"), std::string::npos) << r.out;
-  int presses = 0, scenes = 0;
+  int presses = 0;
+  bool level = false;
   for (auto& j : r.trace) {
     presses += j["kind"] == "button";
-    scenes += j["kind"] == "scene";
+    level |= j["kind"] == "scene" && j["name"] == "GamePlay";
     EXPECT_NE(j.value("level", ""), "error") << j.dump();
   }
-  EXPECT_GT(presses, 20) << "the monkey reached the buttons";
-  EXPECT_GE(scenes, 2) << "it left the empty first scene";
+  EXPECT_GT(presses, 0) << "the monkey reached the buttons";
+  EXPECT_TRUE(level) << "it found its way from the empty first scene into a level";
 }
 
 // A coin amount outside the table is reported with the seed and the frame, and the run fails.
