@@ -40,6 +40,9 @@ struct BotOptions {
   int firstLevel = 2, lastLevel = 2;  // --levels A-B
   int bus = 1;                        // "CarSelection"
   bool quiet = false;                 // no per-frame chatter (there is none yet)
+  // No level given: start at the start-up screen and go through the menus to level 1, play
+  // it, go home and leave through the exit panel.
+  bool menus = false;
 };
 
 // Plays the game scene like a person: drives each level's route with the bus's own driving
@@ -68,6 +71,10 @@ class Bot : public System {
 
  private:
   void drive();
+  void menuFlow();
+  // Taps the button at `path` once it has been pressable for a moment; true when tapped.
+  bool tap(const std::string& path);
+  bool closeAdCards();
   void finishLevel(bool complete, const std::string& note);
   void onPref(const std::string& key, int value);
 
