@@ -52,20 +52,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Until the start-up screen and the menus exist, a plain start opens the game scene.
-  bool plainStart = !headless && opts.scene.empty() && win.replay.empty() && opts.scriptPath.empty();
-  if (plainStart) opts.scene = "GamePlay";
-
   try {
     if (!win.replay.empty()) Replayer::prepare(opts, win.replay);
     Runtime rt(opts);
     if (int bad = setUpGame(rt); bad) return bad;
-    if (plainStart) {
-      // The store and the level pages write these; a first start has neither yet.
-      PrefsStore& p = *rt.prefs;
-      if (p.getInt(keys::CarSelection) < 1 || p.getInt(keys::CarSelection) > 6) p.setInt(keys::CarSelection, 1);
-      if (p.getInt(keys::Levels) < 1 || p.getInt(keys::Levels) > 20) p.setInt(keys::Levels, std::clamp(p.getInt(keys::Levels_cmp) + 1, 1, 20));
-    }
     if (!headless) return runWindowed(rt, win);
     if (!win.replay.empty()) return replayHeadless(rt, win.replay);
     return rt.run();
