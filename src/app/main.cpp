@@ -6,6 +6,7 @@
 
 #include "app/replay.h"
 #include "app/runtime.h"
+#include "platform/services/daily_rewards.h"
 #include "state/keys.h"
 #include "app/window_mode.h"
 
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
   app.add_option("--replay", win.replay, "Replay a recorded session");
   app.add_option("--width", win.width, "Window width")->check(CLI::PositiveNumber);
   app.add_option("--height", win.height, "Window height")->check(CLI::PositiveNumber);
+  std::string today;
+  app.add_option("--today", today, "The date the daily rewards see, YYYY-MM-DD (default: the local date)")
+      ->check([](const std::string& s) { return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD"; });
   addGameOptions(app);
 
   try {
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
   try {
     if (!win.replay.empty()) Replayer::prepare(opts, win.replay);
     Runtime rt(opts);
+    if (!today.empty()) DailyRewards::of(rt.engine).setToday(DailyRewards::parseDate(today));
     if (int bad = setUpGame(rt); bad) return bad;
     if (!headless) return runWindowed(rt, win);
     if (!win.replay.empty()) return replayHeadless(rt, win.replay);

@@ -10,8 +10,9 @@ class Controls : public Component {
  public:
   Ref<Entity> control_panel;  // authored: carries MovePanelLeftToRight and MovePanelLeft
   Ref<Entity> daily_reward;   // authored: the calendar panel
-  Ref<Entity> calendar_canvas;  // authored, optional: the calendar canvas (its child 2 is hidden on close)
+  Ref<Entity> calendar_canvas;  // authored: the calendar's canvas; its child 2 is hidden on close
 
+  ~Controls() override;
   void onCreate() override;
   void onShown() override;
   void onHidden() override;
@@ -26,10 +27,12 @@ class Controls : public Component {
   void CloseCalendar();
   void CloseWindow();
 
+  // onCreate's steps: log the stored layout.
+  void LogControl();
+
   bool listening() const { return listener_ >= 0; }
 
  private:
-  void LogControl();
   int listener_ = -1;
 };
 
