@@ -32,6 +32,9 @@ constexpr const char* kNext = "/HUD/complete/card/next";
 constexpr const char* kFail = "/HUD/fail";
 constexpr const char* kHome = "/HUD/complete/card/home";
 constexpr const char* kAdClose = "/AdsOverlay/Interstitial/Close";
+constexpr const char* kRatePanel = "/Canvas/Rate_panel";
+constexpr const char* kContinue = "/Calendar/window/card/next";
+constexpr const char* kLayoutPanel = "/Choice/control_panel";
 
 // How a careful driver handles the bus (m/s, m/s^2).
 constexpr float kCruise = 12.f;
@@ -307,20 +310,26 @@ void Bot::menuFlow() {
   UiSystem& ui = *rt_.ui;
   const std::string& scene = s.scene->name;
   double now = rt_.engine.time().time;
+  // A panel that slides in is pressed once it has settled.
+  auto settled = [&](const char* path) {
+    Entity* e = s.scene->findPath(path);
+    return e && std::fabs(e->localPosition().x) < 20.f && std::fabs(e->localPosition().y) < 20.f;
+  };
   if (scene == "Start") {
-    tap(s.rateNo);
+    if (settled(kRatePanel)) tap(s.rateNo);
   } else if (scene == "Daily Rewards Landscape") {
     if (s.dailySince < 0) s.dailySince = now;
-    // Today's prize first (unless it is gone already or the calendar never offers it).
-    if (!s.claimed && now - s.dailySince < 20 && ui.shown(s.claim.empty() ? "/-" : s.claim)) {
+    // Today's prize first (unless it was claimed already or the calendar never offers it).
+    if (!s.claimed && now - s.dailySince < 20 && !s.claim.empty() && ui.pressable(s.claim)) {
       tap(s.claim);
       return;
     }
-    tap(s.layoutLeft);
+    if (!settled(kLayoutPanel)) tap(kContinue);
+    else tap(s.layoutLeft);
   } else if (scene == "MainMenu") {
     if (ui.shown("/Menu/Loading_panel")) return;
     if (ui.shown("/Menu/controls_panel")) {
-      tap("/Menu/controls_panel/left");
+      if (settled("/Menu/controls_panel")) tap("/Menu/controls_panel/left");
     } else if (ui.shown("/Menu/Exit_panel")) {
       tap("/Menu/Exit_panel/card/yes");
     } else if (ui.shown("/Menu/Main_panel")) {
