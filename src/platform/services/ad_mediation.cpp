@@ -5,6 +5,7 @@
 #include "platform/prefs/prefs_store.h"
 #include "platform/services/ad_overlay.h"
 #include "platform/services/service_settings.h"
+#include "platform/ui/ui.h"
 
 namespace cb {
 
