@@ -129,7 +129,6 @@ def ribbon(t, color, w=820):
 def logo():
     """The game's title, top left over the backdrop."""
     return ui("logo", (0, 1), (0, 1), (560, -230), (980, 360), [], [
-        ui("glow", (0.5, 0.5), (0.5, 0.5), (0, 0), (1100, 420), [image("shadow", (0, 0, 0, 0.45), raycast=False)]),
         ui("shade", (0.5, 1), (0.5, 1), (6, -96), (980, 200), [text("CITY BUS", 170, (0.05, 0.05, 0.1, 0.7))]),
         ui("title", (0.5, 1), (0.5, 1), (0, -90), (980, 200), [text("CITY BUS", 170, GOLD)]),
         ui("ribbon", (0.5, 0), (0.5, 0), (0, 70), (700, 86), [image("pill", (0.85, 0.22, 0.18, 0.95), raycast=False)], [
@@ -161,8 +160,8 @@ def rate_panel():
         card("card", (1000, 640), [
             ribbon("ENJOYING CITY BUS?", BLUE, 860),
         ] + stars + [
-            label("line1", "Five stars on the store keep new routes coming!", (0, -40), (900, 60), 36, SOFT),
-            label("line2", "It takes only a moment.", (0, -90), (900, 50), 32, SOFT, bold=False),
+            label("line1", "Rate us five stars on the store!", (0, -40), (900, 60), 40, WHITE),
+            label("line2", "It only takes a moment and keeps new routes coming.", (0, -95), (900, 50), 30, SOFT, bold=False),
             pill_button("rate", (-210, 95), (380, 116), "RATE NOW", "star", GREEN, "Rate", target=START, amin=(0.5, 0)),
             pill_button("no", (210, 95), (380, 116), "NO, THANKS", "close", (0.3, 0.34, 0.45, 1), "No", target=START,
                         amin=(0.5, 0)),
@@ -171,7 +170,7 @@ def rate_panel():
 
 
 def start_scene():
-    eye = [-5.5, 1.4, -21.0]
+    eye = [-2.5, 1.5, -17.5]
     return {
         "name": "Start",
         "settings": {"render": RENDER},
@@ -181,8 +180,8 @@ def start_scene():
                 children=[music("music")]),
             # The ad manager lives from here to the end of the run.
             ent("AdsManagers", comps=[{"type": "AdsManagers"}]),
-            camera(eye, [1.5, 2.2, -7.0], 46),
-            street(buses.BUS1, [3.6, 0, -4.0], 200),
+            camera(eye, [2.2, 2.0, -5.0], 46),
+            street(buses.BUS1, [3.8, 0, -3.0], 55),
             {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 2}], "children": [
                 ui("shade", (0, 0), (1, 0), (0, 160), (0, 320), [image("shadow", (0, 0, 0, 0.35), raycast=False)]),
                 logo(),

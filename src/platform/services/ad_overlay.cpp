@@ -131,7 +131,7 @@ void AdOverlay::build() {
     card.root = cardFrame(root, name, title, ribbon, [this, &card] { closeCard(card); }, &c);
     if (!video) {
       paint(node(c, "art", {0.5f, 0.5f}, {0.5f, 0.5f}, {-300, 10}, {300, 300}), "bus", kOrange);
-      write(node(c, "game", {0.5f, 0.5f}, {0.5f, 0.5f}, {150, 120}, {560, 90}), "Coach Express 3D", 58, kWhite, "middle left", true);
+      write(node(c, "game", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 120}, {660, 90}), "Coach Express 3D", 50, kWhite, "middle left", true);
       iconLine(c, "line1", {230, 30}, "star", kGold, "Rated 4.8 by 2 million drivers");
       iconLine(c, "line2", {230, -50}, "gift", kGreen, "Free to play - new city every week");
       Entity* inst = node(c, "install", {0.5f, 0}, {0.5f, 0}, {0, 100}, {460, 110});
