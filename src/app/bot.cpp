@@ -85,6 +85,7 @@ struct Bot::State {
   std::string rateNo, claim, layoutLeft;  // found in the scene's buttons at its load
   bool claimed = false;    // the day's prize is in "MY_REWARD_KEY"
   double dailySince = -1;  // the daily-reward scene came up
+  bool continued = false;  // the calendar's CONTINUE was tapped
   bool played = false;     // level 1 is done: the next menu visit leaves the game
 };
 
@@ -127,6 +128,7 @@ void Bot::sceneLoaded(Scene& scene) {
     s_->layoutLeft = findButton(scene, "Controls", "Left");
     s_->tapPath.clear();
     s_->dailySince = -1;
+    s_->continued = false;
   }
 }
 
@@ -324,8 +326,8 @@ void Bot::menuFlow() {
       tap(s.claim);
       return;
     }
-    if (!settled(kLayoutPanel)) tap(kContinue);
-    else tap(s.layoutLeft);
+    if (settled(kLayoutPanel)) tap(s.layoutLeft);
+    else if (!s.continued && tap(kContinue)) s.continued = true;  // then wait for the slide
   } else if (scene == "MainMenu") {
     if (ui.shown("/Menu/Loading_panel")) return;
     if (ui.shown("/Menu/controls_panel")) {

@@ -31,15 +31,15 @@ TEST(MenuFlow, ANewPlayerGoesThroughTheMenusToLevelOneAndBack) {
     if (j["kind"] == "scene") scenes.push_back(j["name"]);
   EXPECT_EQ(scenes, (std::vector<std::string>{"Start", "Daily Rewards Landscape", "MainMenu", "GamePlay", "MainMenu"}));
 
-  auto pref = [&](const char* k, int v) { return firstTime(r.trace, [&](auto& j) { return isPref(j, k, v); }); };
+  auto pref = [&](const char* k, int v) { return firstTime(r.trace, [&](const nlohmann::json& j) { return isPref(j, k, v); }); };
   auto prefAny = [&](const char* k) {
-    return firstTime(r.trace, [&](auto& j) { return j["kind"] == "pref" && j["key"] == k && j["value"].get<int>() > 0; });
+    return firstTime(r.trace, [&](const nlohmann::json& j) { return j["kind"] == "pref" && j["key"] == k && j["value"].get<int>() > 0; });
   };
   auto scene = [&](const char* name, double after = -1) {
-    return firstTime(r.trace, [&](auto& j) { return j["kind"] == "scene" && j["name"] == name; }, after);
+    return firstTime(r.trace, [&](const nlohmann::json& j) { return j["kind"] == "scene" && j["name"] == name; }, after);
   };
   auto ad = [&](const char* call, double after) {
-    return firstTime(r.trace, [&](auto& j) { return j["kind"] == "ad" && j["call"] == call; }, after);
+    return firstTime(r.trace, [&](const nlohmann::json& j) { return j["kind"] == "ad" && j["call"] == call; }, after);
   };
 
   double rate = pref("rate", 1), reward = prefAny("MY_REWARD_KEY"), car = pref("CarSelection", 1), level = pref("Levels", 1);
