@@ -142,8 +142,8 @@ void AdOverlay::build() {
       Entity* screen = node(c, "screen", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 60}, {900, 300});
       paint(screen, "rounded", {0.03f, 0.04f, 0.08f, 1.f});
       paint(node(screen, "art", {0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 0}, {220, 220}), "video", kBlue);
-      write(node(screen, "game", {0.5f, 0.5f}, {0.5f, 0.5f}, {120, 40}, {520, 80}), "Coach Express 3D", 52, kWhite, "center", true);
-      write(node(screen, "sub", {0.5f, 0.5f}, {0.5f, 0.5f}, {120, -40}, {520, 60}), "Video ad playing...", 34, kSoft);
+      write(node(screen, "game", {0.5f, 0.5f}, {0.5f, 0.5f}, {140, 40}, {600, 80}), "Coach Express 3D", 46, kWhite, "center", true);
+      write(node(screen, "sub", {0.5f, 0.5f}, {0.5f, 0.5f}, {140, -40}, {600, 60}), "Video ad playing...", 34, kSoft);
       Entity* bar = node(c, "bar", {0.5f, 0}, {0.5f, 0}, {0, 200}, {900, 26});
       paint(bar, "pill", {1, 1, 1, 0.12f});
       card.progress = node(bar, "fill", {0, 0.5f}, {0, 0.5f}, {0, 0}, {0, 26});
