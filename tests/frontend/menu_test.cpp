@@ -246,10 +246,12 @@ TEST_F(Menu, DailyRewardsArePaidInOnlyOnce) {
   EXPECT_EQ(key(keys::Score), 15);
   EXPECT_EQ(key(keys::dr), 2);
   prefs().setInt(keys::MY_REWARD_KEY, 30);  // then one of 20
+  prefs().setInt(keys::hom, 1);
   engine().loadScene("MainMenu");
   run(0.05);
   openStore();
   EXPECT_EQ(key(keys::Score), 35);
+  prefs().setInt(keys::hom, 1);
   engine().loadScene("MainMenu");
   run(0.05);
   openStore();  // nothing new claimed

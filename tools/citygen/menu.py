@@ -234,10 +234,10 @@ def spec_panel(n):
     bars = []
     for i, (k, v, frac) in enumerate((("SPEED", "%d km/h" % kmh, kmh / 70.0), ("WEIGHT", "%.1f t" % (kg / 1000.0), kg / 14000.0),
                                        ("SEATS", "%d" % seats, seats / 56.0))):
-        y = -200 - i * 95
+        y = -200 - i * 88
         bars.append(ui("row%d" % i, (0.5, 1), (0.5, 1), (0, y), (560, 80), [], [
-            label("k", k, (0, 18), (220, 40), 28, SOFT, "middle left", amin=(0, 0.5)),
-            label("v", v, (0, 18), (220, 40), 28, WHITE, "middle right", amin=(1, 0.5)),
+            label("k", k, (110, 18), (220, 40), 28, SOFT, "middle left", amin=(0, 0.5)),
+            label("v", v, (-110, 18), (220, 40), 28, WHITE, "middle right", amin=(1, 0.5)),
             ui("bar", (0, 0.5), (1, 0.5), (0, -20), (0, 16), [image("pill", (1, 1, 1, 0.12), raycast=False)], [
                 ui("fill", (0, 0), (frac, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)])]),
         ]))
@@ -250,14 +250,14 @@ def spec_panel(n):
 
 def store_panel():
     S = STORE
-    info = ui("info", (1, 0.5), (1, 0.5), (-380, 40), (640, 600), [image("panel", CARD)],
+    info = ui("info", (0, 0.5), (0, 0.5), (400, 0), (640, 720), [image("panel", CARD)],
               [spec_panel(n) for n in range(1, 7)] + [
-                  ui("price", (0.5, 0), (0.5, 0), (0, 140), (440, 90), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
+                  ui("price", (0.5, 0), (0.5, 0), (0, 205), (440, 90), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
                       ui("icon", (0, 0.5), (0, 0.5), (50, 0), (56, 56), [image("coin", GOLD, raycast=False)]),
                       ui("txt", (0, 0), (1, 1), (25, 0), (-90, 0), [text("FREE", 46, GOLD)]),
                   ]),
-                  pill_button("buy_btn", (0, 20), (400, 110), "BUY", "cart", ORANGE, "Buy", target=S, amin=(0.5, 0), active=False),
-                  pill_button("select_btn", (0, 20), (400, 110), "SELECT", "check", GREEN, "Select", target=S, amin=(0.5, 0)),
+                  pill_button("buy_btn", (0, 85), (400, 110), "BUY", "cart", ORANGE, "Buy", target=S, amin=(0.5, 0), active=False),
+                  pill_button("select_btn", (0, 85), (400, 110), "SELECT", "check", GREEN, "Select", target=S, amin=(0.5, 0)),
               ])
     offer = screen("reward_panel", [card("card", (860, 540), (0, 0), [
         title("FREE COINS", color=ORANGE),
@@ -267,10 +267,11 @@ def store_panel():
         pill_button("no", (190, 90), (280, 120), "LATER", "close", BLUE, "No", target=S, amin=(0.5, 0)),
     ])])
     return ui("Store_panel", (0, 0), (1, 1), (0, 0), (0, 0), [], [
-        label("head", "BUS STORE", (80, -150), (700, 100), 80, WHITE, "middle left", amin=(0, 1)),
+        label("head", "BUS STORE", (430, -150), (700, 100), 80, WHITE, "middle left", amin=(0, 1)),
         coin_pill("coins", "coin", (-230, -150)),
-        icon_button("prev_btn", (0, 0.5), (120, 40), (130, 130), "chevron_left", "Previous", target=S),
-        icon_button("next_btn", (0.5, 0.5), (180, 40), (130, 130), "chevron_right", "Next", target=S),
+        # the bus on the turntable sits right of the card, between the two arrows
+        icon_button("prev_btn", (0, 0.5), (830, 20), (130, 130), "chevron_left", "Previous", target=S),
+        icon_button("next_btn", (1, 0.5), (-120, 20), (130, 130), "chevron_right", "Next", target=S),
         info,
         icon_button("back", (0, 0), (110, 110), (124, 124), "back", "Back_Mode", color=BLUE, target=S),
         pill_button("reward", (-280, 110), (500, 120), "FREE COINS +50", "video", ORANGE, "yes", target=S, amin=(1, 0)),
@@ -368,9 +369,8 @@ def main_menu_scene():
     mm.update({"stering_img": sp + "/steering/stering_img", "btn_img": sp + "/button/btn_img", "tilt_img": sp + "/tilt/tilt_img",
                "Music_off": sp + "/music/Music_off", "Music_on": sp + "/music/Music_on",
                "sound_off": sp + "/sound/sound_off", "sound_on": sp + "/sound/sound_on"})
-    eye = [9.5, 4.2, 17.0]
+    eye = [0.0, 5.2, 19.0]
     menu = {"name": "Menu", "components": [{"type": "Canvas", "sortOrder": 2}], "children": [
-        ui("vignette", (0, 0), (0, 1), (420, 0), (840, 0), [image("shadow", (0, 0, 0, 0.35), raycast=False)]),
         main_panel(),
         store_panel(),
         mod_panel(),
@@ -395,7 +395,7 @@ def main_menu_scene():
             {"name": "Audio", "tag": "Audio", "components": [
                 {"type": "SoundSource", "clip": "menu_music", "loop": True, "music": True, "spatial": False, "volume": 0.6},
                 {"type": "VolumeValueChange", "sound": "."}]},
-            ent("Main Camera", pos=eye, rot=look_rot(eye, [4.2, 1.6, -1.0]), comps=[{"type": "Camera", "fov": 50}]),
+            ent("Main Camera", pos=eye, rot=look_rot(eye, [-3.2, 2.4, 0.0]), comps=[{"type": "Camera", "fov": 50}]),
             station(),
             turntable(),
             menu,
