@@ -160,7 +160,7 @@ def controls_panel():
     return ui("controls_panel", (0, 0), (1, 1), (-2160, 0), (0, 0), [image("", DIM), {"type": "MovePanelLeftToRight", "enabled": False}], [
         label("head", "CHOOSE YOUR CONTROLS", (0, -190), (1400, 100), 72, WHITE, amin=(0.5, 1)),
         choice("left", -320, "Left", "STEERING WHEEL", "Wheel on the left, pedals on the right", "steering"),
-        choice("right", 320, "Right", "ARROW BUTTONS", "Arrows on the left, pedals on the right", "pedal"),
+        choice("right", 320, "Right", "ARROW BUTTONS", "Arrows on the left, pedals on the right", "arrow_right"),
     ])
 
 
@@ -185,7 +185,7 @@ def setting_panel():
     def switch(name, y, t, sprite, off_name, on_name, off_action, on_action):
         return ui(name, (0.5, 1), (0.5, 1), (0, y), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image(sprite, GOLD, raycast=False)]),
-            label("label", t, (120, 0), (300, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
+            label("label", t, (270, 0), (300, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
             # shown while it is on: pressing it switches off
             ui(off_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 86), [image("rounded", GREEN), button(MM, off_action)], [
                 fill("label", [text("ON", 40, WHITE)])]),
@@ -194,28 +194,28 @@ def setting_panel():
         ])
 
     def mode(name, x, t, sprite, action, mark):
-        return ui(name, (0.5, 1), (0.5, 1), (x, -560), (220, 190), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
+        return ui(name, (0.5, 1), (0.5, 1), (x, -595), (220, 190), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
             ui("icon", (0.5, 1), (0.5, 1), (0, -70), (100, 100), [image(sprite, WHITE, raycast=False)]),
             label("label", t, (0, 30), (210, 44), 28, SOFT, amin=(0.5, 0)),
             fill(mark, [image("ring", GOLD, raycast=False)], active=(mark == "stering_img")),
         ])
-    body = card("card", (920, 960), (0, -30), [
+    body = card("card", (920, 860), (0, -60), [
         title("SETTINGS", color=BLUE),
         switch("music", -150, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
-        switch("sound", -275, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
-        ui("volume", (0.5, 1), (0.5, 1), (0, -400), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+        switch("sound", -265, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
+        ui("volume", (0.5, 1), (0.5, 1), (0, -380), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("speaker", GOLD, raycast=False)]),
-            label("label", "VOLUME", (120, 0), (200, 80), 36, WHITE, "middle left", amin=(0, 0.5)),
+            label("label", "VOLUME", (230, 0), (200, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
             ui("slider", (1, 0.5), (1, 0.5), (-215, 0), (400, 56),
                [image("pill", (0.25, 0.28, 0.36, 1)), {"type": "Slider", "value": 1.0, "target": "/Audio", "action": "SetVolume"}], [
                    ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)]),
                ]),
         ]),
-        label("steer_head", "STEERING", (0, -485), (700, 50), 34, SOFT, amin=(0.5, 1)),
+        label("steer_head", "STEERING", (0, -470), (700, 50), 34, SOFT, amin=(0.5, 1)),
         mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
-        mode("button", 0, "BUTTONS", "pedal", "Button", "btn_img"),
+        mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
-        mm_pill("back", (0, 90), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
+        mm_pill("back", (0, 70), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
     ])
     return screen("Setting_panel", [body])
 
@@ -250,7 +250,7 @@ def spec_panel(n):
 
 def store_panel():
     S = STORE
-    info = ui("info", (0, 0.5), (0, 0.5), (400, 0), (640, 720), [image("panel", CARD)],
+    info = ui("info", (0, 0.5), (0, 0.5), (400, -40), (640, 700), [image("panel", CARD)],
               [spec_panel(n) for n in range(1, 7)] + [
                   ui("price", (0.5, 0), (0.5, 0), (0, 205), (440, 90), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
                       ui("icon", (0, 0.5), (0, 0.5), (50, 0), (56, 56), [image("coin", GOLD, raycast=False)]),
@@ -267,7 +267,7 @@ def store_panel():
         pill_button("no", (190, 90), (280, 120), "LATER", "close", BLUE, "No", target=S, amin=(0.5, 0)),
     ])])
     return ui("Store_panel", (0, 0), (1, 1), (0, 0), (0, 0), [], [
-        label("head", "BUS STORE", (430, -150), (700, 100), 80, WHITE, "middle left", amin=(0, 1)),
+        label("head", "BUS STORE", (430, -160), (700, 90), 68, WHITE, "middle left", amin=(0, 1)),
         coin_pill("coins", "coin", (-230, -150)),
         # the bus on the turntable sits right of the card, between the two arrows
         icon_button("prev_btn", (0, 0.5), (830, 20), (130, 130), "chevron_left", "Previous", target=S),
@@ -326,7 +326,7 @@ def level_page(name, first, active):
         ])
         buttons.append(b)
         # A cover takes the touches meant for the button under it.
-        covers.append(ui("lock%d" % n, (0.5, 0.5), (0.5, 0.5), (x, y), (214, 214), [image("rounded", (0.12, 0.14, 0.2, 0.94))], [
+        covers.append(ui("lock%d" % n, (0.5, 0.5), (0.5, 0.5), (x, y), (214, 214), [image("rounded", (0.12, 0.14, 0.2, 0.99))], [
             ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 12), (90, 90), [image("lock", (0.75, 0.78, 0.85, 1), raycast=False)]),
             label("n", str(n), (0, 28), (200, 40), 30, (0.6, 0.63, 0.7, 1), amin=(0.5, 0)),
         ]))
