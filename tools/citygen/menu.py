@@ -275,8 +275,8 @@ def store_panel():
         info,
         icon_button("back", (0, 0), (110, 110), (124, 124), "back", "Back_Mode", color=BLUE, target=S),
         pill_button("reward", (-280, 110), (500, 120), "FREE COINS +50", "video", ORANGE, "yes", target=S, amin=(1, 0)),
-        notice("purchase_txt", (0, -300), (760, 92), "PURCHASED!  Enjoy your new bus", GREEN, "check"),
-        notice("fail_txt", (0, -300), (760, 92), "Not enough coins", RED, "cross"),
+        notice("purchase_txt", (170, -860), (760, 92), "PURCHASED!  Enjoy your new bus", GREEN, "check"),
+        notice("fail_txt", (170, -860), (760, 92), "Not enough coins", RED, "cross"),
         ent("rewardassign", comps=[{"type": "Controls", "enabled": False}]),
         offer,
     ], active=False) | {"components": [
