@@ -16,11 +16,8 @@
 
 namespace cb {
 
-void MenuPlay::Play() { engine().loadScene(scene); }
-
 void registerBotTypes(Registry& reg) {
   reg.type<Route>("Route").field("points", &Route::points).field("stops", &Route::stops);
-  reg.type<MenuPlay>("MenuPlay").field("scene", &MenuPlay::scene).action("Play", &MenuPlay::Play);
 }
 
 namespace {

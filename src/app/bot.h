@@ -25,14 +25,7 @@ class Route : public Component {
   std::vector<int> stops;
 };
 
-// Stand-in main menu until the front end lands: its Play action loads `scene`.
-class MenuPlay : public Component {
- public:
-  std::string scene = "GamePlay";
-  void Play();
-};
-
-// Registers Route and MenuPlay.
+// Registers Route.
 void registerBotTypes(Registry& reg);
 
 struct BotOptions {

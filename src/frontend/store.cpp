@@ -123,6 +123,8 @@ Sequence Store::notice(Entity& which) {
 }
 
 void Store::Select() {
+  // A tap before the store's first step still leaves with the bus on show chosen.
+  if (counter >= 1 && counter <= 6) display(counter);
   store_panel->setActive(false);
   mod_panel->setActive(true);
 }
