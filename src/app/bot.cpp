@@ -13,15 +13,13 @@
 #include "app/bot_people.h"
 #include "app/runtime.h"
 #include "platform/core/registry.h"
+#include "platform/ui/ui.h"
 #include "stops/traffic_light.h"
 
 namespace cb {
 
-void MenuPlay::Play() { engine().loadScene(scene); }
-
 void registerBotTypes(Registry& reg) {
   reg.type<Route>("Route").field("points", &Route::points).field("stops", &Route::stops);
-  reg.type<MenuPlay>("MenuPlay").field("scene", &MenuPlay::scene).action("Play", &MenuPlay::Play);
 }
 
 namespace {
@@ -31,6 +29,11 @@ constexpr const char* kClose = "/HUD/btn_close";
 constexpr const char* kComplete = "/HUD/complete";
 constexpr const char* kNext = "/HUD/complete/card/next";
 constexpr const char* kFail = "/HUD/fail";
+constexpr const char* kHome = "/HUD/complete/card/home";
+constexpr const char* kAdClose = "/AdsOverlay/Interstitial/Close";
+constexpr const char* kRatePanel = "/Canvas/Rate_panel";
+constexpr const char* kContinue = "/Calendar/window/card/next";
+constexpr const char* kLayoutPanel = "/Choice/control_panel";
 
 // How a careful driver handles the bus (m/s, m/s^2).
 constexpr float kCruise = 12.f;
@@ -74,7 +77,31 @@ struct Bot::State {
   double ignoreUntil = 0;
   double stuckSince = -1, reverseUntil = -1;
   float reverseSteer = 0;
+
+  // --- the menus
+  std::string tapPath;     // the button being reached for
+  double tapSeen = -1;     // since when it has been pressable
+  std::string rateNo, claim, layoutLeft;  // found in the scene's buttons at its load
+  bool claimed = false;    // the day's prize is in "MY_REWARD_KEY"
+  double dailySince = -1;  // the daily-reward scene came up
+  bool continued = false;  // the calendar's CONTINUE was tapped
+  bool played = false;     // level 1 is done: the next menu visit leaves the game
 };
+
+namespace {
+
+// The path of the first button bound to `action` on an entity with a component of type `type`.
+std::string findButton(Scene& scene, const char* type, const char* action) {
+  for (Component* c : scene.components()) {
+    auto* b = dynamic_cast<Button*>(c);
+    if (!b || b->action != action || !b->target) continue;
+    for (auto& tc : b->target->components())
+      if (std::string_view(tc->typeName()) == type) return b->entity().path();
+  }
+  return {};
+}
+
+}  // namespace
 
 Bot::Bot(Runtime& rt, BotOptions opts) : rt_(rt), opts_(opts), s_(std::make_unique<State>()) {
   debug_ = std::getenv("CITYBUS_BOT_DEBUG") != nullptr;
@@ -93,6 +120,14 @@ void Bot::sceneLoaded(Scene& scene) {
   s_->bus = nullptr;
   s_->route = nullptr;
   for (TrafficLight* l : scene.all<TrafficLight>()) s_->lights.push_back(l);
+  if (opts_.menus) {
+    s_->rateNo = findButton(scene, "Loading", "No");
+    s_->claim = findButton(scene, "DailyRewardsCalendar", "Claim");
+    s_->layoutLeft = findButton(scene, "Controls", "Left");
+    s_->tapPath.clear();
+    s_->dailySince = -1;
+    s_->continued = false;
+  }
 }
 
 void Bot::sceneUnloading(Scene& scene) {
@@ -104,6 +139,7 @@ void Bot::sceneUnloading(Scene& scene) {
 
 void Bot::onPref(const std::string& key, int value) {
   double now = rt_.engine.time().time;
+  if (key == "MY_REWARD_KEY") s_->claimed = true;
   if (!s_->running) return;
   if (key == "Comp" && value != 0 && s_->compAt < 0) s_->compAt = now;
   // Level 1's clock starts once the driver is in his seat: count from there.
@@ -132,6 +168,10 @@ void Bot::finishLevel(bool complete, const std::string& note) {
   }
   if (!complete) {
     rt_.engine.quit(1);
+    return;
+  }
+  if (opts_.menus) {
+    s_->played = true;  // home next, from the completion panel
     return;
   }
   // The last completion panel stays up a moment, as it would for a player.
@@ -178,7 +218,14 @@ void Bot::frameStart() {
     eng.loadScene("GamePlay");
     return;
   }
-  if (!s.scene || s.scene->name != "GamePlay" || eng.quitRequested()) return;
+  if (!s.scene || eng.quitRequested()) return;
+  // A full-screen ad takes every touch: close it first, as a player would.
+  if (closeAdCards()) return;
+  if (opts_.menus && s.scene->name != "GamePlay") {
+    menuFlow();
+    return;
+  }
+  if (s.scene->name != "GamePlay") return;
   double now = eng.time().time;
   PrefsStore& prefs = *rt_.prefs;
   UiSystem& ui = *rt_.ui;
@@ -230,6 +277,10 @@ void Bot::frameStart() {
     return;
   }
   if (!s.running) {
+    if (opts_.menus && s.played && ui.shown(kComplete)) {
+      tap(kHome);
+      return;
+    }
     if (s.level && s.level < opts_.lastLevel && ui.shown(kNext)) {
       if (s.nextSeen < 0) s.nextSeen = now;
       if (now - s.nextSeen >= 1.0) {
@@ -260,6 +311,78 @@ void Bot::frameStart() {
     return;
   }
   drive();
+}
+
+bool Bot::tap(const std::string& path) {
+  State& s = *s_;
+  double now = rt_.engine.time().time;
+  if (path.empty() || !rt_.ui->pressable(path)) {
+    if (s.tapPath == path) s.tapSeen = -1;
+    return false;
+  }
+  if (s.tapPath != path || s.tapSeen < 0) {
+    s.tapPath = path;
+    s.tapSeen = now;
+  }
+  if (now - s.tapSeen < kReaction) return false;
+  rt_.ui->press(path);
+  s.tapSeen = -1;
+  s.tapPath.clear();
+  return true;
+}
+
+bool Bot::closeAdCards() {
+  if (!rt_.ui->pressable(kAdClose)) return false;
+  tap(kAdClose);
+  return true;
+}
+
+// The way a new player goes: past the rating prompt, the day's prize and the control layout,
+// through the menu and the store (the free bus) to level 1; after it, out through the exit.
+void Bot::menuFlow() {
+  State& s = *s_;
+  UiSystem& ui = *rt_.ui;
+  const std::string& scene = s.scene->name;
+  double now = rt_.engine.time().time;
+  // A panel that slides in is pressed once it has settled.
+  auto settled = [&](const char* path) {
+    Entity* e = s.scene->findPath(path);
+    return e && std::fabs(e->localPosition().x) < 20.f && std::fabs(e->localPosition().y) < 20.f;
+  };
+  if (scene == "Start") {
+    if (settled(kRatePanel)) tap(s.rateNo);
+  } else if (scene == "Daily Rewards Landscape") {
+    if (s.dailySince < 0) s.dailySince = now;
+    // Today's prize first (unless it was claimed already or the calendar never offers it).
+    if (!s.claimed && now - s.dailySince < 20 && !s.claim.empty() && ui.pressable(s.claim)) {
+      tap(s.claim);
+      return;
+    }
+    if (settled(kLayoutPanel)) tap(s.layoutLeft);
+    else if (!s.continued && tap(kContinue)) s.continued = true;  // then wait for the slide
+  } else if (scene == "MainMenu") {
+    if (ui.shown("/Menu/Loading_panel")) return;
+    if (ui.shown("/Menu/controls_panel")) {
+      if (settled("/Menu/controls_panel")) tap("/Menu/controls_panel/left");
+    } else if (ui.shown("/Menu/Exit_panel")) {
+      tap("/Menu/Exit_panel/card/yes");
+    } else if (ui.shown("/Menu/Main_panel")) {
+      tap(s.played ? "/Menu/Main_panel/exit" : "/Menu/Main_panel/play");
+    } else if (ui.shown("/Menu/Store_panel/reward_panel")) {
+      tap("/Menu/Store_panel/reward_panel/card/no");
+    } else if (ui.shown("/Menu/Store_panel")) {
+      // Bus 1 is the free one: browse to it, then take it.
+      Entity* price = s.scene->findPath("/Menu/Store_panel/info/price/txt");
+      Text* t = price ? price->get<Text>() : nullptr;
+      if (t && t->text != "FREE") tap("/Menu/Store_panel/next_btn");
+      else tap("/Menu/Store_panel/info/select_btn");
+    } else if (ui.shown("/Menu/Mod_panel")) {
+      tap("/Menu/Mod_panel/levels");
+    } else if (ui.shown("/Menu/Level_panel")) {
+      if (ui.shown("/Menu/Level_panel/set1")) tap("/Menu/Level_panel/set1/level1");
+      else tap("/Menu/Level_panel/nxt_btn");
+    }
+  }
 }
 
 void Bot::drive() {
@@ -432,16 +555,30 @@ void Bot::drive() {
   rt_.vehicles->set(DriveSource::Bot, in);
 }
 
+namespace {
+CLI::Option* startLevelOption = nullptr;  // given or not decides between the menus and a level
+CLI::Option* levelsOption = nullptr;
+}  // namespace
+
 void addBotOptions(CLI::App& app, bool& autoplay, BotOptions& opts, std::string& levels) {
-  app.add_flag("--autoplay", autoplay, "A bot plays the game scene: it drives each level's route");
-  app.add_option("--start-level", opts.startLevel, "Level the bot starts in (written to \"Levels\")")->check(CLI::Range(1, 20));
-  app.add_option("--levels", levels, "Levels the bot must complete, A-B (default: the start level)");
+  app.add_flag("--autoplay", autoplay,
+               "A bot plays like a person: through the menus to level 1 and back, or the levels asked for");
+  startLevelOption = app.add_option("--start-level", opts.startLevel, "Level the bot starts in (written to \"Levels\")")
+                         ->check(CLI::Range(1, 20));
+  levelsOption = app.add_option("--levels", levels, "Levels the bot must complete, A-B (default: the start level)");
   app.add_option("--bus", opts.bus, "Bus choice 1-6 (written to \"CarSelection\")")->check(CLI::Range(1, 6));
   app.add_option("--campaigns", opts.campaigns, "Play the levels this many times over in one run")->check(CLI::Range(1, 100000));
   app.add_flag("--counts", opts.counts, "Print live entities, sequences, delayed calls, bodies and memory at each level start");
 }
 
 int setUpBot(Runtime& rt, BotOptions opts, const std::string& levels) {
+  if (startLevelOption && levelsOption && startLevelOption->count() == 0 && levelsOption->count() == 0) opts.menus = true;
+  if (opts.menus) {
+    // Everything is chosen in the menus; the bot starts where a player does.
+    opts.startLevel = opts.firstLevel = opts.lastLevel = 1;
+    rt.addSystem(std::make_unique<Bot>(rt, opts));
+    return 0;
+  }
   opts.firstLevel = opts.lastLevel = opts.startLevel;
   if (!levels.empty()) {
     int a = 0, b = 0;

@@ -25,14 +25,7 @@ class Route : public Component {
   std::vector<int> stops;
 };
 
-// Stand-in main menu until the front end lands: its Play action loads `scene`.
-class MenuPlay : public Component {
- public:
-  std::string scene = "GamePlay";
-  void Play();
-};
-
-// Registers Route and MenuPlay.
+// Registers Route.
 void registerBotTypes(Registry& reg);
 
 struct BotOptions {
@@ -42,6 +35,9 @@ struct BotOptions {
   bool quiet = false;                 // no per-frame chatter (there is none yet)
   int campaigns = 1;                  // plays levels A to B this many times in one run
   bool counts = false;                // prints live objects and memory at each level start
+  // No level given: start at the start-up screen and go through the menus to level 1, play
+  // it, go home and leave through the exit panel.
+  bool menus = false;
 };
 
 // Plays the game scene like a person: drives each level's route with the bus's own driving
@@ -70,6 +66,10 @@ class Bot : public System {
 
  private:
   void drive();
+  void menuFlow();
+  // Taps the button at `path` once it has been pressable for a moment; true when tapped.
+  bool tap(const std::string& path);
+  bool closeAdCards();
   void finishLevel(bool complete, const std::string& note);
   void onPref(const std::string& key, int value);
   void printCounts();

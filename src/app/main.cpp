@@ -6,6 +6,7 @@
 
 #include "app/replay.h"
 #include "app/runtime.h"
+#include "platform/services/daily_rewards.h"
 #include "state/keys.h"
 #include "app/window_mode.h"
 
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
   app.add_option("--replay", win.replay, "Replay a recorded session");
   app.add_option("--width", win.width, "Window width")->check(CLI::PositiveNumber);
   app.add_option("--height", win.height, "Window height")->check(CLI::PositiveNumber);
+  std::string today;
+  app.add_option("--today", today, "The date the daily rewards see, YYYY-MM-DD (default: the local date)")
+      ->check([](const std::string& s) { return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD"; });
   addGameOptions(app);
 
   try {
@@ -52,20 +56,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Until the start-up screen and the menus exist, a plain start opens the game scene.
-  bool plainStart = !headless && opts.scene.empty() && win.replay.empty() && opts.scriptPath.empty();
-  if (plainStart) opts.scene = "GamePlay";
-
   try {
     if (!win.replay.empty()) Replayer::prepare(opts, win.replay);
     Runtime rt(opts);
+    if (!today.empty()) DailyRewards::of(rt.engine).setToday(DailyRewards::parseDate(today));
     if (int bad = setUpGame(rt); bad) return bad;
-    if (plainStart) {
-      // The store and the level pages write these; a first start has neither yet.
-      PrefsStore& p = *rt.prefs;
-      if (p.getInt(keys::CarSelection) < 1 || p.getInt(keys::CarSelection) > 6) p.setInt(keys::CarSelection, 1);
-      if (p.getInt(keys::Levels) < 1 || p.getInt(keys::Levels) > 20) p.setInt(keys::Levels, std::clamp(p.getInt(keys::Levels_cmp) + 1, 1, 20));
-    }
     if (!headless) return runWindowed(rt, win);
     if (!win.replay.empty()) return replayHeadless(rt, win.replay);
     if (!win.record.empty()) return recordHeadless(rt, win.record);

@@ -1,8 +1,15 @@
 #include "frontend/frontend.h"
+#include "frontend/levels.h"
+#include "frontend/main_menu.h"
+#include "frontend/store.h"
 #include "platform/core/registry.h"
 
 namespace cb {
 
-void registerMenuTypes(Registry& reg) {}
+void registerMenuTypes(Registry& reg) {
+  registerMainMenu(reg);
+  registerLevels(reg);
+  registerStore(reg);
+}
 
 }  // namespace cb

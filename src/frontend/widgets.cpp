@@ -1,8 +1,149 @@
+#include "frontend/widgets.h"
+
+#include <cmath>
+
 #include "frontend/frontend.h"
+#include "platform/audio/sound.h"
+#include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/visual.h"
+#include "platform/prefs/prefs_store.h"
+#include "state/keys.h"
 
 namespace cb {
 
-void registerWidgetTypes(Registry& reg) {}
+// ---------------------------------------------------------------- panel slides
+
+void MovePanel::onBegin() { ModePanel = entity().get<RectTransform>(); }
+
+void MovePanel::onPhysicsStep() {
+  Entity& e = entity();
+  e.setLocalPosition(smoothDamp(e.localPosition(), newPos, Speed, SmoothTime, float(Time::kFixedStep)));
+}
+
+// ---------------------------------------------------------------- typewriter
+
+Text* AutoTypeText::label() { return entity().get<Text>(); }
+
+// The text is taken whenever the label holds one; a label shown again after it was emptied
+// types the text it had, so a second showing does not come up blank.
+void AutoTypeText::onShown() {
+  Text* t = label();
+  if (!t) return;
+  if (!t->text.empty() || !taken_) {
+    word = t->text;
+    taken_ = true;
+  }
+  t->text.clear();
+  cancelSequences();  // one typist at a time
+  start(TypeText());
+}
+
+void AutoTypeText::onHidden() {
+  cancelSequences();
+  if (Text* t = label()) t->text.clear();
+}
+
+Sequence AutoTypeText::TypeText() {
+  for (char c : std::string(word)) {
+    if (Text* t = label()) t->text.push_back(c);
+    if (engine().hasPrefs() && engine().prefs().getInt(keys::Music) == 0 && !sound.empty()) log("Sound");
+    co_await seconds(letterPause);
+  }
+}
+
+// ---------------------------------------------------------------- blinking material
+
+void ColorChange::onBegin() { invoke(&ColorChange::Wait, 0.1); }
+
+void ColorChange::Wait() {
+  if (auto* r = entity().get<MeshRenderer>()) r->setMaterial(red);
+  invoke(&ColorChange::Wait1, 1.0);
+}
+
+void ColorChange::Wait1() {
+  if (auto* r = entity().get<MeshRenderer>()) r->setMaterial(blue);
+  invoke(&ColorChange::Wait, 1.0);
+}
+
+// ---------------------------------------------------------------- spin
+
+void Rotation::onFrame() {
+  Entity& e = entity();
+  e.setLocalRotation(e.localRotation() * glm::angleAxis(glm::radians(rotate_value), glm::vec3(0.f, 0.f, 1.f)));
+}
+
+// ---------------------------------------------------------------- frame rate
+
+void Fps::onBegin() { start(Measure()); }
+
+Sequence Fps::Measure() {
+  guiStyle.fontSize = 32;
+  if (auto* ui = engine().service<UiSystem>()) ui->setOverlayDepth(2);
+  for (;;) {
+    if (engine().time().timeScale == 1.0) {
+      co_await seconds(0.1);
+      double dt = engine().time().deltaTime;
+      count = dt > 0 ? float(1.0 / dt) : 0.f;
+      label = "FPS :" + std::to_string(long(std::nearbyint(count)));  // halves to even
+    } else {
+      label = "Pause";
+    }
+    co_await seconds(0.5);
+  }
+}
+
+void Fps::onOverlay() {
+  if (auto* ui = engine().service<UiSystem>()) ui->overlayLabel({5, 40, 200, 50}, label, guiStyle);
+}
+
+// ---------------------------------------------------------------- music volume slider
+
+void VolumeValueChange::onBegin() {
+  Engine& e = engine();
+  e.setTimeScale(1);
+  audioSrc = entity().get<SoundSource>();
+  float stored = e.hasPrefs() ? e.prefs().getFloat(keys::Music) : 0.f;
+  if (stored >= 0.001f) {
+    if (auto* music = sound->get<SoundSource>()) music->setVolume(stored);
+    // The slider's own source keeps the chosen volume across restarts too.
+    musicVolume = stored;
+  }
+}
+
+void VolumeValueChange::onFrame() {
+  if (audioSrc) audioSrc->setVolume(musicVolume);
+}
+
+void VolumeValueChange::SetVolume(float vol) {
+  musicVolume = vol;
+  if (engine().hasPrefs()) engine().prefs().setFloat(keys::Music, vol);
+}
+
+// ---------------------------------------------------------------- registration
+
+namespace {
+template <class C> void slide(Registry& reg, const char* name) { reg.type<C>(name); }
+}  // namespace
+
+void registerWidgetTypes(Registry& reg) {
+  slide<MovePanelBottomToTop>(reg, kSlideTargets[0].name);
+  slide<MovePanelLeft>(reg, kSlideTargets[1].name);
+  slide<MovePanelLeftToRight>(reg, kSlideTargets[2].name);
+  slide<MovePanelRight>(reg, kSlideTargets[3].name);
+  slide<MovePanelRightToLeft>(reg, kSlideTargets[4].name);
+  slide<MovePanelTopToBottom>(reg, kSlideTargets[5].name);
+  reg.type<AutoTypeText>("AutoTypeText").field("letterPause", &AutoTypeText::letterPause).field("sound", &AutoTypeText::sound);
+  reg.type<ColorChange>("ColorChange")
+      .field("blue", &ColorChange::blue)
+      .field("red", &ColorChange::red)
+      .action("Wait", &ColorChange::Wait)
+      .action("Wait1", &ColorChange::Wait1);
+  reg.type<Rotation>("Rotation").field("rotate_value", &Rotation::rotate_value);
+  reg.type<Fps>("Fps");
+  reg.type<VolumeValueChange>("VolumeValueChange").field("sound", &VolumeValueChange::sound).action("SetVolume", &VolumeValueChange::SetVolume);
+  reg.type<Fail>("Fail");
+  reg.type<CustomizationUI>("CustomizationUI");
+}
 
 }  // namespace cb

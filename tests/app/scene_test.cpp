@@ -147,17 +147,25 @@ TEST_F(GameScene, StaysWithinTheDrawingBudget) {
   EXPECT_LT(meshes, 1500);
 }
 
-// The stand-in menu's play button opens the game scene.
-TEST(MenuPlaceholder, PlayOpensTheGameScene) {
+// The menu's way to the game scene: play, the free bus, the levels, level 1.
+TEST(MainMenuScene, PlayLeadsThroughTheStoreToTheGameScene) {
   RuntimeOptions o;
   o.memoryPrefs = true;
   o.quiet = true;
   o.scene = "MainMenu";
   Runtime rt(o);
+  rt.prefs->setInt("hom", 1);
   rt.start();
   rt.step();
-  ASSERT_TRUE(rt.ui->press("/Menu/play"));
-  EXPECT_TRUE(rt.runUntil([&] { return rt.engine.activeSceneName() == "GamePlay"; }, 1.0));
+  for (const char* b : {"/Menu/Main_panel/play", "/Menu/Store_panel/info/select_btn", "/Menu/Mod_panel/levels",
+                        "/Menu/Level_panel/set1/level1"}) {
+    rt.runUntil([&] { return rt.ui->pressable(b); }, 1.0);
+    ASSERT_TRUE(rt.ui->press(b)) << b;
+    for (int i = 0; i < 40; ++i) rt.step();  // a moment between taps, as a player takes
+  }
+  EXPECT_TRUE(rt.runUntil([&] { return rt.engine.activeSceneName() == "GamePlay"; }, 4.0));
+  EXPECT_EQ(rt.prefs->getInt("CarSelection"), 1);
+  EXPECT_EQ(rt.prefs->getInt("Levels"), 1);
 }
 
 }  // namespace

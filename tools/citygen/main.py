@@ -1,4 +1,4 @@
-"""Writes the game scene (content/scenes/GamePlay.json), its prefabs, the menu placeholder and
+"""Writes the game scene (content/scenes/GamePlay.json), its prefabs, the front end's scenes and
 the passengers' shared walk times (src/passengers/walks.h).
 
     python3 tools/citygen/main.py          # regenerate; the output is deterministic
@@ -17,6 +17,7 @@ import city  # noqa: E402
 import grid  # noqa: E402
 import hud  # noqa: E402
 import levels  # noqa: E402
+import menu  # noqa: E402
 import people  # noqa: E402
 import prefabs  # noqa: E402
 from materials import all_materials  # noqa: E402
@@ -140,20 +141,6 @@ def gameplay(lv_list):
     return scene
 
 
-def main_menu():
-    """A stand-in menu until the front end lands: a title and a play button."""
-    from util import button, fill, image, text, ui
-    return {"name": "MainMenu", "entities": [
-        ent("Main Camera", pos=[0, 2, 8], comps=[{"type": "Camera"}]),
-        {"name": "Menu", "components": [{"type": "Canvas"}, {"type": "MenuPlay", "scene": "GamePlay"}], "children": [
-            fill("bg", [image("", (0.1, 0.16, 0.28, 1))]),
-            ui("title", (0.5, 0.5), (0.5, 0.5), (0, 200), (1200, 160), [text("CITY BUS", 120, (1, 0.8, 0.2, 1))]),
-            ui("play", (0.5, 0.5), (0.5, 0.5), (0, -60), (420, 150), [image("rounded", (0.18, 0.72, 0.35, 1)), button("/Menu", "Play")], [
-                fill("label", [text("PLAY", 64)])]),
-        ]},
-    ]}
-
-
 def main():
     lv_list = levels.plan()
     os.makedirs(os.path.join(CONTENT, "prefabs"), exist_ok=True)
@@ -161,7 +148,10 @@ def main():
         write(os.path.join(CONTENT, "prefabs", name + ".json"), fn())
     scene = gameplay(lv_list)
     write(os.path.join(CONTENT, "scenes", "GamePlay.json"), scene)
-    write(os.path.join(CONTENT, "scenes", "MainMenu.json"), main_menu())
+    menu.write_menu(write, CONTENT)
+    if os.path.exists(os.path.join(HERE, "frontend_start.py")):
+        import frontend_start
+        frontend_start.write_startup_scenes(CONTENT)
     with open(os.path.join(HERE, "..", "..", "src", "passengers", "walks.h"), "w") as f:
         f.write(people.walks_header())
     for lv in lv_list:

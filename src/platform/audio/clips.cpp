@@ -255,6 +255,41 @@ std::shared_ptr<SoundClip> music() {
   normalise(*c, 0.5f);
   return c;
 }
+
+std::shared_ptr<SoundClip> menuMusic() {
+  // The menus' loop: G, D, Em, C at 112 bpm, one bar each. A warm pad, a walking bass and a
+  // bell-like arpeggio that climbs through each chord; every note ends before the loop point.
+  const double beat = 60.0 / 112.0, bar = 4 * beat;
+  auto c = make("menu_music", 4 * bar, true);
+  auto hz = [](int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); };
+  const int roots[4] = {43, 38, 40, 36};  // G2 D2 E2 C2
+  const int chords[4][4] = {{67, 71, 74, 79}, {66, 69, 74, 78}, {64, 67, 71, 76}, {64, 67, 72, 76}};
+  auto& s = c->samples;
+  auto note = [&](double start, double len, double f, double amp, double decay, int voice) {
+    size_t a = size_t(start * R), b = std::min(s.size(), size_t((start + len) * R));
+    for (size_t i = a; i < b; ++i) {
+      double t = double(i) / R - start;
+      double w;
+      if (voice == 0) w = std::sin(kTau * f * t) + 0.15 * std::sin(kTau * 2 * f * t);                   // bass
+      else if (voice == 1) w = std::sin(kTau * f * t) * (0.8 + 0.2 * std::sin(kTau * 0.5 * t));          // pad
+      else w = std::sin(kTau * f * t) + 0.35 * std::sin(kTau * 3.01 * f * t) * std::exp(-t / 0.08);      // bell
+      s[i] += float(amp * w * std::exp(-t / decay) * gate(t, 0, len, voice == 1 ? 0.08 : 0.004));
+    }
+  };
+  for (int b = 0; b < 4; ++b) {
+    double t0 = b * bar;
+    note(t0, 2 * beat - 0.02, hz(roots[b]), 0.45, 0.9, 0);
+    note(t0 + 2 * beat, beat - 0.02, hz(roots[b] + 7), 0.35, 0.5, 0);
+    note(t0 + 3 * beat, beat - 0.02, hz(roots[b] + 12), 0.3, 0.5, 0);
+    for (int k = 0; k < 3; ++k) note(t0, bar - 0.05, hz(chords[b][k] - 12), 0.07, 2.5, 1);
+    for (int e = 0; e < 8; ++e) {
+      int idx = e < 4 ? e : 7 - e;  // up and back down
+      note(t0 + e * beat / 2, beat / 2 - 0.01, hz(chords[b][idx]), 0.16, 0.35, 2);
+    }
+  }
+  normalise(*c, 0.45f);
+  return c;
+}
 }  // namespace
 
 double SoundClip::seconds() const { return double(samples.size()) / AudioSystem::kRate; }
@@ -268,7 +303,7 @@ float SoundClip::rms() const {
 
 std::map<std::string, std::shared_ptr<SoundClip>> synthesiseClips() {
   std::map<std::string, std::shared_ptr<SoundClip>> out;
-  for (auto c : {engineHum(), horn(), door(), call(), crash(), coin(), typing(), click(), parking(), complain(), footsteps(), music()})
+  for (auto c : {engineHum(), horn(), door(), call(), crash(), coin(), typing(), click(), parking(), complain(), footsteps(), music(), menuMusic()})
     out[c->name] = c;
   return out;
 }

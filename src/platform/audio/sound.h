@@ -28,7 +28,7 @@ struct SoundClip {
 //   "engine" (loop; pitch follows the bus), "horn" (loop while held), "door" (hiss + thunk),
 //   "call" (the conductor's two-tone whistle), "crash", "coin", "typing", "click",
 //   "parking" (reversing beeps, loop), "complain" (a grumbling voice), "footsteps" (loop),
-//   "music" (the menus' loop).
+//   "music" (the game scene's loop), "menu_music" (the start-up screen's and menus' loop).
 std::map<std::string, std::shared_ptr<SoundClip>> synthesiseClips();
 
 // A sound source on an entity. Switched on (component enabled, entity active) it plays when

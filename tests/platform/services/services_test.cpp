@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/prefs/prefs_store.h"
 #include "platform/services/services.h"
+#include "platform/ui/ui.h"
 
 using namespace cb;
 
@@ -45,38 +47,217 @@ class Services : public ::testing::Test {
   Engine engine;
 };
 
-TEST_F(Services, AdCallsAreTracedInOrder) {
+// Frames of unscaled time; `scale` is the game's time scale (0.0001 while paused).
+void runFor(Engine& engine, double seconds, double scale = 1) {
+  engine.setTimeScale(scale);
+  for (int i = 0; i < int(seconds * 60 + 0.5); ++i) engine.frame(1.0 / 60);
+}
+
+std::vector<std::string> calls(const std::vector<nlohmann::json>& lines) {
+  std::vector<std::string> names;
+  for (auto& c : lines) names.push_back(c["call"]);
+  return names;
+}
+
+TEST_F(Services, AdCallsAreTracedInOrderAndDrawnOnTheOverlay) {
+  engine.frame(0);
   AdMediation& ads = AdMediation::of(engine);
   EXPECT_EQ(&AdMediation::of(engine), &ads);  // one instance
   ads.init();
   ads.showBanner();
+  Entity* banner = engine.keptScene().findPath("/AdsOverlay/Banner");
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(banner->activeInHierarchy());
   ads.hideBanner();
+  EXPECT_FALSE(banner->activeInHierarchy());
+
   bool closed = false;
   ads.showInterstitial([&] { closed = true; });
-  bool watched = false;
-  ads.showRewarded([&](bool done) { watched = done; });
-  ads.settings.rewardedAvailable = false;
-  EXPECT_FALSE(ads.isRewardedAvailable());
-  bool called = false;
-  ads.showRewarded([&](bool done) {
-    called = true;
-    watched = done;
-  });
+  Entity* card = engine.keptScene().findPath("/AdsOverlay/Interstitial");
+  EXPECT_TRUE(card->activeInHierarchy());
+  runFor(engine, 10);
+  EXPECT_FALSE(closed);  // it waits for the player
+  engine.keptScene().findPath("/AdsOverlay/Interstitial/Close")->get<Button>()->click();
   EXPECT_TRUE(closed);
-  EXPECT_TRUE(called);
-  EXPECT_FALSE(watched);  // nothing to watch: no reward
+  EXPECT_FALSE(card->activeInHierarchy());
 
-  auto calls = trace("ad");
-  std::vector<std::string> names;
-  for (auto& c : calls) names.push_back(c["call"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"init", "show_banner", "hide_banner", "show_interstitial", "show_rewarded", "show_rewarded"}));
-  EXPECT_EQ(calls[1]["position"], "top");
-  EXPECT_EQ(calls[1]["type"], "smart");
-  EXPECT_EQ(calls[4]["completed"], true);
-  EXPECT_EQ(calls[5]["available"], false);
-  EXPECT_EQ(trace("log").size(), calls.size());  // and one log line each
+  auto lines = trace("ad");
+  EXPECT_EQ(calls(lines), (std::vector<std::string>{"init", "show_banner", "hide_banner", "show_interstitial"}));
+  EXPECT_EQ(lines[1]["position"], "top");
+  EXPECT_EQ(lines[1]["type"], "smart");
+  EXPECT_EQ(trace("log").size(), lines.size());  // and one log line each
   EXPECT_EQ(ads.interstitialCount(), 1);
-  EXPECT_FALSE(ads.bannerShown());
+}
+
+// The completion flag: true only for a video that ran to its end, in game time and also on the
+// pause card, where the game's clock all but stops.
+TEST_F(Services, RewardedVideoReportsCompletionOnlyWhenWatchedToTheEnd) {
+  struct {
+    const char* name;
+    double watch;       // seconds before the close button is pressed (< 0: never)
+    double timeScale;
+    bool autoClose;
+    bool completed;
+  } cases[] = {
+      {"runs to its end and closes itself", -1, 1, true, true},
+      {"runs to its end on the pause card", -1, 0.0001, true, true},
+      {"closed early", 2, 1, true, false},
+      {"closed after its end", 5.5, 1, false, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine e;
+    e.log().setQuiet(true);
+    e.frame(0);
+    AdMediation& ads = AdMediation::of(e);
+    ads.settings.rewardedLoadSeconds = 3;
+    ads.settings.rewardedVideoSeconds = 5;
+    ads.settings.rewardedAutoClose = c.autoClose;
+    ads.init();
+    EXPECT_FALSE(ads.isRewardedAvailable());
+    runFor(e, 3, c.timeScale);
+    ASSERT_TRUE(ads.isRewardedAvailable());
+
+    int calledWith = -1;
+    ads.showRewarded([&](bool done) { calledWith = done; });
+    EXPECT_EQ(calledWith, -1);  // the card is up; nothing yet
+    EXPECT_FALSE(ads.isRewardedAvailable());
+    if (c.watch >= 0) {
+      runFor(e, c.watch, c.timeScale);
+      EXPECT_EQ(calledWith, -1);
+      e.keptScene().findPath("/AdsOverlay/Rewarded/Close")->get<Button>()->click();
+    } else {
+      runFor(e, 4.9, c.timeScale);
+      EXPECT_EQ(calledWith, -1);
+      runFor(e, 0.2, c.timeScale);
+    }
+    EXPECT_EQ(calledWith, int(c.completed));
+    EXPECT_FALSE(ads.rewardedOpen());
+    // the next video loads afresh
+    EXPECT_FALSE(ads.isRewardedAvailable());
+    e.shutdown();
+  }
+}
+
+TEST_F(Services, RewardedVideoWhileLoadingPaysNothingAtOnce) {
+  engine.frame(0);
+  AdMediation& ads = AdMediation::of(engine);
+  ads.settings.rewardedLoadSeconds = 3;
+  ads.init();
+  int calledWith = -1;
+  ads.showRewarded([&](bool done) { calledWith = done; });
+  EXPECT_EQ(calledWith, 0);
+  Entity* card = engine.keptScene().findPath("/AdsOverlay/Rewarded");
+  EXPECT_TRUE(!card || !card->activeInHierarchy());
+  EXPECT_EQ(trace("ad").back()["available"], false);
+}
+
+// "Ads_Removed": the calls still show in the trace, marked, and nothing appears on screen.
+TEST_F(Services, AdsRemovedSilencesTheMediationPlacements) {
+  PrefsStore prefs;
+  engine.setPrefs(&prefs);
+  prefs.setInt("Ads_Removed", 1);
+  engine.frame(0);
+  AdMediation& ads = AdMediation::of(engine);
+  ads.settings.rewardedLoadSeconds = 0;
+  ads.init();
+  ads.showBanner();
+  bool closed = false;
+  ads.showInterstitial([&] { closed = true; });
+  int calledWith = -1;
+  EXPECT_FALSE(ads.isRewardedAvailable());
+  ads.showRewarded([&](bool done) { calledWith = done; });
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(calledWith, 0);
+  for (const char* p : {"/AdsOverlay/Banner", "/AdsOverlay/Interstitial", "/AdsOverlay/Rewarded"}) {
+    Entity* e = engine.keptScene().findPath(p);
+    EXPECT_TRUE(!e || !e->activeInHierarchy()) << p;
+  }
+  auto lines = trace("ad");
+  EXPECT_EQ(calls(lines), (std::vector<std::string>{"init", "show_banner", "show_interstitial", "show_rewarded"}));
+  for (auto& l : lines) EXPECT_EQ(l.value("silenced", false), true) << l.dump();
+  engine.shutdown();
+}
+
+TEST_F(Services, SdkObjectsLoadAfterTheLoadTimeAndFireTheirEvents) {
+  engine.frame(0);
+  MobileAds& sdk = MobileAds::of(engine);
+  sdk.settings.loadSeconds = 1;
+  bool ready = false;
+  sdk.initialize([&] { ready = true; });
+  EXPECT_TRUE(ready);
+
+  std::vector<std::string> events;
+  auto banner = sdk.createBanner("b", BannerView::Size::MediumRectangle, BannerView::Position::BottomLeft);
+  banner->events.loaded = [&] { events.push_back("banner loaded"); };
+  banner->loadAd(AdRequest{});
+  auto inter = sdk.createInterstitial("i");
+  inter->events = {.loaded = [&] { events.push_back("loaded"); },
+                   .failedToLoad = [&] { events.push_back("failed"); },
+                   .opening = [&] { events.push_back("opening"); },
+                   .closed = [&] { events.push_back("closed"); }};
+  inter->loadAd(AdRequest{});
+  inter->show();  // not loaded yet: nothing
+  auto broken = sdk.createInterstitial("");
+  broken->events.failedToLoad = [&] { events.push_back("no id: failed"); };
+  broken->loadAd(AdRequest{});
+  Entity* large = engine.keptScene().findPath("/AdsOverlay/SdkLargeBanner");
+  EXPECT_FALSE(large->activeInHierarchy());
+  runFor(engine, 1.05);
+  EXPECT_TRUE(large->activeInHierarchy());
+  ASSERT_TRUE(inter->isLoaded());
+  inter->show();
+  EXPECT_TRUE(engine.keptScene().findPath("/AdsOverlay/SdkInterstitial")->activeInHierarchy());
+  engine.keptScene().findPath("/AdsOverlay/SdkInterstitial/Close")->get<Button>()->click();
+  banner->destroy();
+  EXPECT_FALSE(large->activeInHierarchy());
+  EXPECT_EQ(events, (std::vector<std::string>{"banner loaded", "loaded", "no id: failed", "opening", "closed"}));
+  EXPECT_EQ(calls(trace("ad")), (std::vector<std::string>{"sdk_init", "sdk_banner", "sdk_banner", "sdk_interstitial", "sdk_interstitial",
+                                                          "sdk_show", "sdk_interstitial", "sdk_interstitial", "sdk_show", "sdk_destroy"}));
+}
+
+TEST_F(Services, CalendarDatesParseStrictly) {
+  struct {
+    const char* text;
+    bool ok;
+  } cases[] = {{"2026-12-24", true}, {"2024-02-29", true}, {"2026-02-29", false}, {"2026-13-01", false},
+               {"2026-1-01", false}, {"24.12.2026", false}, {"2026-12-24x", false}, {"", false}};
+  for (auto& c : cases) {
+    auto d = DailyRewards::parseDate(c.text);
+    EXPECT_EQ(d.has_value(), c.ok) << c.text;
+    if (d) EXPECT_EQ(DailyRewards::formatDate(*d), c.text);
+  }
+  EXPECT_EQ(*DailyRewards::parseDate("1970-01-02"), 1);
+}
+
+// One claim per calendar day, through the week and round again; a clock set back earns nothing.
+TEST_F(Services, CalendarGivesOneClaimPerDay) {
+  PrefsStore prefs;
+  engine.setPrefs(&prefs);
+  DailyRewards& dr = DailyRewards::of(engine);
+  std::vector<int> heard;
+  int id = dr.addClaimListener([&](int day) { heard.push_back(day); });
+  int today = *DailyRewards::parseDate("2026-12-24");
+  dr.setToday(today);
+  EXPECT_EQ(dr.claimableDay(), 1);
+  EXPECT_EQ(dr.claim(), 1);
+  EXPECT_EQ(dr.claim(), 0);  // the same day again
+  dr.setToday(today - 3);    // the clock set back
+  EXPECT_EQ(dr.claim(), 0);
+  dr.setToday(today);
+  EXPECT_EQ(dr.claim(), 0);
+  for (int d = 1; d <= 7; ++d) {
+    dr.setToday(today + d);
+    EXPECT_EQ(dr.claim(), d == 7 ? 1 : d + 1);  // day 7, then a new week
+  }
+  EXPECT_EQ(heard, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 1}));
+  dr.removeClaimListener(id);
+  dr.setToday(today + 30);
+  EXPECT_EQ(dr.claim(), 2);
+  EXPECT_EQ(heard.size(), 8u);
+  EXPECT_EQ(dr.prize(1).unit, "coins");
+  EXPECT_EQ(dr.prize(0).amount, 0);
+  engine.shutdown();
 }
 
 TEST_F(Services, OnlyWebUrlsAreHandedToTheDesktop) {

@@ -1,0 +1,153 @@
+// The ad manager on the start-up scene that holds it, run headless with save data in memory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ads/ads.h"
+#include "app/runtime.h"
+#include "platform/services/mobile_ads.h"
+#include "state/keys.h"
+
+using namespace cb;
+
+namespace {
+
+class Ads : public ::testing::Test {
+ protected:
+  ~Ads() override {
+    rt.reset();
+    std::error_code ec;
+    std::filesystem::remove(tracePath_, ec);
+  }
+  void boot(const std::function<void(Runtime&)>& before = {}) {
+    const char* tmp = std::getenv("CB_TEST_TMP");
+    std::filesystem::path dir = tmp ? tmp : std::filesystem::temp_directory_path().string();
+    std::filesystem::create_directories(dir);
+    tracePath_ = (dir / ("ads-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".trace")).string();
+    RuntimeOptions o;
+    o.headless = true;
+    o.memoryPrefs = true;
+    o.quiet = true;
+    o.scene = "Start";
+    o.tracePath = tracePath_;
+    rt = std::make_unique<Runtime>(o);
+    rt->prefs->setInt(keys::rate, 1);
+    if (before) before(*rt);
+    rt->start();
+    rt->step();
+    manager = rt->ui->findPath("/AdsManagers")->get<AdsManagers>();
+  }
+  void run(double seconds) {
+    for (int i = 0; i < int(seconds * 60 + 0.5) && rt->step(); ++i) {
+    }
+  }
+  std::vector<nlohmann::json> lines(const std::string& kind) {
+    rt->engine.trace().flush();
+    std::vector<nlohmann::json> out;
+    std::ifstream in(tracePath_);
+    for (std::string line; std::getline(in, line);) {
+      auto j = nlohmann::json::parse(line);
+      if (j["kind"] == kind) out.push_back(j);
+    }
+    return out;
+  }
+  std::vector<std::string> calls() {
+    std::vector<std::string> out;
+    for (auto& j : lines("ad"))
+      if (j["call"].get<std::string>().rfind("sdk_", 0) == 0) out.push_back(j["call"].get<std::string>() + (j.contains("op") ? ":" + j["op"].get<std::string>() : ""));
+    return out;
+  }
+  int logged(const char* text) {
+    int n = 0;
+    for (auto& j : lines("log")) n += j["text"] == text;
+    return n;
+  }
+  bool shown(const char* path) { return rt->ui->shown(path); }
+
+  std::unique_ptr<Runtime> rt;
+  AdsManagers* manager = nullptr;
+  std::string tracePath_;
+};
+
+TEST_F(Ads, WithEveryIdentifierItAsksForASmallBannerThatShowsOnceLoaded) {
+  boot();
+  // The shipped settings leave the app identifier empty: no banner at start.
+  EXPECT_EQ(calls(), (std::vector<std::string>{"sdk_init"}));
+  manager->appID = "test-app";
+  manager->onCreate();
+  EXPECT_EQ(calls(), (std::vector<std::string>{"sdk_init", "sdk_banner:create", "sdk_banner:load"}));
+  EXPECT_FALSE(shown("/AdsOverlay/SdkBanner"));
+  run(1.1);
+  EXPECT_TRUE(shown("/AdsOverlay/SdkBanner"));
+  EXPECT_EQ(logged("HandleAdLoaded event received"), 1);
+  // It outlives the start-up scene.
+  run(2.5);
+  EXPECT_EQ(rt->engine.activeSceneName(), "Daily Rewards Landscape");
+  EXPECT_EQ(rt->ui->findPath("/AdsManagers")->get<AdsManagers>(), manager);
+  EXPECT_TRUE(shown("/AdsOverlay/SdkBanner"));
+  manager->HideBanner();
+  EXPECT_FALSE(shown("/AdsOverlay/SdkBanner"));
+}
+
+TEST_F(Ads, AdsRemovedSilencesEveryRequestButNotTheSdkOrTheBackKey) {
+  boot([](Runtime& r) { r.prefs->setInt(keys::Ads_Removed, 1); });
+  manager->Show_Small_Banner();
+  manager->Show_Large_Banner();
+  manager->Show_Intersitial();
+  manager->Show_Reward_Video();
+  manager->appID = "test-app";
+  manager->onCreate();
+  run(1.5);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"sdk_init"}));
+  EXPECT_FALSE(shown("/AdsOverlay/SdkBanner"));
+  rt->input->keyDown("Escape");
+  rt->step();
+  EXPECT_TRUE(rt->engine.quitRequested());
+}
+
+// A slow network: the interstitial is asked for and shown at once, before it has loaded.
+TEST_F(Ads, InterstitialShowsOnlyWhenLoadedAtThatMoment) {
+  struct {
+    const char* name;
+    double load;
+    bool card;
+  } cases[] = {{"slow network", 1.0, false}, {"already cached", 0.0, true}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boot([&](Runtime& r) { MobileAds::of(r.engine).settings.loadSeconds = c.load; });
+    manager->Show_Intersitial();
+    rt->step();
+    EXPECT_EQ(shown("/AdsOverlay/SdkInterstitial"), c.card);
+    EXPECT_EQ(logged("HandleAdOpened event received"), c.card ? 1 : 0);
+    auto ads = lines("ad");
+    // not loaded: the show step does nothing at all
+    EXPECT_EQ(ads.back()["call"], c.card ? "sdk_show" : "sdk_interstitial");
+    if (c.card) {
+      ASSERT_TRUE(rt->ui->press("/AdsOverlay/SdkInterstitial/Close"));
+      rt->step();
+      EXPECT_FALSE(shown("/AdsOverlay/SdkInterstitial"));
+      EXPECT_EQ(logged("HandleAdClosed event received"), 1);
+    }
+  }
+}
+
+TEST_F(Ads, MediumRectangleSitsBottomLeft) {
+  boot([](Runtime& r) { MobileAds::of(r.engine).settings.loadSeconds = 0; });
+  manager->Show_Large_Banner();
+  rt->step();
+  EXPECT_TRUE(shown("/AdsOverlay/SdkLargeBanner"));
+  UiRect r;
+  ASSERT_TRUE(rt->ui->screenRect(rt->ui->findPath("/AdsOverlay/SdkLargeBanner"), r));
+  EXPECT_NEAR(r.x, 30, 2);
+  EXPECT_NEAR(r.y + r.h, 1080 - 40, 2);
+}
+
+}  // namespace

@@ -1,0 +1,459 @@
+// The main menu, the level pages and the bus store on the game's own "MainMenu" scene, run
+// headless with save data in memory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/runtime.h"
+#include "frontend/store.h"
+#include "platform/audio/sound.h"
+#include "platform/services/ad_mediation.h"
+#include "platform/services/web_links.h"
+#include "platform/ui/ui.h"
+#include "state/keys.h"
+
+using namespace cb;
+
+namespace {
+
+const std::string S = "/Menu/Store_panel";
+const std::string L = "/Menu/Level_panel";
+
+class Menu : public ::testing::Test {
+ protected:
+  static constexpr double kFrame = 1.0 / 60;
+
+  void TearDown() override {
+    if (!rt) return;
+    for (auto& j : trace("log")) EXPECT_NE(j.value("level", ""), "error") << j["text"];
+  }
+  ~Menu() override {
+    rt.reset();
+    std::error_code ec;
+    std::filesystem::remove(tracePath_, ec);
+  }
+
+  // The menu scene with the keys `keys` sets; "hom" = 1 opens it on the main panel.
+  void boot(const std::function<void(PrefsStore&)>& keys = {}, bool home = true) {
+    const char* tmp = std::getenv("CB_TEST_TMP");
+    std::filesystem::path dir = tmp ? tmp : std::filesystem::temp_directory_path().string();
+    std::filesystem::create_directories(dir);
+    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    tracePath_ = (dir / ("menu-" + name + ".trace")).string();
+    RuntimeOptions o;
+    o.headless = true;
+    o.memoryPrefs = true;
+    o.quiet = true;
+    o.scene = "MainMenu";
+    o.tracePath = tracePath_;
+    rt = std::make_unique<Runtime>(o);
+    WebLinks::of(rt->engine).launch = false;
+    Store::counter = 1;
+    if (home) prefs().setInt(keys::hom, 1);
+    if (keys) keys(prefs());
+    AdMediation::of(rt->engine).init();  // the start-up screen's work
+    rt->start();
+    rt->step();
+  }
+  bool runUntilPressable(const std::string& path, double seconds) {
+    return rt->runUntil([&] { return rt->ui->pressable(path); }, seconds);
+  }
+  // Opens the store from the main panel and lets it take a physics step.
+  void openStore() {
+    ASSERT_TRUE(press("/Menu/Main_panel/play"));
+    run(0.05);
+  }
+
+  PrefsStore& prefs() { return *rt->prefs; }
+  Engine& engine() { return rt->engine; }
+  int key(const char* k) { return prefs().getInt(k); }
+  void run(double seconds) {
+    int n = int(seconds / kFrame + 0.5);
+    for (int i = 0; i < n; ++i) rt->step();
+  }
+  Entity& at(const std::string& path) {
+    Entity* e = engine().scene()->findPath(path);
+    if (!e) throw std::runtime_error("no entity " + path);
+    return *e;
+  }
+  bool on(const std::string& path) { return at(path).activeInHierarchy(); }
+  bool press(const std::string& path) { return rt->ui->press(path); }
+  std::string text(const std::string& path) { return at(path).get<Text>()->text; }
+
+  std::vector<nlohmann::json> trace(const std::string& kind) {
+    engine().trace().flush();
+    std::vector<nlohmann::json> out;
+    std::ifstream in(tracePath_);
+    for (std::string line; std::getline(in, line);) {
+      auto j = nlohmann::json::parse(line, nullptr, false);
+      if (!j.is_discarded() && j.value("kind", "") == kind) out.push_back(std::move(j));
+    }
+    return out;
+  }
+  std::vector<std::string> adCalls() {
+    std::vector<std::string> out;
+    for (auto& j : trace("ad")) out.push_back(j["call"]);
+    return out;
+  }
+  double adAt(const std::string& call, int nth = 0) {
+    for (auto& j : trace("ad"))
+      if (j["call"] == call && nth-- == 0) return j["t"];
+    return -1;
+  }
+  int writesOf(const char* k) {
+    int n = 0;
+    for (auto& j : trace("pref"))
+      if (j["key"] == k) ++n;
+    return n;
+  }
+
+  std::unique_ptr<Runtime> rt;
+
+ private:
+  std::string tracePath_;
+};
+
+// ---------------------------------------------------------------- store
+
+struct PageCase {
+  int bus;
+  bool owned;
+  const char* label;
+};
+
+class StorePage : public Menu, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(StorePage, ShowsItsBusItsPanelAndItsPrice) {
+  const PageCase& c = GetParam();
+  boot([&](PrefsStore& p) {
+    if (c.owned && c.bus > 1) p.setInt(kStoreBuses[size_t(c.bus - 1)].key, 1);
+  });
+  Store::counter = c.bus;
+  openStore();
+  for (int k = 1; k <= 6; ++k) {
+    EXPECT_EQ(on("/turntable/upright/car" + std::to_string(k)), k == c.bus) << "car" << k;
+    EXPECT_EQ(on(S + "/info/spec" + std::to_string(k)), k == c.bus) << "spec" << k;
+  }
+  EXPECT_EQ(text(S + "/info/price/txt"), c.label);
+  EXPECT_EQ(on(S + "/info/select_btn"), c.owned);
+  EXPECT_EQ(on(S + "/info/buy_btn"), !c.owned);
+  EXPECT_EQ(key(keys::CarSelection), c.owned ? c.bus : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StorePage,
+                         ::testing::Values(PageCase{1, true, "FREE"}, PageCase{2, false, "1000"}, PageCase{3, false, "2000"},
+                                           PageCase{4, false, "3000"}, PageCase{5, false, "4000"}, PageCase{6, false, "5000"},
+                                           PageCase{4, true, "PURCHASED"}, PageCase{6, true, "PURCHASED"}));
+
+struct BuyCase {
+  int bus;
+  int coins;
+  bool bought;
+};
+
+class StoreBuy : public Menu, public ::testing::WithParamInterface<BuyCase> {};
+
+TEST_P(StoreBuy, PaysThePriceOrSaysNotEnough) {
+  const BuyCase& c = GetParam();
+  const StoreBus& b = kStoreBuses[size_t(c.bus - 1)];
+  boot([&](PrefsStore& p) { p.setInt(keys::Score, c.coins); });
+  Store::counter = c.bus;
+  openStore();
+  ASSERT_TRUE(press(S + "/info/buy_btn"));
+  std::string notice = c.bought ? S + "/purchase_txt" : S + "/fail_txt";
+  EXPECT_TRUE(on(notice));
+  EXPECT_EQ(key(b.key), c.bought ? 1 : 0);
+  EXPECT_EQ(key(keys::Score), c.bought ? c.coins - b.price : c.coins);
+  run(0.1);
+  EXPECT_EQ(text(S + "/info/price/txt"), c.bought ? "PURCHASED" : b.label);
+  EXPECT_EQ(key(keys::CarSelection), c.bought ? c.bus : 0);
+  EXPECT_EQ(text(S + "/coins/coin"), std::to_string(key(keys::Score)));
+  run(1.0);
+  EXPECT_FALSE(on(notice));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoreBuy,
+                         ::testing::Values(BuyCase{2, 1000, true}, BuyCase{2, 999, false}, BuyCase{6, 5000, true},
+                                           BuyCase{6, 4999, false}, BuyCase{4, -20, false}));
+
+TEST_F(Menu, ASecondBuyPressPaysNothingMore) {
+  boot([](PrefsStore& p) { p.setInt(keys::Score, 2500); });
+  Store::counter = 2;
+  openStore();
+  ASSERT_TRUE(press(S + "/info/buy_btn"));
+  Store* store = at(S).get<Store>();
+  store->Buy();  // the same tap again, before the page shows the bus as bought
+  run(0.1);
+  EXPECT_EQ(key(keys::Score), 1500);
+  EXPECT_EQ(key(keys::C2), 1);
+}
+
+struct RingCase {
+  int from;
+  int presses;  // + Next, - Previous, all within one physics step
+  int shown;
+};
+
+class StoreRing : public Menu, public ::testing::WithParamInterface<RingCase> {};
+
+TEST_P(StoreRing, BrowsingWrapsRoundTheSixBuses) {
+  const RingCase& c = GetParam();
+  boot();
+  Store::counter = c.from;
+  openStore();
+  Store* store = at(S).get<Store>();
+  for (int i = 0; i < std::abs(c.presses); ++i) c.presses > 0 ? store->Next() : store->Previous();
+  run(0.1);
+  EXPECT_EQ(Store::counter, c.shown);
+  for (int k = 1; k <= 6; ++k) {
+    EXPECT_EQ(on("/turntable/upright/car" + std::to_string(k)), k == c.shown) << "car" << k;
+    EXPECT_EQ(on(S + "/info/spec" + std::to_string(k)), k == c.shown) << "spec" << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoreRing,
+                         ::testing::Values(RingCase{6, 1, 1}, RingCase{1, -1, 6}, RingCase{6, 2, 2}, RingCase{1, -2, 5},
+                                           RingCase{3, -1, 2}, RingCase{5, -1, 4}, RingCase{2, 13, 3}));
+
+TEST_F(Menu, StoreWrapLogsOnceAndShowsTheFirstBus) {
+  boot();
+  Store::counter = 6;
+  openStore();
+  ASSERT_TRUE(press(S + "/next_btn"));
+  run(0.1);
+  int n = 0;
+  for (auto& j : trace("log")) n += j["text"] == "55555";
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(text(S + "/info/price/txt"), "FREE");
+  EXPECT_EQ(key(keys::CarSelection), 1);
+}
+
+TEST_F(Menu, DailyRewardsArePaidInOnlyOnce) {
+  boot([](PrefsStore& p) { p.setInt(keys::Score, 5); });
+  prefs().setInt(keys::MY_REWARD_KEY, 10);  // a claim of 10
+  openStore();
+  EXPECT_EQ(key(keys::Score), 15);
+  EXPECT_EQ(key(keys::dr), 2);
+  prefs().setInt(keys::MY_REWARD_KEY, 30);  // then one of 20
+  prefs().setInt(keys::hom, 1);
+  engine().loadScene("MainMenu");
+  run(0.05);
+  openStore();
+  EXPECT_EQ(key(keys::Score), 35);
+  prefs().setInt(keys::hom, 1);
+  engine().loadScene("MainMenu");
+  run(0.05);
+  openStore();  // nothing new claimed
+  EXPECT_EQ(key(keys::Score), 35);
+  EXPECT_EQ(key(keys::MY_REWARD_KEY), 30);  // still the running total
+}
+
+TEST_F(Menu, ASaveThatWasPaidInBeforeGetsNothingAgain) {
+  boot([](PrefsStore& p) {
+    p.setInt(keys::MY_REWARD_KEY, 100);
+    p.setInt(keys::dr, 2);
+    p.setInt(keys::Score, 7);
+  });
+  openStore();
+  EXPECT_EQ(key(keys::Score), 7);
+}
+
+TEST_F(Menu, RewardedVideoPaysFiftyOnceWhenWatchedToTheEnd) {
+  boot();
+  openStore();
+  ASSERT_TRUE(runUntilPressable(S + "/reward", 10));
+  ASSERT_TRUE(press(S + "/reward"));
+  EXPECT_TRUE(on(S + "/reward_panel"));
+  ASSERT_TRUE(press(S + "/reward_panel/card/watch"));
+  at(S).get<Store>()->ShowRewardedVideo();  // a second tap while the video plays
+  EXPECT_EQ(key(keys::Score), 0);           // nothing before the video has ended
+  run(AdMediation::of(engine()).effective().rewardedVideoSeconds + 1);
+  AdMediation::of(engine()).closeRewarded();
+  run(0.1);
+  EXPECT_EQ(key(keys::Score), 50);
+  EXPECT_FALSE(on(S + "/reward_panel"));
+  EXPECT_EQ(text(S + "/coins/coin"), "50");
+}
+
+TEST_F(Menu, RewardedVideoClosedEarlyPaysNothing) {
+  boot();
+  openStore();
+  ASSERT_TRUE(runUntilPressable(S + "/reward", 10));
+  press(S + "/reward");
+  press(S + "/reward_panel/card/watch");
+  run(1);
+  AdMediation::of(engine()).closeRewarded();
+  run(0.1);
+  EXPECT_EQ(key(keys::Score), 0);
+  EXPECT_TRUE(on(S + "/reward_panel"));
+}
+
+TEST_F(Menu, RewardedVideoEndingAfterTheMenuWasLeftStillPays) {
+  boot();
+  openStore();
+  ASSERT_TRUE(runUntilPressable(S + "/reward", 10));
+  press(S + "/reward");
+  press(S + "/reward_panel/card/watch");
+  engine().loadScene("MainMenu");  // the store that asked is gone when the video ends
+  run(AdMediation::of(engine()).effective().rewardedVideoSeconds + 1);
+  AdMediation::of(engine()).closeRewarded();
+  run(0.1);
+  EXPECT_EQ(key(keys::Score), 50);
+}
+
+// ---------------------------------------------------------------- level pages
+
+struct CoverCase {
+  int completed;
+  int open1, open2;  // covers hidden on each page (from position 10)
+};
+
+class LevelCovers : public Menu, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(LevelCovers, OpenEveryLevelUpToOneAboveTheLastCompleted) {
+  const CoverCase& c = GetParam();
+  boot([&](PrefsStore& p) { p.setInt(keys::Levels_cmp, c.completed); });
+  at(L).setActive(true);
+  run(0.05);
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(on(L + "/set1/lock" + std::to_string(k + 1)), k >= c.open1) << "level " << k + 1;
+    EXPECT_EQ(at(L + "/set2/lock" + std::to_string(k + 11)).activeSelf(), k >= c.open2) << "level " << k + 11;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LevelCovers,
+                         ::testing::Values(CoverCase{0, 1, 0}, CoverCase{9, 10, 0}, CoverCase{10, 10, 1}, CoverCase{20, 10, 10},
+                                           CoverCase{-3, 0, 0}, CoverCase{2147483647, 10, 10}));
+
+TEST_F(Menu, PageButtonsSwapThePages) {
+  boot();
+  at(L).setActive(true);
+  run(0.05);
+  ASSERT_TRUE(press(L + "/prev_btn"));
+  EXPECT_FALSE(on(L + "/set1"));
+  EXPECT_TRUE(on(L + "/set2"));
+  EXPECT_TRUE(on(L + "/nxt_btn"));
+  EXPECT_FALSE(on(L + "/prev_btn"));
+  ASSERT_TRUE(press(L + "/nxt_btn"));
+  EXPECT_TRUE(on(L + "/set1"));
+  EXPECT_FALSE(on(L + "/set2"));
+}
+
+// ---------------------------------------------------------------- main menu
+
+TEST_F(Menu, ChoosingALevelLoadsTheGameAfterTheInterstitial) {
+  boot([](PrefsStore& p) { p.setInt(keys::Levels_cmp, 6); });
+  at("/Menu/Main_panel").setActive(false);
+  at(L).setActive(true);
+  run(0.05);
+  double t0 = engine().time().time;
+  ASSERT_TRUE(press(L + "/set1/level7"));
+  press(L + "/set1/level7");  // a double tap loads once
+  EXPECT_EQ(key(keys::Levels), 7);
+  EXPECT_TRUE(on("/Menu/Loading_panel"));
+  EXPECT_FALSE(on(L));
+  rt->runUntil([&] { return engine().scene()->name == "GamePlay"; }, 5);
+  ASSERT_EQ(engine().scene()->name, "GamePlay");
+  EXPECT_NEAR(adAt("show_interstitial") - t0, 1.0, 0.05);
+  EXPECT_NEAR(adAt("hide_banner") - t0, 3.0, 0.05);
+  int interstitials = 0;
+  for (auto& c : adCalls()) interstitials += c == "show_interstitial";
+  EXPECT_EQ(interstitials, 1);
+}
+
+TEST_F(Menu, ALockedLevelIsNotStarted) {
+  boot();
+  at("/Menu/Main_panel").setActive(false);
+  at(L).setActive(true);
+  run(0.05);
+  // The cover takes a finger's touches; a tap that reaches the button anyway changes nothing.
+  press(L + "/set1/level5");
+  run(0.1);
+  EXPECT_EQ(writesOf(keys::Levels), 0);
+  EXPECT_FALSE(on("/Menu/Loading_panel"));
+}
+
+TEST_F(Menu, FirstStartShowsTheControlChoiceAndTheBanner) {
+  boot({}, false);
+  EXPECT_TRUE(on("/Menu/controls_panel"));
+  EXPECT_FALSE(on("/Menu/Main_panel"));
+  EXPECT_EQ(key(keys::Music), 2);
+  EXPECT_EQ(adCalls(), (std::vector<std::string>{"init", "show_banner"}));
+  ASSERT_TRUE(runUntilPressable("/Menu/controls_panel/right", 3));
+  press("/Menu/controls_panel/right");
+  EXPECT_EQ(key(keys::Control), 1);
+  EXPECT_TRUE(on("/Menu/Main_panel"));
+}
+
+TEST_F(Menu, HomeOpensTheMainPanel) {
+  boot();
+  EXPECT_FALSE(on("/Menu/controls_panel"));
+  EXPECT_TRUE(on("/Menu/Main_panel"));
+  EXPECT_EQ(key(keys::hom), 0);
+  EXPECT_EQ(text("/Menu/coins/score_txt"), "0");
+}
+
+TEST_F(Menu, MusicSwitchAndVolumeAreKeptSideBySide) {
+  boot([](PrefsStore& p) { p.setFloat(keys::Music, 0.3f); });
+  EXPECT_FLOAT_EQ(prefs().getFloat(keys::Music), 0.3f);  // the menu's integer did not take its place
+  SoundSource* music = at("/Audio").get<SoundSource>();
+  EXPECT_TRUE(music->enabled());
+  ASSERT_TRUE(press("/Menu/Main_panel/settings"));
+  ASSERT_TRUE(press("/Menu/Setting_panel/card/music/Music_off"));
+  run(0.05);
+  EXPECT_FALSE(music->enabled());
+  EXPECT_TRUE(on("/Menu/Setting_panel/card/music/Music_on"));
+  EXPECT_FALSE(on("/Menu/Setting_panel/card/music/Music_off"));
+  EXPECT_FLOAT_EQ(prefs().getFloat(keys::Music), 0.3f);
+  // the choice holds when the menu starts again
+  engine().loadScene("MainMenu");
+  run(0.05);
+  EXPECT_EQ(key(keys::Music), 1);
+  EXPECT_FALSE(at("/Audio").get<SoundSource>()->enabled());
+}
+
+TEST_F(Menu, SoundAndSteeringFollowTheirKeys) {
+  boot();
+  press("/Menu/Main_panel/settings");
+  const std::string c = "/Menu/Setting_panel/card";
+  SoundSource* sfx = at("/MainMenu/sfx").get<SoundSource>();
+  ASSERT_TRUE(press(c + "/sound/sound_off"));
+  run(0.05);
+  EXPECT_FALSE(sfx->enabled());
+  EXPECT_TRUE(on(c + "/sound/sound_on"));
+  ASSERT_TRUE(press(c + "/tilt"));
+  EXPECT_EQ(prefs().getString(keys::Steering), "tilt");
+  run(0.05);
+  EXPECT_TRUE(on(c + "/tilt/tilt_img"));
+  EXPECT_FALSE(on(c + "/steering/stering_img"));
+  EXPECT_FALSE(on(c + "/button/btn_img"));
+}
+
+TEST_F(Menu, ExitAsksWithAnInterstitialAndYesQuits) {
+  boot();
+  ASSERT_TRUE(press("/Menu/Main_panel/exit"));
+  EXPECT_TRUE(on("/Menu/Exit_panel"));
+  EXPECT_EQ(adCalls().back(), "show_interstitial");
+  AdMediation::of(engine()).closeInterstitial();
+  run(0.05);
+  ASSERT_TRUE(press("/Menu/Exit_panel/card/no"));
+  EXPECT_TRUE(on("/Menu/Main_panel"));
+  press("/Menu/Main_panel/exit");
+  AdMediation::of(engine()).closeInterstitial();
+  run(0.05);
+  ASSERT_TRUE(press("/Menu/Exit_panel/card/yes"));
+  EXPECT_TRUE(engine().quitRequested());
+}
+
+}  // namespace

@@ -1,0 +1,408 @@
+"""The main-menu scene "MainMenu": a bus station in the evening sun behind the menu's panels,
+the store's turntable with the six buses, and every panel of the menu.
+
+Paths the code and the bot rely on: /MainMenu (MainMenu), /Menu/<panel> for the panels,
+/Menu/Store_panel (Store), /Menu/Level_panel (Levels) with pages set1 and set2 whose children
+10-19 are the lock covers, /Audio (the one "Audio" entity, the menu music).
+"""
+import copy
+
+import buses
+from hud import GOLD, GREEN, RED, BLUE, WHITE, PANEL, DIM, icon_button, pill_button, notice
+from materials import all_materials
+from util import button, ent, fill, image, inst, look_rot, part, text, ui
+
+MM = "/MainMenu"
+M = "/Menu"
+STORE = M + "/Store_panel"
+LEVELS = M + "/Level_panel"
+CARD = (0.1, 0.13, 0.22, 0.96)
+SOFT = (0.8, 0.85, 0.95, 1)
+ORANGE = (0.95, 0.55, 0.1, 1)
+
+# The six buses of the store: body, paint, door slot 2 (None: the body's own), name, figures.
+BUSES = [
+    (buses.BUS1, None, None, "CITY RUNNER", "Yellow line", (62, 12000, 38)),
+    (buses.BUS1, "bus1_m_b", "bus1_m_d1", "GREEN LINE", "Park & ride", (64, 11800, 38)),
+    (buses.BUS1, "bus1_m_b1new", "bus1_m_d1new", "RED EXPRESS", "Express", (68, 11600, 36)),
+    (buses.BUS2, None, None, "COACH CLASSIC", "Intercity", (58, 13500, 52)),
+    (buses.BUS2, "bus2_m_b", "bus2_m_b", "BLUE COACH", "Airport", (61, 13300, 52)),
+    (buses.BUS2, "bus2_m_bnew", "bus2_m_bnew", "NIGHT COACH", "Night line", (66, 13100, 50)),
+]
+
+
+# ---------------------------------------------------------------- 3D: station and turntable
+
+def _meshes_only(e):
+    """A bus body for show: its meshes, none of the game scene's behaviour."""
+    e = copy.deepcopy(e)
+    comps = [c for c in e.get("components", []) if c["type"] == "MeshRenderer"]
+    if comps:
+        e["components"] = comps
+    else:
+        e.pop("components", None)
+    if "children" in e:
+        e["children"] = [_meshes_only(c) for c in e["children"]]
+    e.pop("tag", None)
+    e.pop("layer", None)
+    return e
+
+
+def _repaint(e, spec, paint, door):
+    if not paint:
+        return
+    for c in e.get("components", []):
+        if c["type"] != "MeshRenderer":
+            continue
+        mats = c["materials"]
+        if e["name"] in ("body", "door2"):
+            mats[0] = paint
+        elif e["name"] == "door1":
+            if spec is buses.BUS1:
+                mats[0] = paint
+            mats[2] = door
+    for ch in e.get("children", []):
+        _repaint(ch, spec, paint, door)
+
+
+def show_bus(n):
+    spec, paint, door = BUSES[n - 1][:3]
+    kids = [_meshes_only(k) for k in buses._body(spec, spec is buses.BUS2)]
+    for k in kids:
+        _repaint(k, spec, paint, door)
+    return ent("car%d" % n, active=(n == 1), children=kids)
+
+
+def turntable():
+    """The buses stand on a disc that turns (Rotation spins about the entity's own z axis, so the
+    disc's frame is tipped up and the buses tipped back)."""
+    return ent("turntable", pos=[0, 0.12, 0], rot=[-90, 0, 0], comps=[{"type": "Rotation", "rotate_value": 0.35}], children=[
+        ent("upright", rot=[90, 0, 0], children=[
+            part("disc", "cylinder", [0, -0.06, 0], [15, 0.12, 15], ["chrome", "depot_floor"]),
+            part("rim", "cylinder", [0, -0.1, 0], [15.6, 0.1, 15.6], ["hazard"], shadow=False),
+        ] + [show_bus(n) for n in range(1, 7)]),
+    ])
+
+
+def station():
+    """The bus station behind the menu: forecourt, platforms with shelters, lamps, trees, and the
+    town beyond."""
+    kids = [
+        part("ground", "plane", [0, 0, -20], [260, 1, 200], ["grass"], shadow=False),
+        part("forecourt", "box", [0, 0.01, -4], [70, 0.02, 34], ["depot_floor"], shadow=False),
+        part("road", "box", [0, 0.015, 22], [200, 0.02, 14], ["road"], shadow=False, rot=[0, 90, 0]),
+        part("platform", "box", [0, 0.15, -16], [64, 0.3, 6], ["sidewalk"]),
+        part("platform_edge", "box", [0, 0.31, -13.1], [64, 0.02, 0.25], ["paint_yellow"], shadow=False),
+        part("canopy", "box", [0, 4.6, -16.5], [60, 0.25, 7.5], ["pole"]),
+        part("canopy_sign", "box", [0, 5.2, -12.8], [14, 1.1, 0.2], ["sign_blue"], shadow=False),
+    ]
+    for i, x in enumerate(range(-28, 29, 8)):
+        kids.append(part("column%d" % i, "cylinder", [x, 2.4, -19.5], [0.35, 4.5, 0.35], ["chrome"]))
+    for i, x in enumerate((-20, 0, 20)):
+        kids.append(inst("stop_shelter", "shelter%d" % i, [x - 4.4, 0.3, -13.5], [0, 0, 0]))
+    for i, x in enumerate((-34, -12, 12, 34)):
+        kids.append(inst("street_lamp", "lamp%d" % i, [x, 0, -9.5], [0, 90, 0]))
+    for i, (x, z) in enumerate(((-40, -8), (40, -6), (-46, 6), (46, 8), (-30, -26), (30, -27))):
+        kids.append(inst("tree", "tree%d" % i, [x, 0, z]))
+    town = [("building", -48, -50, "fac_cream"), ("building_tiered", -22, -56, None), ("building", 4, -58, "fac_steel"),
+            ("building_pitched", 26, -46, None), ("building", 50, -54, "fac_terracotta"),
+            ("building_tiered", 74, -40, None), ("building", -74, -36, "fac_sage")]
+    for i, (pf, x, z, mat) in enumerate(town):
+        set_ = {"body": {"components": {"MeshRenderer": {"materials": [mat, "roof_flat"]}}}} if mat else None
+        kids.append(inst(pf, "house%d" % i, [x, 0, z], set_=set_))
+    return ent("station", active=False, children=kids)
+
+
+# ---------------------------------------------------------------- interface pieces
+
+def card(name, size, pos=(0, 0), children=None, color=CARD, amin=(0.5, 0.5), active=None):
+    return ui(name, amin, amin, pos, size, [image("panel", color)], children, active=active)
+
+
+def title(t, y=-10, color=GOLD, w=760):
+    return ui("ribbon", (0.5, 1), (0.5, 1), (0, y), (w, 120), [image("rounded", color, raycast=False)], [
+        fill("title", [text(t, 60, WHITE)])])
+
+
+def label(name, t, pos, size, font=36, color=WHITE, align="center", amin=(0.5, 0.5), bold=True):
+    return ui(name, amin, amin, pos, size, [text(t, font, color, align, bold)])
+
+
+def screen(name, children, active=False, dim=True, comps=None):
+    return ui(name, (0, 0), (1, 1), (0, 0), (0, 0), ([image("", DIM)] if dim else []) + (comps or []), children, active=active)
+
+
+def coin_pill(name, value_name, pos, amin=(1, 1)):
+    return ui(name, amin, amin, pos, (330, 96), [image("pill", PANEL, raycast=False)], [
+        ui("icon", (0, 0.5), (0, 0.5), (52, 0), (60, 60), [image("coin", GOLD, raycast=False)]),
+        ui(value_name, (0, 0), (1, 1), (20, 0), (-120, 0), [text("0", 48, GOLD, "middle right")]),
+    ])
+
+
+def mm_pill(name, pos, size, t, sprite, color, action, target=MM, amin=(0.5, 0.5), active=None, font=40, arg=None):
+    e = pill_button(name, pos, size, t, sprite, color, action, target=target, amin=amin, active=active, font=font)
+    if arg is not None:
+        e["components"][2]["arg"] = arg
+    return e
+
+
+# ---------------------------------------------------------------- panels
+
+def controls_panel():
+    """The control-layout choice; slides in from the left when the menu starts."""
+    def choice(name, x, action, t, sub, sprite):
+        return ui(name, (0.5, 0.5), (0.5, 0.5), (x, -40), (560, 520), [image("panel", CARD), button(MM, action)], [
+            ui("art", (0.5, 1), (0.5, 1), (0, -190), (260, 260), [image("circle", (1, 1, 1, 0.08), raycast=False)], [
+                fill("icon", [image(sprite, GOLD, raycast=False)])]),
+            label("name", t, (0, -390), (520, 70), 48, WHITE, amin=(0.5, 1)),
+            label("sub", sub, (0, -450), (520, 50), 30, SOFT, amin=(0.5, 1), bold=False),
+        ])
+    return ui("controls_panel", (0, 0), (1, 1), (-2160, 0), (0, 0), [image("", DIM), {"type": "MovePanelLeftToRight", "enabled": False}], [
+        label("head", "CHOOSE YOUR CONTROLS", (0, -190), (1400, 100), 72, WHITE, amin=(0.5, 1)),
+        choice("left", -320, "Left", "STEERING WHEEL", "Wheel on the left, pedals on the right", "steering"),
+        choice("right", 320, "Right", "ARROW BUTTONS", "Arrows on the left, pedals on the right", "arrow_right"),
+    ])
+
+
+def main_panel():
+    small = [("settings", "gear", "Setting", BLUE), ("daily", "gift", "DailyReward", ORANGE), ("rate", "star", "Rate", GOLD),
+             ("more", "plus", "More", BLUE), ("other", "bus", "Ad", GREEN), ("privacy", "info", "privacy", PANEL),
+             ("exit", "close", "Exit", RED)]
+    row = []
+    for i, (n, sprite, action, color) in enumerate(small):
+        x = (i - (len(small) - 1) / 2) * 150
+        row.append(icon_button(n, (0.5, 0), (x, 120), (124, 124), sprite, action, color=color, target=MM))
+    return ui("Main_panel", (0, 0), (1, 1), (0, 0), (0, 0), [], [
+        ui("logo", (0, 0.5), (0, 0.5), (470, 170), (820, 300), [image("panel", (0.06, 0.08, 0.14, 0.82), raycast=False)], [
+            label("city", "CITY BUS", (0, 40), (800, 150), 136, GOLD),
+            label("sub", "DRIVER  -  20 ROUTES THROUGH TOWN", (0, -70), (800, 60), 32, WHITE),
+        ]),
+        mm_pill("play", (470, -110), (520, 150), "PLAY", "play", GREEN, "Play", amin=(0, 0.5), font=64),
+    ] + row, active=False)
+
+
+def setting_panel():
+    def switch(name, y, t, sprite, off_name, on_name, off_action, on_action):
+        return ui(name, (0.5, 1), (0.5, 1), (0, y), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+            ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image(sprite, GOLD, raycast=False)]),
+            label("label", t, (270, 0), (300, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
+            # shown while it is on: pressing it switches off
+            ui(off_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 86), [image("rounded", GREEN), button(MM, off_action)], [
+                fill("label", [text("ON", 40, WHITE)])]),
+            ui(on_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 86), [image("rounded", (0.45, 0.47, 0.52, 1)), button(MM, on_action)], [
+                fill("label", [text("OFF", 40, WHITE)])], active=False),
+        ])
+
+    def mode(name, x, t, sprite, action, mark):
+        return ui(name, (0.5, 1), (0.5, 1), (x, -595), (220, 190), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
+            ui("icon", (0.5, 1), (0.5, 1), (0, -70), (100, 100), [image(sprite, WHITE, raycast=False)]),
+            label("label", t, (0, 30), (210, 44), 28, SOFT, amin=(0.5, 0)),
+            fill(mark, [image("ring", GOLD, raycast=False)], active=(mark == "stering_img")),
+        ])
+    body = card("card", (920, 860), (0, -60), [
+        title("SETTINGS", color=BLUE),
+        switch("music", -150, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
+        switch("sound", -265, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
+        ui("volume", (0.5, 1), (0.5, 1), (0, -380), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+            ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("speaker", GOLD, raycast=False)]),
+            label("label", "VOLUME", (230, 0), (200, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
+            ui("slider", (1, 0.5), (1, 0.5), (-215, 0), (400, 56),
+               [image("pill", (0.25, 0.28, 0.36, 1)), {"type": "Slider", "value": 1.0, "target": "/Audio", "action": "SetVolume"}], [
+                   ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)]),
+               ]),
+        ]),
+        label("steer_head", "STEERING", (0, -470), (700, 50), 34, SOFT, amin=(0.5, 1)),
+        mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
+        mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
+        mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
+        mm_pill("back", (0, 70), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
+    ])
+    return screen("Setting_panel", [body])
+
+
+def exit_panel():
+    return screen("Exit_panel", [card("card", (860, 520), (0, 0), [
+        title("LEAVING?", color=RED),
+        label("q", "Do you really want to quit?", (0, 40), (780, 80), 44, WHITE),
+        mm_pill("yes", (-180, 100), (300, 120), "YES", "check", RED, "Yes", amin=(0.5, 0)),
+        mm_pill("no", (180, 100), (300, 120), "NO", "close", GREEN, "No", amin=(0.5, 0)),
+    ])])
+
+
+def spec_panel(n):
+    spec, _, _, name, line, (kmh, kg, seats) = BUSES[n - 1]
+    bars = []
+    for i, (k, v, frac) in enumerate((("SPEED", "%d km/h" % kmh, kmh / 70.0), ("WEIGHT", "%.1f t" % (kg / 1000.0), kg / 14000.0),
+                                       ("SEATS", "%d" % seats, seats / 56.0))):
+        y = -200 - i * 88
+        bars.append(ui("row%d" % i, (0.5, 1), (0.5, 1), (0, y), (560, 80), [], [
+            label("k", k, (110, 18), (220, 40), 28, SOFT, "middle left", amin=(0, 0.5)),
+            label("v", v, (-110, 18), (220, 40), 28, WHITE, "middle right", amin=(1, 0.5)),
+            ui("bar", (0, 0.5), (1, 0.5), (0, -20), (0, 16), [image("pill", (1, 1, 1, 0.12), raycast=False)], [
+                ui("fill", (0, 0), (frac, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)])]),
+        ]))
+    return ui("spec%d" % n, (0, 0), (1, 1), (0, 0), (0, 0), [], [
+        label("name", name, (0, -40), (600, 80), 54, GOLD, amin=(0.5, 1)),
+        label("line", line.upper() + ("  -  MODEL 2" if spec is buses.BUS2 else "  -  MODEL 1"), (0, -110), (600, 50), 28, SOFT,
+              amin=(0.5, 1), bold=False),
+    ] + bars, active=(n == 1))
+
+
+def store_panel():
+    S = STORE
+    info = ui("info", (0, 0.5), (0, 0.5), (400, -40), (640, 700), [image("panel", CARD)],
+              [spec_panel(n) for n in range(1, 7)] + [
+                  ui("price", (0.5, 0), (0.5, 0), (0, 205), (440, 90), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
+                      ui("icon", (0, 0.5), (0, 0.5), (50, 0), (56, 56), [image("coin", GOLD, raycast=False)]),
+                      ui("txt", (0, 0), (1, 1), (25, 0), (-90, 0), [text("FREE", 46, GOLD)]),
+                  ]),
+                  pill_button("buy_btn", (0, 85), (400, 110), "BUY", "cart", ORANGE, "Buy", target=S, amin=(0.5, 0), active=False),
+                  pill_button("select_btn", (0, 85), (400, 110), "SELECT", "check", GREEN, "Select", target=S, amin=(0.5, 0)),
+              ])
+    offer = screen("reward_panel", [card("card", (860, 540), (0, 0), [
+        title("FREE COINS", color=ORANGE),
+        ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 70), (120, 120), [image("video", GOLD, raycast=False)]),
+        label("q", "Watch a short video to earn 50 coins", (0, -40), (800, 70), 40, WHITE),
+        pill_button("watch", (-170, 90), (320, 120), "WATCH", "play", GREEN, "ShowRewardedVideo", target=S, amin=(0.5, 0)),
+        pill_button("no", (190, 90), (280, 120), "LATER", "close", BLUE, "No", target=S, amin=(0.5, 0)),
+    ])])
+    return ui("Store_panel", (0, 0), (1, 1), (0, 0), (0, 0), [], [
+        label("head", "BUS STORE", (430, -160), (700, 90), 68, WHITE, "middle left", amin=(0, 1)),
+        coin_pill("coins", "coin", (-230, -150)),
+        # the bus on the turntable sits right of the card, between the two arrows
+        icon_button("prev_btn", (0, 0.5), (830, 20), (130, 130), "chevron_left", "Previous", target=S),
+        icon_button("next_btn", (1, 0.5), (-120, 20), (130, 130), "chevron_right", "Next", target=S),
+        info,
+        icon_button("back", (0, 0), (110, 110), (124, 124), "back", "Back_Mode", color=BLUE, target=S),
+        pill_button("reward", (-280, 110), (500, 120), "FREE COINS +50", "video", ORANGE, "yes", target=S, amin=(1, 0)),
+        notice("purchase_txt", (170, -860), (760, 92), "PURCHASED!  Enjoy your new bus", GREEN, "check"),
+        notice("fail_txt", (170, -860), (760, 92), "Not enough coins", RED, "cross"),
+        ent("rewardassign", comps=[{"type": "Controls", "enabled": False}]),
+        offer,
+    ], active=False) | {"components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+        dict(store_component(), type="Store")]}
+
+
+def store_component():
+    S = STORE
+    c = {"sound": "/Audio", "txt": S + "/info/price/txt", "coin": S + "/coins/coin",
+         "next_btn": S + "/next_btn", "prev_btn": S + "/prev_btn", "buy_btn": S + "/info/buy_btn",
+         "select_btn": S + "/info/select_btn", "reward": S + "/reward", "reward_panel": S + "/reward_panel",
+         "purchase_txt": S + "/purchase_txt", "fail_txt": S + "/fail_txt", "store_panel": S,
+         "mod_panel": M + "/Mod_panel", "main_panel": M + "/Main_panel", "rewardassign": S + "/rewardassign"}
+    for n in range(1, 7):
+        c["car%d" % n] = "/turntable/upright/car%d" % n
+        c["spec%d" % n] = S + "/info/spec%d" % n
+    return c
+
+
+def mod_panel():
+    def mode(name, x, t, sub, sprite, color, action):
+        return ui(name, (0.5, 0.5), (0.5, 0.5), (x, -30), (560, 520), [image("panel", CARD), button(MM, action)], [
+            ui("art", (0.5, 1), (0.5, 1), (0, -180), (240, 240), [image("circle", color, raycast=False)], [
+                ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (140, 140), [image(sprite, WHITE, raycast=False)])]),
+            label("name", t, (0, -370), (520, 70), 52, WHITE, amin=(0.5, 1)),
+            label("sub", sub, (0, -440), (520, 50), 30, SOFT, amin=(0.5, 1), bold=False),
+        ])
+    return screen("Mod_panel", [
+        label("head", "CHOOSE A MODE", (0, -170), (1200, 100), 72, WHITE, amin=(0.5, 1)),
+        mode("levels", -320, "CAREER", "20 routes against the clock", "clock", GREEN, "LevelMod"),
+        mode("free", 320, "FREE DRIVE", "The whole town, no clock", "steering", BLUE, "OpenMod"),
+        icon_button("back", (0, 0), (110, 110), (124, 124), "back", "ModBack", color=BLUE, target=MM),
+    ])
+
+
+def level_page(name, first, active):
+    buttons, covers = [], []
+    for k in range(10):
+        n = first + k
+        x = (k % 5 - 2) * 250
+        y = 130 - (k // 5) * 270
+        b = ui("level%d" % n, (0.5, 0.5), (0.5, 0.5), (x, y), (210, 210), [image("rounded", BLUE), button(MM, "Levelselection", arg=n)], [
+            label("n", str(n), (0, 16), (200, 120), 96, WHITE),
+            ui("stars", (0.5, 0), (0.5, 0), (0, 34), (150, 36), [image("pill", (0, 0, 0, 0.25), raycast=False)], [
+                fill("t", [text("LEVEL", 24, SOFT)])]),
+        ])
+        buttons.append(b)
+        # A cover takes the touches meant for the button under it.
+        covers.append(ui("lock%d" % n, (0.5, 0.5), (0.5, 0.5), (x, y), (214, 214), [image("rounded", (0.12, 0.14, 0.2, 0.99))], [
+            ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 12), (90, 90), [image("lock", (0.75, 0.78, 0.85, 1), raycast=False)]),
+            label("n", str(n), (0, 28), (200, 40), 30, (0.6, 0.63, 0.7, 1), amin=(0.5, 0)),
+        ]))
+    return ui(name, (0.5, 0.5), (0.5, 0.5), (0, -60), (1300, 560), [], buttons + covers, active=active)
+
+
+def level_panel():
+    L = LEVELS
+    comp = {"type": "Levels", "set1": L + "/set1", "set2": L + "/set2", "nxt_btn": L + "/nxt_btn", "prev_btn": L + "/prev_btn"}
+    return screen("Level_panel", [
+        label("head", "SELECT LEVEL", (0, -160), (1200, 100), 72, WHITE, amin=(0.5, 1)),
+        level_page("set1", 1, True),
+        level_page("set2", 11, False),
+        # each leads to the other page
+        icon_button("prev_btn", (1, 0.5), (-150, -60), (130, 130), "chevron_right", "Previous", target=L),
+        icon_button("nxt_btn", (0, 0.5), (150, -60), (130, 130), "chevron_left", "Next", target=L, active=False),
+        icon_button("back", (0, 0), (110, 110), (124, 124), "back", "Back", color=BLUE, target=MM),
+    ], comps=[comp])
+
+
+def loading_panel():
+    return screen("Loading_panel", [
+        ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 90), (200, 200), [image("bus", GOLD, raycast=False)]),
+        label("t", "LOADING...", (0, -60), (900, 110), 80, WHITE),
+        ui("bar", (0.5, 0.5), (0.5, 0.5), (0, -170), (800, 30), [image("pill", (1, 1, 1, 0.15), raycast=False)], [
+            ui("fill", (0, 0), (0.7, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)])]),
+        label("tip", "Tip: open the doors only when the bus stands at the stop", (0, -260), (1400, 60), 34, SOFT, bold=False),
+    ], comps=[], dim=False) | {"components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}, image("", (0.05, 0.07, 0.12, 1))]}
+
+
+# ---------------------------------------------------------------- the scene
+
+def main_menu_scene():
+    mm = {"type": "MainMenu", "station": "/station", "sound": "/MainMenu/sfx", "score_txt": M + "/coins/score_txt"}
+    for k in ("Main_panel", "controls_panel", "Exit_panel", "Level_panel", "Setting_panel", "Mod_panel", "Store_panel",
+              "Loading_panel"):
+        mm[k] = M + "/" + k
+    sp = M + "/Setting_panel/card"
+    mm.update({"stering_img": sp + "/steering/stering_img", "btn_img": sp + "/button/btn_img", "tilt_img": sp + "/tilt/tilt_img",
+               "Music_off": sp + "/music/Music_off", "Music_on": sp + "/music/Music_on",
+               "sound_off": sp + "/sound/sound_off", "sound_on": sp + "/sound/sound_on"})
+    eye = [0.0, 5.2, 19.0]
+    menu = {"name": "Menu", "components": [{"type": "Canvas", "sortOrder": 2}], "children": [
+        main_panel(),
+        store_panel(),
+        mod_panel(),
+        level_panel(),
+        setting_panel(),
+        exit_panel(),
+        controls_panel(),
+        loading_panel(),
+        # always on top of the panels: the player's coins
+        coin_pill("coins", "score_txt", (-230, -150)) | {"active": True},
+    ]}
+    # The store's own coin label sits where the menu's is; the menu's hides under the store.
+    return {
+        "name": "MainMenu",
+        "settings": {"render": {"sunDirection": [-0.45, 0.55, 0.7], "sunColor": [1.0, 0.86, 0.68],
+                                "skyZenith": [0.28, 0.45, 0.75], "skyHorizon": [0.95, 0.78, 0.6]}},
+        "materials": all_materials(),
+        "entities": [
+            ent("MainMenu", comps=[mm], children=[
+                ent("sfx", comps=[{"type": "SoundSource", "clip": "coin", "spatial": False, "playOnShown": False}]),
+            ]),
+            {"name": "Audio", "tag": "Audio", "components": [
+                {"type": "SoundSource", "clip": "menu_music", "loop": True, "music": True, "spatial": False, "volume": 0.6},
+                {"type": "VolumeValueChange", "sound": "."}]},
+            ent("Main Camera", pos=eye, rot=look_rot(eye, [-3.2, 2.4, 0.0]), comps=[{"type": "Camera", "fov": 50}]),
+            station(),
+            turntable(),
+            menu,
+        ],
+    }
+
+
+def write_menu(write, content_dir):
+    import os
+    write(os.path.join(content_dir, "scenes", "MainMenu.json"), main_menu_scene())
