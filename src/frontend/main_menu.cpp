@@ -36,9 +36,8 @@ void MainMenu::onBegin() {
   e.setTimeScale(1);
   if (auto* slide = controls_panel->get<MovePanelLeftToRight>()) slide->setEnabled(true);
   if (Entity* a = e.findWithTag("Audio")) audios = a;
-  // Music comes on at the menu's start, except for a player who switched it off: that choice
-  // is kept from one run to the next.
-  if (p.getInt(keys::Music) != 1) p.setInt(keys::Music, 2);
+  // Music comes back on every time the menu opens; the volume (the float beside it) is kept.
+  p.setInt(keys::Music, 2);
   if (p.getInt(keys::hom) == 1) {
     p.setInt(keys::hom, 0);
     hide(controls_panel);
