@@ -20,10 +20,20 @@ json eventToJson(const Input::Event& e) {
   return j;
 }
 
+// Two numbers, checked: indexing a short array of a const json is undefined behaviour.
+glm::vec2 pairFromJson(const json& j, const char* what) {
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+    throw ContentError(std::string("recording: expected \"") + what + "\" to be two numbers");
+  return {j[0].get<float>(), j[1].get<float>()};
+}
+
 Input::Event eventFromJson(const json& j) {
-  Input::Event e(Input::Event::Kind(j.at("k").get<int>()), j.value("key", ""));
-  if (j.contains("pos")) e.pos = {j["pos"][0].get<float>(), j["pos"][1].get<float>()};
-  if (j.contains("d")) e.delta = {j["d"][0].get<float>(), j["d"][1].get<float>()};
+  int kind = j.at("k").get<int>();
+  if (kind < Input::Event::KeyDown || kind > Input::Event::TouchEv)
+    throw ContentError("recording: expected an input event kind from 0 to 5, got " + std::to_string(kind));
+  Input::Event e(Input::Event::Kind(kind), j.value("key", ""));
+  if (j.contains("pos")) e.pos = pairFromJson(j["pos"], "pos");
+  if (j.contains("d")) e.delta = pairFromJson(j["d"], "d");
   e.id = j.value("id", 0);
   e.phase = TouchPhase(j.value("ph", 0));
   return e;

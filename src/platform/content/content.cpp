@@ -1,5 +1,7 @@
 #include "platform/content/content.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -218,6 +220,8 @@ class SceneBuilder : public BindContext {
   }
 
  private:
+  std::vector<std::string> chain_;  // prefabs being expanded, outermost first
+
   struct Deferred {
     std::string path;
     std::function<std::string(Entity*)> set;
@@ -236,7 +240,16 @@ class SceneBuilder : public BindContext {
       if (!node["prefab"].is_string()) failAt(file, path + "/prefab", "expected a prefab name, got " + brief(node["prefab"]));
       std::string name = node["prefab"];
       std::string pfile = (lib_.dir() / "prefabs" / (name + ".json")).string();
+      // A prefab inside itself would expand without end, and twice inside itself it doubles at
+      // every level: stop at the first repeat, naming the chain.
+      if (std::find(chain_.begin(), chain_.end(), name) != chain_.end()) {
+        std::string loop;
+        for (auto& n : chain_) loop += n + " -> ";
+        failAt(file, path + "/prefab", "expected prefabs that do not contain themselves, got " + loop + name);
+      }
+      chain_.push_back(name);
       out = expand(lib_.prefab(name, file + ": " + path + "/prefab"), pfile, "", depth + 1);
+      chain_.pop_back();
       for (auto it = node.begin(); it != node.end(); ++it) {
         const std::string& k = it.key();
         if (k == "prefab" || k == "set" || k == "children") continue;

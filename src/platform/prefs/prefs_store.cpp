@@ -109,6 +109,9 @@ struct PrefsStore::Impl {
       return Open::Unusable;
     }
     sqlite3_extended_result_codes(db, 1);
+    // Until the file has passed its checks, closing must not fold the log into it: a damaged
+    // store goes aside exactly as it was found, its log beside it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // A second copy of the game may hold the lock for a moment while we open.
     sqlite3_busy_timeout(db, 100);
     if (sqlite3_db_readonly(db, "main") == 1) {
@@ -183,6 +186,7 @@ struct PrefsStore::Impl {
     }
     // From here on a locked file must not stall a frame: the commit fails and the next retries.
     sqlite3_busy_timeout(db, 0);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return Open::Ok;
   }
 
@@ -230,7 +234,14 @@ struct PrefsStore::Impl {
         return {};
       }
       fs::path wal = fs::path(path) += "-wal";
-      if (fs::exists(wal, ec)) fs::rename(wal, fs::path(to) += "-wal", ec);
+      if (fs::exists(wal, ec)) {
+        fs::rename(wal, fs::path(to) += "-wal", ec);
+        if (ec) {  // the log belongs to the old store: never leave it for the fresh one
+          why = "its log " + wal.string() + ": " + ec.message();
+          fs::rename(to, path, ec);
+          return {};
+        }
+      }
       fs::remove(fs::path(path) += "-shm", ec);
       return to;
     }
@@ -242,6 +253,19 @@ struct PrefsStore::Impl {
     namespace fs = std::filesystem;
     const std::string memoryOnly = "; settings are kept in memory only and will not be saved this run";
     std::error_code ec;
+    // A plain file where the folder belongs is kept aside like a damaged store, so that the
+    // game can still save.
+    if (fs::is_regular_file(dir, ec)) {
+      std::string moveWhy;
+      fs::path aside = moveAside(dir, moveWhy);
+      if (aside.empty()) {
+        say("prefs: " + dir.string() + " is a file, not a folder, and could not be moved aside (" + moveWhy + ")" +
+            memoryOnly);
+        return;
+      }
+      say("prefs: " + dir.string() + " is a file, not a folder; moved it aside to " + aside.string() +
+          " and started a fresh store");
+    }
     fs::create_directories(dir, ec);
     if (ec) {
       say("prefs: cannot create " + dir.string() + " (" + ec.message() + ")" + memoryOnly);

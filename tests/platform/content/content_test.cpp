@@ -167,4 +167,25 @@ TEST_F(ContentTest, ErrorsInsideAPrefabNameThePrefabFile) {
   }
 }
 
+// A prefab inside itself, directly or through another, is one clear error, not an endless (or,
+// with two copies of itself, exponential) expansion.
+TEST_F(ContentTest, APrefabThatContainsItselfIsRefused) {
+  write("prefabs/twice.json", R"({"name": "twice", "children": [{"prefab": "twice", "name": "a"}, {"prefab": "twice", "name": "b"}]})");
+  write("prefabs/ping.json", R"({"name": "ping", "children": [{"prefab": "pong", "name": "p"}]})");
+  write("prefabs/pong.json", R"({"name": "pong", "children": [{"name": "deeper", "children": [{"prefab": "ping", "name": "q"}]}]})");
+  const std::pair<const char*, const char*> cases[] = {{"twice", "twice -> twice"}, {"ping", "ping -> pong -> ping"}};
+  for (auto& [prefab, chain] : cases) {
+    try {
+      load(std::string(R"({"entities": [{"prefab": ")") + prefab + R"(", "name": "x"}]})");
+      ADD_FAILURE() << prefab << ": loaded";
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(chain), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::string(prefab == std::string("twice") ? "twice" : "pong") + ".json"), std::string::npos) << e.what();
+    }
+  }
+  // The same prefab twice side by side is no loop.
+  auto scene = load(R"({"entities": [{"prefab": "car", "name": "c1"}, {"prefab": "car", "name": "c2", "children": [{"prefab": "car", "name": "c3"}]}]})");
+  EXPECT_NE(scene->findPath("/c2/c3/body"), nullptr);
+}
+
 }  // namespace
