@@ -23,6 +23,7 @@ starts=(${KILL_STARTS:-level burst menu})
 menus=(${KILL_MENU_SCENES:-MainMenu})
 max_delay=${KILL_MAX_DELAY:-3}
 RANDOM=${KILL_SEED:-$$}
+mkdir -p "${TMPDIR:-/tmp}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/citybus-kill.XXXXXX")
 keep=${KILL_KEEP:-0}
 cleanup() { [ "$keep" = 1 ] || rm -rf "$work"; }
@@ -81,7 +82,9 @@ done
 
 # --- edge cases of the data folder: each must give a clear message and lose nothing it can keep
 edge() {  # name, then the check's exit status
-  if [ "$2" -eq 0 ]; then echo "edge $1: ok"; else echo "edge $1: FAILED"; edge_fail=$((edge_fail + 1)); fi
+  if [ "$2" -eq 0 ]; then echo "edge $1: ok"; else
+    echo "edge $1: FAILED; the game said:"; sed 's/^/  /' "$work/edge.log" | tail -5; edge_fail=$((edge_fail + 1))
+  fi
 }
 run_quiet() {  # dir trace extra-args...: a short clean run that writes a few keys
   local dir=$1 tr=$2; shift 2
@@ -93,6 +96,13 @@ store_has() {  # db key value
 }
 integrity_ok() { [ "$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute("pragma integrity_check").fetchone()[0])' "$1" 2>/dev/null)" = ok ]; }
 said() { grep -q "$1" "$work/edge.log"; }
+# Starts a bursting run on `dir` and kills it once its store has a log (or after 30 s).
+kill_with_log() {  # dir script
+  "$game" --headless --data-dir "$1" --scene "${menus[0]}" --seconds 600 --script "$2" > /dev/null 2>&1 &
+  local pid=$! n=0
+  while [ ! -s "$1/prefs.db-wal" ] && [ $n -lt 300 ]; do sleep 0.1; n=$((n + 1)); done
+  sleep 0.3; kill -KILL $pid; wait $pid 2>/dev/null
+}
 
 if [ "${KILL_EDGES:-1}" = 1 ]; then
   e="$work/edges"; rm -rf "$e"; mkdir -p "$e"
@@ -101,8 +111,7 @@ if [ "${KILL_EDGES:-1}" = 1 ]; then
   mkdir -p "$e/a" "$e/b"
   run_quiet "$e/a" "$e/a.trace"
   burst_script 1 300 600 "$work/burst-b.txt"
-  "$game" --headless --data-dir "$e/b" --scene "${menus[0]}" --seconds 60 --script "$work/burst-b.txt" > /dev/null 2>&1 &
-  pid=$!; sleep 1.5; kill -KILL $pid; wait $pid 2>/dev/null
+  kill_with_log "$e/b" "$work/burst-b.txt"
   cp "$e/b/prefs.db-wal" "$e/a/prefs.db-wal" 2>/dev/null
   head -c 32768 /dev/urandom > "$e/a/prefs.db-shm"
   run_quiet "$e/a" "$e/a2.trace"; rc=$?
@@ -110,15 +119,20 @@ if [ "${KILL_EDGES:-1}" = 1 ]; then
   edge "stale -wal and -shm" $?
 
   # A damaged store with its log beside it: both go aside together; the fresh store is clean.
+  # First pages that the killed run's log will not cover (400 keys written once), then the kill.
   mkdir -p "$e/c"
-  "$game" --headless --data-dir "$e/c" --scene "${menus[0]}" --seconds 60 --script "$work/burst-b.txt" > /dev/null 2>&1 &
-  pid=$!; sleep 1.5; kill -KILL $pid; wait $pid 2>/dev/null
+  awk 'BEGIN { for (k = 0; k < 400; ++k) printf "at 0 pref string pad/%d %040d\n", k, k }' > "$work/pad.txt"
+  "$game" --headless --data-dir "$e/c" --scene "${menus[0]}" --seconds 0.5 --script "$work/pad.txt" > /dev/null 2>&1
+  burst_script 3 30 600 "$work/burst-c.txt"
+  kill_with_log "$e/c" "$work/burst-c.txt"
   have_wal=0; [ -s "$e/c/prefs.db-wal" ] && have_wal=1
-  head -c 4096 /dev/urandom | dd of="$e/c/prefs.db" conv=notrunc status=none
+  # Every page but the first (the log may hold a good copy of that one) overwritten.
+  size=$(stat -c %s "$e/c/prefs.db")
+  head -c $((size - 4096)) /dev/urandom | dd of="$e/c/prefs.db" bs=4096 seek=1 conv=notrunc status=none
   run_quiet "$e/c" "$e/c.trace"; rc=$?
   { [ $rc -eq 0 ] && said "moved it aside" && [ -e "$e/c/prefs.db.broken-1" ] && { [ $have_wal = 0 ] || [ -s "$e/c/prefs.db.broken-1-wal" ]; } &&
     integrity_ok "$e/c/prefs.db" && store_has "$e/c/prefs.db" Edge 8 &&
-    [ -z "$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute("select key from prefs where key like \"kill/%\" limit 1").fetchone() or "")' "$e/c/prefs.db")" ]; }
+    [ -z "$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute("select key from prefs where key like \"kill/%\" or key like \"pad/%\" limit 1").fetchone() or "")' "$e/c/prefs.db")" ]; }
   edge "damaged store with its -wal" $?
 
   # The data dir is a file: kept aside, and the game saves into a fresh folder.
@@ -128,23 +142,34 @@ if [ "${KILL_EDGES:-1}" = 1 ]; then
   edge "data dir is a file" $?
 
   if [ "$(id -u)" = 0 ] && mkdir -p "$e/ro" && mount -t tmpfs -o size=256k tmpfs "$e/ro" 2>/dev/null; then
-    # Read-only: the old store is left as it is; the game runs and says nothing will be saved.
+    # Read-only: the old store is left as it is; the game plays on with its values and says
+    # that nothing will be saved.
     run_quiet "$e/ro" "$e/ro.trace"
     mount -o remount,ro "$e/ro"
     printf 'at 0 pref int Edge 9\n' > "$work/edge9.txt"
     "$game" --headless --data-dir "$e/ro" --scene "${menus[0]}" --seconds 1 --script "$work/edge9.txt" > "$work/edge.log" 2>&1; rc=$?
-    { [ $rc -eq 0 ] && said "memory only" && store_has "$e/ro/prefs.db" Edge 8; }
+    mount -o remount,rw "$e/ro"  # (a WAL store cannot be read without its -shm)
+    { [ $rc -eq 0 ] && said "playing on with its" && said "memory only" && store_has "$e/ro/prefs.db" Edge 8; }
     edge "read-only data dir" $?
     umount "$e/ro"
 
     # Full disk: the game keeps running and keeps trying; what was saved before stays whole.
     mkdir -p "$e/full" && mount -t tmpfs -o size=64k tmpfs "$e/full"
+    # The disk fills while the game runs: commits fail with one message and are retried.
     run_quiet "$e/full" "$e/full.trace"
+    burst_script 2 300 360 "$work/burst-full.txt"
+    "$game" --headless --data-dir "$e/full" --scene "${menus[0]}" --seconds 6 --script "$work/burst-full.txt" > "$work/edge.log" 2>&1 &
+    pid=$! n=0
+    while [ ! -s "$e/full/prefs.db-wal" ] && [ $n -lt 300 ]; do sleep 0.1; n=$((n + 1)); done
     head -c 1M /dev/zero > "$e/full/filler" 2>/dev/null
-    burst_script 2 300 60 "$work/burst-full.txt"
-    "$game" --headless --data-dir "$e/full" --scene "${menus[0]}" --seconds 2 --script "$work/burst-full.txt" > "$work/edge.log" 2>&1; rc=$?
+    wait $pid; rc=$?
     { [ $rc -eq 0 ] && said "could not save" && integrity_ok "$e/full/prefs.db" && store_has "$e/full/prefs.db" Edge 8; }
-    edge "full disk" $?
+    edge "full disk while playing" $?
+    # Full from the start: the store opens if its log finds room, else its values are read and
+    # kept in memory; either way nothing is lost.
+    run_quiet "$e/full" "$e/full2.trace"; rc=$?
+    { [ $rc -eq 0 ] && integrity_ok "$e/full/prefs.db" && store_has "$e/full/prefs.db" Edge 8; }
+    edge "full disk at start" $?
     umount "$e/full"
   else
     echo "edge read-only data dir, full disk: skipped (needs root for a small tmpfs)"

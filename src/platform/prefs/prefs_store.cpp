@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -287,10 +289,45 @@ struct PrefsStore::Impl {
       r = tryOpen(path, why);
     }
     if (r != Open::Ok) {
-      say("prefs: cannot open " + path.string() + " (" + why + ")" + memoryOnly);
+      // A store that cannot be written (read-only folder, full disk) still holds the player's
+      // progress: play on with it this run rather than from nothing.
+      size_t kept = fs::exists(path, ec) ? readOnly(path) : 0;
+      if (kept)
+        say("prefs: cannot write to " + path.string() + " (" + why + "); playing on with its " + std::to_string(kept) +
+            " saved values" + memoryOnly);
+      else
+        say("prefs: cannot open " + path.string() + " (" + why + ")" + memoryOnly);
       return;
     }
     file = path;
+  }
+
+  // Loads the values of a store that cannot be opened for writing; returns how many.
+  size_t readOnly(const std::filesystem::path& path) {
+    for (const char* uri : {"file:%s?mode=ro", "file:%s?immutable=1"}) {
+      std::string name;
+      for (char c : path.string()) {  // a URI: escape what would end or change the path
+        if (c == '%' || c == '?' || c == '#') {
+          char hex[4];
+          std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+          name += hex;
+        } else {
+          name += c;
+        }
+      }
+      std::string full(uri);
+      full.replace(full.find("%s"), 2, name);
+      int rc = sqlite3_open_v2(full.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+      if (rc == SQLITE_OK) rc = load();
+      close();
+      if (rc == SQLITE_OK) {
+        size_t n = 0;
+        for (auto& [key, e] : map) n += std::popcount(e.present);
+        return n;
+      }
+      map.clear();
+    }
+    return 0;
   }
 
   void markDirty(Map::iterator it, Type t) {
