@@ -14,7 +14,10 @@ struct Scratch {
   fs::path dir;
   Scratch() {
     const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/citybus-fuzz.XXXXXX";
+    fs::path root = base && *base ? base : "/tmp";
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    std::string templ = (root / "citybus-fuzz.XXXXXX").string();
     if (!mkdtemp(templ.data())) std::abort();
     dir = templ;
   }

@@ -1,5 +1,8 @@
 #include "app/replay.h"
 
+#include <cmath>
+#include <limits>
+
 #include "app/runtime.h"
 
 namespace cb {
@@ -20,22 +23,51 @@ json eventToJson(const Input::Event& e) {
   return j;
 }
 
+// Numbers of a recording, checked: the JSON library turns a number out of an int's or a
+// float's range into one with undefined behaviour.
+double numberOf(const json& j, const char* what) {
+  if (!j.is_number() || !std::isfinite(j.get<double>()))
+    throw ContentError(std::string("recording: expected \"") + what + "\" to be a number");
+  return j.get<double>();
+}
+int intOf(const json& j, const char* what) {
+  double v = numberOf(j, what);
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    throw ContentError(std::string("recording: expected \"") + what + "\" to be a whole number in range");
+  return int(v);
+}
+float floatOf(const json& j, const char* what) {
+  double v = numberOf(j, what);
+  if (std::fabs(v) > std::numeric_limits<float>::max())
+    throw ContentError(std::string("recording: expected \"") + what + "\" to be a number in range");
+  return float(v);
+}
+int intOr(const json& obj, const char* key, int def) {
+  auto it = obj.find(key);
+  return it == obj.end() ? def : intOf(*it, key);
+}
+bool isRecording(const json& head) {
+  if (!head.is_object()) return false;
+  auto it = head.find("citybus_recording");
+  return it != head.end() && *it == 1;
+}
+
 // Two numbers, checked: indexing a short array of a const json is undefined behaviour.
 glm::vec2 pairFromJson(const json& j, const char* what) {
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+  if (!j.is_array() || j.size() != 2)
     throw ContentError(std::string("recording: expected \"") + what + "\" to be two numbers");
-  return {j[0].get<float>(), j[1].get<float>()};
+  return {floatOf(j[0], what), floatOf(j[1], what)};
 }
 
 Input::Event eventFromJson(const json& j) {
-  int kind = j.at("k").get<int>();
+  int kind = intOr(j, "k", -1);
   if (kind < Input::Event::KeyDown || kind > Input::Event::TouchEv)
     throw ContentError("recording: expected an input event kind from 0 to 5, got " + std::to_string(kind));
   Input::Event e(Input::Event::Kind(kind), j.value("key", ""));
   if (j.contains("pos")) e.pos = pairFromJson(j["pos"], "pos");
   if (j.contains("d")) e.delta = pairFromJson(j["d"], "d");
-  e.id = j.value("id", 0);
-  e.phase = TouchPhase(j.value("ph", 0));
+  e.id = intOr(j, "id", 0);
+  e.phase = TouchPhase(intOr(j, "ph", 0));
   return e;
 }
 
@@ -85,7 +117,7 @@ void Replayer::prepare(RuntimeOptions& opts, const std::string& path) {
   std::string first;
   if (!in || !std::getline(in, first)) throw ContentError(path + ": cannot be read");
   json head = json::parse(first, nullptr, false);
-  if (!head.is_object() || head.value("citybus_recording", 0) != 1) throw ContentError(path + ":1: expected a citybus recording");
+  if (!isRecording(head)) throw ContentError(path + ":1: expected a citybus recording");
   if (opts.scene.empty()) opts.scene = head.value("scene", "");
 }
 
@@ -104,14 +136,14 @@ Replayer::Replayer(Runtime& rt, const std::string& path) : rt_(rt), path_(path) 
     }
     frames_.push_back(std::move(j));
   }
-  if (!head.is_object() || head.value("citybus_recording", 0) != 1) throw ContentError(path + ":1: expected a citybus recording");
+  if (!isRecording(head)) throw ContentError(path + ":1: expected a citybus recording");
   // The recorded game started from this save data; restoring it is not part of the game.
   auto observer = std::move(rt.prefs->onWrite);
   rt.prefs->onWrite = nullptr;
   for (auto& p : head.value("prefs", json::array())) {
     std::string key = p.value("key", ""), type = p.value("type", "");
-    if (type == "int") rt.prefs->setInt(key, p["value"].get<int>());
-    else if (type == "float") rt.prefs->setFloat(key, p["value"].get<float>());
+    if (type == "int") rt.prefs->setInt(key, intOf(p.value("value", json()), "value"));
+    else if (type == "float") rt.prefs->setFloat(key, floatOf(p.value("value", json()), "value"));
     else if (type == "string") rt.prefs->setString(key, p["value"].get<std::string>());
   }
   rt.prefs->onWrite = std::move(observer);
@@ -126,7 +158,11 @@ bool Replayer::next(double& dt) {
     for (auto& e : j["events"]) events.push_back(eventFromJson(e));
     rt_.input->inject(std::move(events));
   }
-  if (j.contains("screen")) rt_.ui->setScreenSize({j["screen"][0].get<int>(), j["screen"][1].get<int>()});
+  if (j.contains("screen")) {
+    const json& sc = j["screen"];
+    if (!sc.is_array() || sc.size() != 2) throw ContentError("recording: expected \"screen\" to be two numbers");
+    rt_.ui->setScreenSize({intOf(sc[0], "screen"), intOf(sc[1], "screen")});
+  }
   dt = j.value("dt", 1.0 / 60);
   return true;
 }
