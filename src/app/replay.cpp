@@ -146,6 +146,7 @@ Replayer::Replayer(Runtime& rt, const std::string& path) : rt_(rt), path_(path) 
     else if (type == "float") rt.prefs->setFloat(key, floatOf(p.value("value", json()), "value"));
     else if (type == "string") rt.prefs->setString(key, p["value"].get<std::string>());
   }
+  rt.prefs->commit();  // the recorded game found these saved, not written: no "commit" line for them
   rt.prefs->onWrite = std::move(observer);
   rt.input->setReplaying(true);
 }
