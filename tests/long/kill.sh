@@ -75,6 +75,7 @@ for ((i = 1; i <= count; ++i)); do
   else
     mv "$work/after.json" "$work/before.json"
   fi
+  if ((i % 20 == 0)); then echo "after $i runs: kills $kills corrupt $corrupt lost $lost"; fi
   if grep -q "moved it aside" "$work/trace.jsonl" 2>/dev/null; then
     echo "run $i: the store was moved aside after a kill"; corrupt=$((corrupt + 1))
   fi
