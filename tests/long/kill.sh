@@ -3,6 +3,7 @@
 #
 #   tests/long/kill.sh BUILD N          e.g. tests/long/kill.sh build-release 200
 #
+# N is the number of kills (runs that end by themselves before their moment come on top).
 # Each run starts one of KILL_STARTS (default "level burst menu"):
 #   level  the bot plays a random level with a random bus
 #   burst  a random level, plus a script writing hundreds of keys every frame (kills land in commits)
@@ -47,16 +48,17 @@ burst_script() {  # run keys frames file
   }' > "$4"
 }
 
-kills=0 corrupt=0 lost=0 edge_fail=0
-for ((i = 1; i <= count; ++i)); do
+kills=0 corrupt=0 lost=0 edge_fail=0 runs=0
+# N kills: a run that ends by itself before its moment (a short level) does not count.
+for ((i = 1; kills < count && i <= 3 * count; ++i)); do
   mode=${starts[RANDOM % ${#starts[@]}]}
   level=$((RANDOM % 20 + 1)) bus=$((RANDOM % 6 + 1))
-  args=(--headless --data-dir "$data" --trace "$work/trace.jsonl" --seconds 900)
+  args=(--headless --data-dir "$data" --trace "$work/trace.jsonl")
   case $mode in
-    level) args+=(--autoplay --start-level $level --levels $level-$level --bus $bus) ;;
+    level) args+=(--seconds 900 --autoplay --start-level $level --levels $level-$level --bus $bus) ;;
     burst) burst_script $i 300 240 "$work/burst.txt"
-           args+=(--autoplay --start-level $level --levels $level-$level --bus $bus --script "$work/burst.txt") ;;
-    menu)  args+=(--scene "${menus[RANDOM % ${#menus[@]}]}")
+           args+=(--seconds 900 --autoplay --start-level $level --levels $level-$level --bus $bus --script "$work/burst.txt") ;;
+    menu)  args+=(--scene "${menus[RANDOM % ${#menus[@]}]}" --seconds 1000000)
            if ((RANDOM % 2)); then burst_script $i 60 240 "$work/burst.txt"; args+=(--script "$work/burst.txt"); fi ;;
   esac
   delay=$(awk -v r=$RANDOM -v m="$max_delay" 'BEGIN { printf "%.3f", 0.1 + (m - 0.1) * r / 32767 }')
@@ -76,6 +78,7 @@ for ((i = 1; i <= count; ++i)); do
     mv "$work/after.json" "$work/before.json"
   fi
   if ((i % 20 == 0)); then echo "after $i runs: kills $kills corrupt $corrupt lost $lost"; fi
+  runs=$i
   if grep -q "moved it aside" "$work/trace.jsonl" 2>/dev/null; then
     echo "run $i: the store was moved aside after a kill"; corrupt=$((corrupt + 1))
   fi
@@ -177,5 +180,5 @@ if [ "${KILL_EDGES:-1}" = 1 ]; then
   fi
 fi
 
-echo "kills $kills corrupt $corrupt lost $lost edge-failures $edge_fail"
+echo "runs $runs kills $kills corrupt $corrupt lost $lost edge-failures $edge_fail"
 [ $corrupt -eq 0 ] && [ $lost -eq 0 ] && [ $edge_fail -eq 0 ]

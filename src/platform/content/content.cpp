@@ -67,7 +67,7 @@ void readMaterial(Material& m, const json& j, const std::function<void(const std
     const json& c = j[key];
     if (!c.is_array() || (c.size() != 3 && c.size() != 4)) fail(std::string("/") + key, "an array of 3 or 4 numbers");
     for (size_t i = 0; i < c.size(); ++i) {
-      if (!c[i].is_number()) fail(std::string("/") + key, "an array of 3 or 4 numbers");
+      if (!isFloatNumber(c[i])) fail(std::string("/") + key, "an array of 3 or 4 numbers");
       out[int(i)] = c[i].get<float>();
     }
     if (c.size() == 3) out.a = 1.f;
@@ -80,7 +80,7 @@ void readMaterial(Material& m, const json& j, const std::function<void(const std
       if (!it->is_string()) fail("/texture", "a string");
       m.texture = it->get<std::string>();
     } else if (k == "emissive" || k == "tiling") {
-      if (!it->is_number()) fail("/" + k, "a number");
+      if (!isFloatNumber(*it)) fail("/" + k, "a number");
       (k == "emissive" ? m.emissive : m.tiling) = it->get<float>();
     } else {
       fail("/" + escapeKey(k), "one of color, color2, texture, emissive, tiling (unknown property)");
@@ -303,7 +303,7 @@ class SceneBuilder : public BindContext {
       json* next = nullptr;
       if (node->contains("children"))
         for (auto& c : (*node)["children"])
-          if (c.is_object() && c.value("name", "") == part) {
+          if (c.is_object() && c.contains("name") && c["name"] == part) {
             next = &c;
             break;
           }
@@ -319,7 +319,7 @@ class SceneBuilder : public BindContext {
           json* comp = nullptr;
           if (node->contains("components"))
             for (auto& c : (*node)["components"])
-              if (c.is_object() && c.value("type", "") == ct.key()) {
+              if (c.is_object() && c.contains("type") && c["type"] == ct.key()) {
                 comp = &c;
                 break;
               }
@@ -352,9 +352,9 @@ class SceneBuilder : public BindContext {
       failAt(o.file, o.path + "/name", "expected a non-empty entity name");
     std::string name = node["name"];
     if (name.find('/') != std::string::npos) failAt(o.file, o.path + "/name", "expected a name without \"/\", got \"" + name + "\"");
-    auto vec3 = [](const json& j) { return j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number(); };
+    auto vec3 = [](const json& j) { return j.is_array() && j.size() == 3 && isFloatNumber(j[0]) && isFloatNumber(j[1]) && isFloatNumber(j[2]); };
     need("tag", [](const json& j) { return j.is_string(); }, "a string");
-    need("layer", [](const json& j) { return j.is_number_integer() && j.get<int>() >= 0 && j.get<int>() <= 31; }, "an integer from 0 to 31");
+    need("layer", [](const json& j) { return isIntegerIn<int>(j) && j.get<int>() >= 0 && j.get<int>() <= 31; }, "an integer from 0 to 31");
     need("active", [](const json& j) { return j.is_boolean(); }, "true or false");
     need("keep", [](const json& j) { return j.is_boolean(); }, "true or false");
     need("position", vec3, "an array of 3 numbers");
@@ -437,6 +437,8 @@ class SceneBuilder : public BindContext {
 std::unique_ptr<Scene> ContentLibrary::loadSceneText(Engine& engine, const std::string& text, const std::string& label) {
   loadSharedMaterials();
   json root = parseJson(text, label);
+  if (root.is_object() && root.contains("name") && !root["name"].is_string())
+    failAt(label, "/name", "expected the scene's name as a string, got " + jsonKind(root["name"]));
   auto scene = std::make_unique<Scene>(engine, root.is_object() ? root.value("name", "") : "");
   scene->sourceFile = label;
   SceneBuilder b(*this, *scene, label);
