@@ -67,7 +67,7 @@ void readMaterial(Material& m, const json& j, const std::function<void(const std
     const json& c = j[key];
     if (!c.is_array() || (c.size() != 3 && c.size() != 4)) fail(std::string("/") + key, "an array of 3 or 4 numbers");
     for (size_t i = 0; i < c.size(); ++i) {
-      if (!isFloatNumber(c[i])) fail(std::string("/") + key, "an array of 3 or 4 numbers");
+      if (!detail::isFloatNumber(c[i])) fail(std::string("/") + key, "an array of 3 or 4 numbers");
       out[int(i)] = c[i].get<float>();
     }
     if (c.size() == 3) out.a = 1.f;
@@ -80,7 +80,7 @@ void readMaterial(Material& m, const json& j, const std::function<void(const std
       if (!it->is_string()) fail("/texture", "a string");
       m.texture = it->get<std::string>();
     } else if (k == "emissive" || k == "tiling") {
-      if (!isFloatNumber(*it)) fail("/" + k, "a number");
+      if (!detail::isFloatNumber(*it)) fail("/" + k, "a number");
       (k == "emissive" ? m.emissive : m.tiling) = it->get<float>();
     } else {
       fail("/" + escapeKey(k), "one of color, color2, texture, emissive, tiling (unknown property)");
@@ -352,9 +352,9 @@ class SceneBuilder : public BindContext {
       failAt(o.file, o.path + "/name", "expected a non-empty entity name");
     std::string name = node["name"];
     if (name.find('/') != std::string::npos) failAt(o.file, o.path + "/name", "expected a name without \"/\", got \"" + name + "\"");
-    auto vec3 = [](const json& j) { return j.is_array() && j.size() == 3 && isFloatNumber(j[0]) && isFloatNumber(j[1]) && isFloatNumber(j[2]); };
+    auto vec3 = [](const json& j) { return j.is_array() && j.size() == 3 && detail::isFloatNumber(j[0]) && detail::isFloatNumber(j[1]) && detail::isFloatNumber(j[2]); };
     need("tag", [](const json& j) { return j.is_string(); }, "a string");
-    need("layer", [](const json& j) { return isIntegerIn<int>(j) && j.get<int>() >= 0 && j.get<int>() <= 31; }, "an integer from 0 to 31");
+    need("layer", [](const json& j) { return detail::isIntegerIn<int>(j) && j.get<int>() >= 0 && j.get<int>() <= 31; }, "an integer from 0 to 31");
     need("active", [](const json& j) { return j.is_boolean(); }, "true or false");
     need("keep", [](const json& j) { return j.is_boolean(); }, "true or false");
     need("position", vec3, "an array of 3 numbers");
