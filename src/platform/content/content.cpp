@@ -104,6 +104,9 @@ json ContentLibrary::parseJson(const std::string& text, const std::string& label
     std::string msg = e.what();
     if (auto p = msg.find("syntax error"); p != std::string::npos) msg = msg.substr(p);
     throw ContentError(label + ":" + std::to_string(line) + ":" + std::to_string(col) + ": expected valid JSON (" + msg + ")");
+  } catch (const json::exception& e) {
+    // A number too big for a double ("1e999") is not a syntax error but is broken all the same.
+    throw ContentError(label + ": expected valid JSON (" + std::string(e.what()) + ")");
   }
 }
 

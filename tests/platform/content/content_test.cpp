@@ -143,6 +143,7 @@ TEST_F(ContentTest, BrokenFilesGiveOneLineNamingFileAndPlace) {
       {"no name", R"({"entities": [{"tag": "x"}]})", "/entities/0/name"},
       {"not an object", R"([1, 2])", "scenes/test.json: /"},
       {"scene name not a string", R"({"name": 222222232, "entities": []})", "/name"},
+      {"number too big for JSON", R"({"entities": [], "settings": {"x": 93e3377072056}})", "expected valid JSON"},
       {"number beyond a float", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "speed": 1e39}]}]})", "/entities/0/components/0/speed"},
       {"integer beyond an int", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "count": 4294967296}]}]})", "/entities/0/components/0/count"},
       {"position beyond a float", R"({"entities": [{"name": "a", "position": [0, 1e300, 0]}]})", "/entities/0/position"},
