@@ -74,7 +74,7 @@ void InBus::openExit(bool open) {
   }
   if (auto* body = t->get<RigidBody>()) body->setKinematic(!open);
   for (auto& c : t->components())
-    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->shape == "box") col->setEnabled(open);
+    if (auto* col = as<Collider>(c.get()); col && col->shape == "box") col->setEnabled(open);
 }
 
 Sequence InBus::Wait1() {

@@ -105,7 +105,7 @@ Sequence Driver::Wait() {
   infopanel->setActive(false);
   txtinfo->setActive(false);
   for (auto& c : entity().components())
-    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->shape == "capsule") col->setEnabled(false);
+    if (auto* col = as<Collider>(c.get()); col && col->shape == "capsule") col->setEnabled(false);
   if (auto* mesh = entity().get<MeshRenderer>()) mesh->setEnabled(false);
 }
 
