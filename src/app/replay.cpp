@@ -1,6 +1,8 @@
 #include "app/replay.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -25,20 +27,37 @@ json eventToJson(const Input::Event& e) {
   return j;
 }
 
+// Numbers, checked: the JSON library converts one beyond an int's or a float's range with
+// undefined behaviour.
+int intOf(const json& j) {
+  if (!j.is_number()) return j.get<int>();  // the library's own type error
+  double v = j.get<double>();
+  if (!(v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()))
+    throw std::invalid_argument("a whole number in range");
+  return int(v);
+}
+float floatOf(const json& j) {
+  if (!j.is_number()) return j.get<float>();
+  double v = j.get<double>();
+  if (!(std::fabs(v) <= std::numeric_limits<float>::max())) throw std::invalid_argument("a number in range");
+  return float(v);
+}
+int intOr(const json& j, const char* key, int def) { return j.contains(key) ? intOf(j[key]) : def; }
+
 // Throws json exceptions (type errors, missing fields); the reader adds the file and line.
 Input::Event eventFromJson(const json& j) {
   if (!j.is_object()) throw std::invalid_argument("expected an input event object");
-  int k = j.at("k").get<int>();
+  int k = intOf(j.at("k"));
   if (k < Input::Event::KeyDown || k > Input::Event::TouchEv) throw std::invalid_argument("unknown input event kind " + std::to_string(k));
   Input::Event e(Input::Event::Kind(k), j.value("key", ""));
   auto pair = [](const json& a) {
     if (!a.is_array() || a.size() != 2) throw std::invalid_argument("expected [x, y]");
-    return glm::vec2(a[0].get<float>(), a[1].get<float>());
+    return glm::vec2(floatOf(a[0]), floatOf(a[1]));
   };
   if (j.contains("pos")) e.pos = pair(j["pos"]);
   if (j.contains("d")) e.delta = pair(j["d"]);
-  e.id = j.value("id", 0);
-  int ph = j.value("ph", 0);
+  e.id = intOr(j, "id", 0);
+  int ph = intOr(j, "ph", 0);
   if (ph < int(TouchPhase::Began) || ph > int(TouchPhase::Ended)) throw std::invalid_argument("unknown touch phase " + std::to_string(ph));
   e.phase = TouchPhase(ph);
   return e;
@@ -127,8 +146,8 @@ Replayer::Replayer(Runtime& rt, const std::string& path) : rt_(rt), path_(path) 
         const json& sc = j["screen"];
         if (!sc.is_array() || sc.size() != 2) throw std::invalid_argument("\"screen\": [width, height]");
         f.haveScreen = true;
-        f.w = sc[0].get<int>();
-        f.h = sc[1].get<int>();
+        f.w = intOf(sc[0]);
+        f.h = intOf(sc[1]);
         if (f.w <= 0 || f.h <= 0) throw std::invalid_argument("\"screen\": a positive width and height");
       }
       if (j.contains("events")) {
@@ -154,8 +173,8 @@ Replayer::Replayer(Runtime& rt, const std::string& path) : rt_(rt), path_(path) 
   try {
     for (auto& p : head.value("prefs", json::array())) {
       std::string key = p.at("key").get<std::string>(), type = p.at("type").get<std::string>();
-      if (type == "int") rt.prefs->setInt(key, p.at("value").get<int>());
-      else if (type == "float") rt.prefs->setFloat(key, p.at("value").get<float>());
+      if (type == "int") rt.prefs->setInt(key, intOf(p.at("value")));
+      else if (type == "float") rt.prefs->setFloat(key, floatOf(p.at("value")));
       else if (type == "string") rt.prefs->setString(key, p.at("value").get<std::string>());
       else throw std::invalid_argument("int, float or string, got \"" + type + "\"");
     }
@@ -163,6 +182,7 @@ Replayer::Replayer(Runtime& rt, const std::string& path) : rt_(rt), path_(path) 
     rt.prefs->onWrite = std::move(observer);
     throw ContentError(path + ":1: expected saved keys as {key, type, value} (" + e.what() + ")");
   }
+  rt.prefs->commit();  // the recorded game found these saved, not written: no "commit" line for them
   rt.prefs->onWrite = std::move(observer);
   rt.input->setReplaying(true);
 }

@@ -51,7 +51,16 @@ void Runtime::init() {
     engine.trace().write("pref", std::move(j));
   };
   engine.setPrefs(prefs.get());
-  engine.commitHook = [this] { prefs->commit(); };
+  // After a frame's writes reach the disk the trace says so, and is flushed: every write above
+  // a "commit" line survives a kill of the process (the kill test checks exactly that).
+  engine.commitHook = [this] {
+    size_t writes = prefs->pendingWrites();
+    if (writes == 0) return;
+    prefs->commit();
+    if (prefs->pendingWrites() != 0 || !engine.trace().isOpen()) return;
+    engine.trace().write("commit", {{"writes", writes}});
+    engine.trace().flush();
+  };
 
   std::string dir = opts_.contentDir.empty() ? defaultContentDir() : opts_.contentDir;
   registerAllTypes(Registry::global());

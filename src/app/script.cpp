@@ -1,6 +1,8 @@
 #include "app/script.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "app/runtime.h"
@@ -9,14 +11,21 @@ namespace cb {
 
 namespace {
 
+// Every number of a script ends up in a float or an int: "nan", "inf" and values beyond a
+// float's range are refused here rather than thrown or turned into garbage later.
 bool number(const std::string& s, double& out) {
   try {
     size_t used = 0;
     out = std::stod(s, &used);
-    return used == s.size();
+    return used == s.size() && std::isfinite(out) && std::fabs(out) <= std::numeric_limits<float>::max();
   } catch (...) {
     return false;
   }
+}
+
+bool integer(const std::string& s, double& out) {
+  return number(s, out) && out >= std::numeric_limits<int>::min() && out <= std::numeric_limits<int>::max() &&
+         out == std::floor(out);
 }
 
 // How many words each action takes after its name, and what they are, for messages.
@@ -88,7 +97,7 @@ std::vector<Script::Step> Script::parse(const std::string& text, const std::stri
     if (a == "pref") {
       const std::string& t = s.words[1];
       if (t != "int" && t != "float" && t != "string") fail("\"pref int|float|string KEY VALUE\"");
-      if (t == "int" && (!number(s.words[3], d) || d != double(int(d)))) fail("an integer value, got \"" + s.words[3] + "\"");
+      if (t == "int" && !integer(s.words[3], d)) fail("an integer value, got \"" + s.words[3] + "\"");
       if (t == "float" && !number(s.words[3], d)) fail("a number value, got \"" + s.words[3] + "\"");
     }
     if (a == "joystick" || a == "drive")
@@ -138,14 +147,14 @@ void Script::frameStart() {
 void Script::perform(Step& s) {
   const auto& w = s.words;
   const std::string& a = w[0];
-  auto f = [](const std::string& x) { return std::stof(x); };
+  auto f = [](const std::string& x) { return float(std::stod(x)); };  // stof throws on tiny values
   if (a == "press") {
     rt_.ui->press(w[1]);
   } else if (a == "hold") {
     rt_.ui->hold(w[1], w[2] == "down");
   } else if (a == "pref") {
     auto& p = *rt_.prefs;
-    if (w[1] == "int") p.setInt(w[2], std::stoi(w[3]));
+    if (w[1] == "int") p.setInt(w[2], int(std::stod(w[3])));  // "1e3" is 1000, as parse() read it
     else if (w[1] == "float") p.setFloat(w[2], f(w[3]));
     else p.setString(w[2], w[3]);
   } else if (a == "key") {

@@ -1,5 +1,7 @@
 #include "platform/content/content.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -65,7 +67,7 @@ void readMaterial(Material& m, const json& j, const std::function<void(const std
     const json& c = j[key];
     if (!c.is_array() || (c.size() != 3 && c.size() != 4)) fail(std::string("/") + key, "an array of 3 or 4 numbers");
     for (size_t i = 0; i < c.size(); ++i) {
-      if (!c[i].is_number()) fail(std::string("/") + key, "an array of 3 or 4 numbers");
+      if (!detail::isFloatNumber(c[i])) fail(std::string("/") + key, "an array of 3 or 4 numbers");
       out[int(i)] = c[i].get<float>();
     }
     if (c.size() == 3) out.a = 1.f;
@@ -78,7 +80,7 @@ void readMaterial(Material& m, const json& j, const std::function<void(const std
       if (!it->is_string()) fail("/texture", "a string");
       m.texture = it->get<std::string>();
     } else if (k == "emissive" || k == "tiling") {
-      if (!it->is_number()) fail("/" + k, "a number");
+      if (!detail::isFloatNumber(*it)) fail("/" + k, "a number");
       (k == "emissive" ? m.emissive : m.tiling) = it->get<float>();
     } else {
       fail("/" + escapeKey(k), "one of color, color2, texture, emissive, tiling (unknown property)");
@@ -102,6 +104,9 @@ json ContentLibrary::parseJson(const std::string& text, const std::string& label
     std::string msg = e.what();
     if (auto p = msg.find("syntax error"); p != std::string::npos) msg = msg.substr(p);
     throw ContentError(label + ":" + std::to_string(line) + ":" + std::to_string(col) + ": expected valid JSON (" + msg + ")");
+  } catch (const json::exception& e) {
+    // A number too big for a double ("1e999") is not a syntax error but is broken all the same.
+    throw ContentError(label + ": expected valid JSON (" + std::string(e.what()) + ")");
   }
 }
 
@@ -218,6 +223,8 @@ class SceneBuilder : public BindContext {
   }
 
  private:
+  std::vector<std::string> chain_;  // prefabs being expanded, outermost first
+
   struct Deferred {
     std::string path;
     std::function<std::string(Entity*)> set;
@@ -236,7 +243,16 @@ class SceneBuilder : public BindContext {
       if (!node["prefab"].is_string()) failAt(file, path + "/prefab", "expected a prefab name, got " + brief(node["prefab"]));
       std::string name = node["prefab"];
       std::string pfile = (lib_.dir() / "prefabs" / (name + ".json")).string();
+      // A prefab inside itself would expand without end, and twice inside itself it doubles at
+      // every level: stop at the first repeat, naming the chain.
+      if (std::find(chain_.begin(), chain_.end(), name) != chain_.end()) {
+        std::string loop;
+        for (auto& n : chain_) loop += n + " -> ";
+        failAt(file, path + "/prefab", "expected prefabs that do not contain themselves, got " + loop + name);
+      }
+      chain_.push_back(name);
       out = expand(lib_.prefab(name, file + ": " + path + "/prefab"), pfile, "", depth + 1);
+      chain_.pop_back();
       for (auto it = node.begin(); it != node.end(); ++it) {
         const std::string& k = it.key();
         if (k == "prefab" || k == "set" || k == "children") continue;
@@ -290,7 +306,7 @@ class SceneBuilder : public BindContext {
       json* next = nullptr;
       if (node->contains("children"))
         for (auto& c : (*node)["children"])
-          if (c.is_object() && c.value("name", "") == part) {
+          if (c.is_object() && c.contains("name") && c["name"] == part) {
             next = &c;
             break;
           }
@@ -306,7 +322,7 @@ class SceneBuilder : public BindContext {
           json* comp = nullptr;
           if (node->contains("components"))
             for (auto& c : (*node)["components"])
-              if (c.is_object() && c.value("type", "") == ct.key()) {
+              if (c.is_object() && c.contains("type") && c["type"] == ct.key()) {
                 comp = &c;
                 break;
               }
@@ -339,9 +355,9 @@ class SceneBuilder : public BindContext {
       failAt(o.file, o.path + "/name", "expected a non-empty entity name");
     std::string name = node["name"];
     if (name.find('/') != std::string::npos) failAt(o.file, o.path + "/name", "expected a name without \"/\", got \"" + name + "\"");
-    auto vec3 = [](const json& j) { return j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number(); };
+    auto vec3 = [](const json& j) { return j.is_array() && j.size() == 3 && detail::isFloatNumber(j[0]) && detail::isFloatNumber(j[1]) && detail::isFloatNumber(j[2]); };
     need("tag", [](const json& j) { return j.is_string(); }, "a string");
-    need("layer", [](const json& j) { return j.is_number_integer() && j.get<int>() >= 0 && j.get<int>() <= 31; }, "an integer from 0 to 31");
+    need("layer", [](const json& j) { return detail::isIntegerIn<int>(j) && j.get<int>() >= 0 && j.get<int>() <= 31; }, "an integer from 0 to 31");
     need("active", [](const json& j) { return j.is_boolean(); }, "true or false");
     need("keep", [](const json& j) { return j.is_boolean(); }, "true or false");
     need("position", vec3, "an array of 3 numbers");
@@ -424,6 +440,8 @@ class SceneBuilder : public BindContext {
 std::unique_ptr<Scene> ContentLibrary::loadSceneText(Engine& engine, const std::string& text, const std::string& label) {
   loadSharedMaterials();
   json root = parseJson(text, label);
+  if (root.is_object() && root.contains("name") && !root["name"].is_string())
+    failAt(label, "/name", "expected the scene's name as a string, got " + jsonKind(root["name"]));
   auto scene = std::make_unique<Scene>(engine, root.is_object() ? root.value("name", "") : "");
   scene->sourceFile = label;
   SceneBuilder b(*this, *scene, label);

@@ -1,5 +1,6 @@
 #include "platform/core/component.h"
 
+#include <iostream>
 #include <typeindex>
 #include <unordered_map>
 
@@ -34,8 +35,11 @@ void Component::setEnabled(bool on) {
   }
 }
 
+// A component off any entity (never added, or its entity already gone) has no frame to run
+// in and no engine to ask: its sequences and calls are dropped, its log lines go to stderr.
 void Component::start(Sequence seq) {
-  if (!entity_ || !entity_->activeInHierarchy()) {
+  if (!entity_) return;
+  if (!entity_->activeInHierarchy()) {
     // Like a typical engine: a sequence cannot run on a switched-off entity.
     engine().log().warn(std::string(typeName()) + " on " + entity_->path() + ": sequence not started, entity is inactive");
     return;
@@ -44,15 +48,20 @@ void Component::start(Sequence seq) {
 }
 
 void Component::cancelSequences() {
-  if (!sequences_.empty()) engine().scheduler().cancel(*this);
+  if (entity_ && !sequences_.empty()) engine().scheduler().cancel(*this);
 }
 
 void Component::scheduleCall(std::function<void()> fn, const char* name, double delay, double period) {
-  engine().scheduler().schedule(*this, std::move(fn), name, delay, period);
+  if (entity_) engine().scheduler().schedule(*this, std::move(fn), name, delay, period);
 }
 
-void Component::cancelInvokes() { engine().scheduler().cancelCalls(*this); }
+void Component::cancelInvokes() {
+  if (entity_) engine().scheduler().cancelCalls(*this);
+}
 
-void Component::log(std::string_view text) const { entity_->scene().engine().log().info(text); }
+void Component::log(std::string_view text) const {
+  if (entity_) entity_->scene().engine().log().info(text);
+  else std::cerr << text << '\n';
+}
 
 }  // namespace cb

@@ -1,5 +1,8 @@
 #pragma once
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,16 +73,30 @@ template <class T> std::string kindOf() {
   else static_assert(sizeof(T) == 0, "unsupported field type");
 }
 
+// JSON numbers are doubles and 64-bit integers: one beyond a float's or the field's range would
+// be converted with undefined behaviour (or wrap round), so it is refused like any wrong value.
+inline bool isFloatNumber(const nlohmann::json& j) {
+  if (!j.is_number()) return false;
+  double v = j.get<double>();
+  return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max();
+}
+template <class T> bool isIntegerIn(const nlohmann::json& j) {
+  if (!j.is_number_integer()) return false;
+  if (j.is_number_unsigned()) return j.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max());
+  int64_t v = j.get<int64_t>();
+  return v >= int64_t(std::numeric_limits<T>::min()) && (v < 0 || uint64_t(v) <= uint64_t(std::numeric_limits<T>::max()));
+}
+
 // Reads `j` into `out`, or fails with what was expected.
 template <class T> void bindValue(T& out, const nlohmann::json& j, BindContext& ctx, const char* label) {
   if constexpr (std::is_same_v<T, bool>) {
     if (!j.is_boolean()) ctx.fail(kindOf<T>());
     out = j.get<bool>();
   } else if constexpr (std::is_integral_v<T>) {
-    if (!j.is_number_integer()) ctx.fail(kindOf<T>());
+    if (!isIntegerIn<T>(j)) ctx.fail(kindOf<T>());
     out = j.get<T>();
   } else if constexpr (std::is_floating_point_v<T>) {
-    if (!j.is_number()) ctx.fail(kindOf<T>());
+    if (!isFloatNumber(j)) ctx.fail(kindOf<T>());
     out = j.get<T>();
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) ctx.fail(kindOf<T>());
@@ -88,7 +105,7 @@ template <class T> void bindValue(T& out, const nlohmann::json& j, BindContext& 
     constexpr int n = T::length();
     if (!j.is_array() || j.size() != size_t(n)) ctx.fail(kindOf<T>());
     for (int i = 0; i < n; ++i) {
-      if (!j[i].is_number()) ctx.fail(kindOf<T>());
+      if (!isFloatNumber(j[i])) ctx.fail(kindOf<T>());
       out[i] = j[i].get<float>();
     }
   } else if constexpr (std::is_same_v<T, Material*>) {

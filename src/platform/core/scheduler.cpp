@@ -105,6 +105,7 @@ void Scheduler::forget(Component& owner) {
 }
 
 void Scheduler::run() {
+  std::exception_ptr error;
   // Delayed calls first, in the order they were scheduled; calls scheduled now wait a pass.
   size_t n = calls_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -119,7 +120,11 @@ void Scheduler::run() {
     }
     if (trace_ && trace_->isOpen()) trace_->write("call", {{"name", c->name}});
     auto fn = c->fn;  // the call may schedule more and grow the list
-    fn();
+    try {
+      fn();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
   }
   // Then the sequences whose wait has ended; each waits at least one frame.
   n = seqs_.size();
@@ -128,9 +133,16 @@ void Scheduler::run() {
     if (r->dead || !r->handle || r->running) continue;
     auto& p = r->handle.promise();
     if (p.suspendedFrame >= time_.frame || !time_.reached(p.resumeAt)) continue;
-    resume(*r);
+    try {
+      resume(*r);  // a step that throws has ended its sequence
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
   }
   compact();
+  // One failing call or step does not hold up the others due this frame; the first error
+  // goes on to the engine afterwards.
+  if (error) std::rethrow_exception(error);
 }
 
 void Scheduler::compact() {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +111,9 @@ struct PrefsStore::Impl {
       return Open::Unusable;
     }
     sqlite3_extended_result_codes(db, 1);
+    // Until the file has passed its checks, closing must not fold the log into it: a damaged
+    // store goes aside exactly as it was found, its log beside it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // A second copy of the game may hold the lock for a moment while we open.
     sqlite3_busy_timeout(db, 100);
     if (sqlite3_db_readonly(db, "main") == 1) {
@@ -183,6 +188,7 @@ struct PrefsStore::Impl {
     }
     // From here on a locked file must not stall a frame: the commit fails and the next retries.
     sqlite3_busy_timeout(db, 0);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return Open::Ok;
   }
 
@@ -230,7 +236,14 @@ struct PrefsStore::Impl {
         return {};
       }
       fs::path wal = fs::path(path) += "-wal";
-      if (fs::exists(wal, ec)) fs::rename(wal, fs::path(to) += "-wal", ec);
+      if (fs::exists(wal, ec)) {
+        fs::rename(wal, fs::path(to) += "-wal", ec);
+        if (ec) {  // the log belongs to the old store: never leave it for the fresh one
+          why = "its log " + wal.string() + ": " + ec.message();
+          fs::rename(to, path, ec);
+          return {};
+        }
+      }
       fs::remove(fs::path(path) += "-shm", ec);
       return to;
     }
@@ -242,6 +255,19 @@ struct PrefsStore::Impl {
     namespace fs = std::filesystem;
     const std::string memoryOnly = "; settings are kept in memory only and will not be saved this run";
     std::error_code ec;
+    // A plain file where the folder belongs is kept aside like a damaged store, so that the
+    // game can still save.
+    if (fs::is_regular_file(dir, ec)) {
+      std::string moveWhy;
+      fs::path aside = moveAside(dir, moveWhy);
+      if (aside.empty()) {
+        say("prefs: " + dir.string() + " is a file, not a folder, and could not be moved aside (" + moveWhy + ")" +
+            memoryOnly);
+        return;
+      }
+      say("prefs: " + dir.string() + " is a file, not a folder; moved it aside to " + aside.string() +
+          " and started a fresh store");
+    }
     fs::create_directories(dir, ec);
     if (ec) {
       say("prefs: cannot create " + dir.string() + " (" + ec.message() + ")" + memoryOnly);
@@ -263,10 +289,45 @@ struct PrefsStore::Impl {
       r = tryOpen(path, why);
     }
     if (r != Open::Ok) {
-      say("prefs: cannot open " + path.string() + " (" + why + ")" + memoryOnly);
+      // A store that cannot be written (read-only folder, full disk) still holds the player's
+      // progress: play on with it this run rather than from nothing.
+      size_t kept = fs::exists(path, ec) ? readOnly(path) : 0;
+      if (kept)
+        say("prefs: cannot write to " + path.string() + " (" + why + "); playing on with its " + std::to_string(kept) +
+            " saved values" + memoryOnly);
+      else
+        say("prefs: cannot open " + path.string() + " (" + why + ")" + memoryOnly);
       return;
     }
     file = path;
+  }
+
+  // Loads the values of a store that cannot be opened for writing; returns how many.
+  size_t readOnly(const std::filesystem::path& path) {
+    for (const char* uri : {"file:%s?mode=ro", "file:%s?immutable=1"}) {
+      std::string name;
+      for (char c : path.string()) {  // a URI: escape what would end or change the path
+        if (c == '%' || c == '?' || c == '#') {
+          char hex[4];
+          std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+          name += hex;
+        } else {
+          name += c;
+        }
+      }
+      std::string full(uri);
+      full.replace(full.find("%s"), 2, name);
+      int rc = sqlite3_open_v2(full.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+      if (rc == SQLITE_OK) rc = load();
+      close();
+      if (rc == SQLITE_OK) {
+        size_t n = 0;
+        for (auto& [key, e] : map) n += std::popcount(e.present);
+        return n;
+      }
+      map.clear();
+    }
+    return 0;
   }
 
   void markDirty(Map::iterator it, Type t) {

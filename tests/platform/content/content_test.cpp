@@ -142,6 +142,12 @@ TEST_F(ContentTest, BrokenFilesGiveOneLineNamingFileAndPlace) {
       {"layer out of range", R"({"entities": [{"name": "a", "layer": 40}]})", "/entities/0/layer"},
       {"no name", R"({"entities": [{"tag": "x"}]})", "/entities/0/name"},
       {"not an object", R"([1, 2])", "scenes/test.json: /"},
+      {"scene name not a string", R"({"name": 222222232, "entities": []})", "/name"},
+      {"number too big for JSON", R"({"entities": [], "settings": {"x": 93e3377072056}})", "expected valid JSON"},
+      {"number beyond a float", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "speed": 1e39}]}]})", "/entities/0/components/0/speed"},
+      {"integer beyond an int", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "count": 4294967296}]}]})", "/entities/0/components/0/count"},
+      {"position beyond a float", R"({"entities": [{"name": "a", "position": [0, 1e300, 0]}]})", "/entities/0/position"},
+      {"layer that wraps round", R"({"entities": [{"name": "a", "layer": 4294967297}]})", "/entities/0/layer"},
   };
   for (const auto& c : cases) {
     try {
@@ -165,6 +171,27 @@ TEST_F(ContentTest, ErrorsInsideAPrefabNameThePrefabFile) {
   } catch (const ContentError& e) {
     EXPECT_NE(std::string(e.what()).find("bad.json: /components/0/speed"), std::string::npos) << e.what();
   }
+}
+
+// A prefab inside itself, directly or through another, is one clear error, not an endless (or,
+// with two copies of itself, exponential) expansion.
+TEST_F(ContentTest, APrefabThatContainsItselfIsRefused) {
+  write("prefabs/twice.json", R"({"name": "twice", "children": [{"prefab": "twice", "name": "a"}, {"prefab": "twice", "name": "b"}]})");
+  write("prefabs/ping.json", R"({"name": "ping", "children": [{"prefab": "pong", "name": "p"}]})");
+  write("prefabs/pong.json", R"({"name": "pong", "children": [{"name": "deeper", "children": [{"prefab": "ping", "name": "q"}]}]})");
+  const std::pair<const char*, const char*> cases[] = {{"twice", "twice -> twice"}, {"ping", "ping -> pong -> ping"}};
+  for (auto& [prefab, chain] : cases) {
+    try {
+      load(std::string(R"({"entities": [{"prefab": ")") + prefab + R"(", "name": "x"}]})");
+      ADD_FAILURE() << prefab << ": loaded";
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(chain), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::string(prefab == std::string("twice") ? "twice" : "pong") + ".json"), std::string::npos) << e.what();
+    }
+  }
+  // The same prefab twice side by side is no loop.
+  auto scene = load(R"({"entities": [{"prefab": "car", "name": "c1"}, {"prefab": "car", "name": "c2", "children": [{"prefab": "car", "name": "c3"}]}]})");
+  EXPECT_NE(scene->findPath("/c2/c3/body"), nullptr);
 }
 
 }  // namespace

@@ -250,6 +250,71 @@ TEST_F(Prefs, DamagedFileIsMovedAsideAndReplacedByAFreshStore) {
   }
 }
 
+std::string readAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A killed game leaves its last frames in the write-ahead log. When the store itself is damaged,
+// the log goes aside with it (it belongs to that file; replayed into a fresh store it would
+// bring back pages of the old one), and the fresh store starts with no log at all.
+TEST_F(Prefs, ADamagedStoreTakesItsLogAsideWithIt) {
+  const fs::path killed = dir / "killed", intact = dir / "intact";
+  {
+    PrefsStore s(dir);  // pages on disk that the log will not cover
+    for (int i = 0; i < 400; ++i) s.setString("key" + std::to_string(i), std::string(40, 'v'));
+  }
+  {
+    PrefsStore s(dir);
+    s.setInt("Levels_cmp", 12);
+    s.setString("Steering", "wheel");
+    s.commit();
+    // Copied while the store is open: what a kill leaves behind.
+    for (const fs::path& to : {killed, intact}) {
+      fs::create_directories(to);
+      for (const char* f : {"prefs.db", "prefs.db-wal"}) fs::copy_file(dir / f, to / f);
+    }
+  }
+  ASSERT_GT(fs::file_size(killed / "prefs.db-wal"), 0u);
+  EXPECT_EQ(PrefsStore(intact).getInt("Levels_cmp"), 12);  // the log holds the writes
+
+  const std::string wal = readAll(killed / "prefs.db-wal");
+  // Every page but the first (which the log may hold a copy of) overwritten.
+  writeBytes(killed / "prefs.db", randomBytes(fs::file_size(killed / "prefs.db") - 4096, 7), 4096);
+  const std::string damaged = readAll(killed / "prefs.db");
+  {
+    PrefsStore s(killed, collect());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(contains(warnings[0], killed / "prefs.db.broken-1")) << warnings[0];
+    EXPECT_TRUE(s.persistent());
+    EXPECT_FALSE(s.has("Levels_cmp", PrefsStore::Type::Int));
+    EXPECT_EQ(readAll(killed / "prefs.db.broken-1"), damaged);
+    EXPECT_EQ(readAll(killed / "prefs.db.broken-1-wal"), wal);
+    s.setInt("Levels", 1);
+  }
+  PrefsStore again(killed, collect());
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(again.getInt("Levels"), 1);
+  EXPECT_FALSE(again.has("Steering", PrefsStore::Type::String));
+}
+
+// A plain file where the data folder belongs is kept aside, and the game saves as usual.
+TEST_F(Prefs, ADataFolderThatIsAFileIsKeptAside) {
+  const fs::path where = dir / "citybus";
+  writeBytes(where, "my notes");
+  {
+    PrefsStore s(where, collect());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("is a file"), std::string::npos) << warnings[0];
+    EXPECT_TRUE(contains(warnings[0], dir / "citybus.broken-1")) << warnings[0];
+    EXPECT_TRUE(s.persistent());
+    s.setInt("Score", 50);
+  }
+  EXPECT_EQ(readAll(dir / "citybus.broken-1"), "my notes");
+  EXPECT_EQ(PrefsStore(where, collect()).getInt("Score"), 50);
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
 // Another process holding the write lock makes a commit fail; nothing is lost, and the
 // next commit after the lock goes saves it all.
 TEST_F(Prefs, FailedCommitKeepsWritesForTheNextOne) {
