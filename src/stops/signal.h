@@ -1,4 +1,5 @@
 #pragma once
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -33,6 +34,11 @@ class Signal : public Component {
   void wait();       // hides every complaint
 
   Sequence Collision_wait();
+
+ private:
+  // Stop zones the bus is in, and whether it drove in (false: the zone came on around it,
+  // a bus already halted at the line when its light turned red).
+  std::unordered_map<const Entity*, bool> droveIn_;
 };
 
 }  // namespace cb
