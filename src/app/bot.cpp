@@ -144,6 +144,10 @@ void Bot::frameStart() {
     if (eng.time().reached(quitAt_)) eng.quit(0);
     return;
   }
+  // A level is done once its reward is paid, even if a quick tap on the completion card has
+  // already moved on (to the next level, a replay or the menu).
+  if (s.running && s.paid) finishLevel(true, "");
+  if (quitAt_ >= 0) return;
   if (!s.scene || s.scene->name != "GamePlay" || eng.quitRequested()) return;
   double now = eng.time().time;
   PrefsStore& prefs = *rt_.prefs;
@@ -183,7 +187,7 @@ void Bot::frameStart() {
   }
 
   // The completion panel: wait for the reward, then go on to the next level.
-  if (s.running && ui.shown(kComplete) && s.paid) finishLevel(true, "");
+
   if (s.running && ui.shown(kFail)) {
     std::string why = s.pickChkAt >= 0 ? "waiting at the pick-up stop" : "time ran out";
     if (s.arrivedAt >= 0 && s.pickChkAt >= 0) {

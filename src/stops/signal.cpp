@@ -38,14 +38,19 @@ Sequence Signal::Collision_wait() {
 }
 
 // Running through a stop zone costs coins on the way out, with no lower bound: driving out
-// while it is on (red), or still in it at green after driving in on red.
+// while it is on (red), or still driving through it when it goes off after driving in on red.
+// A bus that crept to the line and waits there for green pays nothing.
 void Signal::onZoneExit(Entity& other) {
   if (other.tag != "Stop") return;
   auto it = droveIn_.find(&other);
   bool droveIn = it == droveIn_.end() || it->second;
   if (it != droveIn_.end()) droveIn_.erase(it);
   bool droveOut = other.activeInHierarchy();
-  if (!droveOut && !droveIn) return;
+  if (!droveOut) {
+    const RigidBody* body = entity().get<RigidBody>();
+    bool moving = body && glm::length(body->velocity()) > kStillSpeed;
+    if (!droveIn || !moving) return;
+  }
   ops::setInt(engine(), keys::Score, ops::getInt(engine(), keys::Score) - kFine);
   log("signal");
 }

@@ -16,6 +16,7 @@ class Signal : public Component {
  public:
   static constexpr int kCrashLayer = 12;
   static constexpr int kFine = 5;
+  static constexpr float kStillSpeed = 1.0f;  // m/s: below this the bus is waiting, not driving through
 
   Ref<Text> Signal_txt;               // authored
   std::vector<Ref<Text>> passenger_txt;  // authored, six; each label's entity has a SoundSource
