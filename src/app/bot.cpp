@@ -318,9 +318,27 @@ void Bot::drive() {
   want = std::min(want, toStop > 0.3f ? std::sqrt(2.f * 0.9f * toStop) + 0.7f : 0.f);
 
   const float front = 6.6f;  // origin to front bumper, with room for either bus
+  // Any of the bus over a red light's stop zone (stopped across the line on amber, or turning
+  // there): a person waits for green rather than drive out of the zone on red, whichever way
+  // the bus points.
+  auto overZone = [&](const Entity& zone) {
+    const Collider* c = zone.get<Collider>();
+    if (!c) return false;
+    glm::vec3 half = c->size * 0.5f;
+    for (float d = -front; d <= front; d += 1.f) {
+      glm::vec3 p = zone.inverseTransformPoint(pos + fwd * d) - c->center;
+      if (std::fabs(p.x) <= half.x + 1.3f && std::fabs(p.z) <= half.z) return true;
+    }
+    return false;
+  };
   for (TrafficLight* l : s.lights) {
     Entity* zone = l->stopZone.get();
     if (!zone || !l->entity().activeInHierarchy()) continue;
+    if (l->phase() == TrafficLight::Phase::Red && zone->activeInHierarchy() && overZone(*zone)) {
+      want = 0;
+      s.reverseUntil = -1;  // no backing off out of it either
+      continue;
+    }
     glm::vec3 zf = flat(zone->forward());
     if (glm::dot(zf, fwd) < 0.8f) continue;
     glm::vec3 rel = zone->worldPosition() - pos;

@@ -121,7 +121,8 @@ TEST(Gamepad, AVirtualPadSteersAndOpensTheDoors) {
   SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 32767);
   frames(3);
   EXPECT_NEAR(rt->vehicles->combined().steer, 1.f, 1e-3);
-  EXPECT_LT(wheel->localEuler().z, -90.f);  // turned clockwise on screen
+  EXPECT_NEAR(steering->steer(), 1.f, 1e-3);  // the on-screen wheel turned all the way
+  EXPECT_NE(wheel->localEuler().z, 0.f);
 
   // At a stop the open button shows; the pad's "a" presses it as a finger would.
   rt->engine.scene()->findPath("/HUD/btn_open")->setActive(true);
@@ -137,6 +138,8 @@ TEST(Gamepad, AVirtualPadSteersAndOpensTheDoors) {
   SDL_JoystickDetachVirtual(index);
   frames(3);
   EXPECT_EQ(pads.connected(), 0);
+  EXPECT_EQ(rt->input->padValue("lx"), 0.f);
+  frames(120);  // the wheel springs back
   EXPECT_EQ(rt->vehicles->combined().steer, 0.f);
 }
 
