@@ -8,6 +8,8 @@
 #include <iostream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "app/bot_people.h"
 #include "app/runtime.h"
 #include "platform/core/registry.h"
@@ -90,8 +92,7 @@ void Bot::sceneLoaded(Scene& scene) {
   s_->lights.clear();
   s_->bus = nullptr;
   s_->route = nullptr;
-  for (Component* c : scene.components())
-    if (auto* l = dynamic_cast<TrafficLight*>(c)) s_->lights.push_back(l);
+  for (TrafficLight* l : scene.all<TrafficLight>()) s_->lights.push_back(l);
 }
 
 void Bot::sceneUnloading(Scene& scene) {
@@ -135,13 +136,46 @@ void Bot::finishLevel(bool complete, const std::string& note) {
   }
   // The last completion panel stays up a moment, as it would for a player.
   if (r.level >= opts_.lastLevel) quitAt_ = rt_.engine.time().time + kLastPanelSeconds;
+
+}
+
+// What a long run must not pile up: entities, sequences, delayed calls, physics bodies, memory.
+void Bot::printCounts() {
+  Engine& eng = rt_.engine;
+  size_t entities = 0, active = 0;
+  if (Scene* sc = eng.scene())
+    for (auto& e : sc->entities()) {
+      ++entities;
+      active += e->activeInHierarchy();
+    }
+  long rssKb = -1;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    long pages = 0, resident = 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2) rssKb = resident * (sysconf(_SC_PAGESIZE) / 1024);
+    std::fclose(f);
+  }
+  std::printf("counts campaign %d level %d: entities %zu active %zu sequences %zu calls %zu bodies %d rss_kb %ld\n", campaign_,
+              s_->level, entities, active, eng.scheduler().sequenceCount(), eng.scheduler().callCount(),
+              rt_.physics ? rt_.physics->bodyCount() : -1, rssKb);
+  std::fflush(stdout);
 }
 
 void Bot::frameStart() {
   State& s = *s_;
   Engine& eng = rt_.engine;
   if (quitAt_ >= 0) {
-    if (eng.time().reached(quitAt_)) eng.quit(0);
+    if (!eng.time().reached(quitAt_)) return;
+    quitAt_ = -1;
+    if (campaign_ >= opts_.campaigns) {
+      eng.quit(0);
+      return;
+    }
+    // The next campaign, as a player picking the first level on the level pages would start it.
+    ++campaign_;
+    if (opts_.counts) std::cout << "campaign " << campaign_ << std::endl;
+    s_->level = 0;
+    rt_.prefs->setInt("Levels", opts_.firstLevel);
+    eng.loadScene("GamePlay");
     return;
   }
   // A level is done once its reward is paid, even if a quick tap on the completion card has
@@ -177,6 +211,7 @@ void Bot::frameStart() {
       for (size_t i = 1; i < s.route->points.size(); ++i)
         s.cum.push_back(s.cum.back() + glm::length(s.route->points[i] - s.route->points[i - 1]));
     }
+    if (opts_.counts) printCounts();
     s.bus = eng.findWithTag("Player");
     s.vehicle = s.bus ? s.bus->get<BusVehicle>() : nullptr;
     s.body = s.bus ? s.bus->get<RigidBody>() : nullptr;
@@ -424,6 +459,8 @@ void addBotOptions(CLI::App& app, bool& autoplay, BotOptions& opts, std::string&
   app.add_option("--start-level", opts.startLevel, "Level the bot starts in (written to \"Levels\")")->check(CLI::Range(1, 20));
   app.add_option("--levels", levels, "Levels the bot must complete, A-B (default: the start level)");
   app.add_option("--bus", opts.bus, "Bus choice 1-6 (written to \"CarSelection\")")->check(CLI::Range(1, 6));
+  app.add_option("--campaigns", opts.campaigns, "Play the levels this many times over in one run")->check(CLI::Range(1, 100000));
+  app.add_flag("--counts", opts.counts, "Print live entities, sequences, delayed calls, bodies and memory at each level start");
 }
 
 int setUpBot(Runtime& rt, BotOptions opts, const std::string& levels) {

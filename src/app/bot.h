@@ -40,6 +40,8 @@ struct BotOptions {
   int firstLevel = 2, lastLevel = 2;  // --levels A-B
   int bus = 1;                        // "CarSelection"
   bool quiet = false;                 // no per-frame chatter (there is none yet)
+  int campaigns = 1;                  // plays levels A to B this many times in one run
+  bool counts = false;                // prints live objects and memory at each level start
 };
 
 // Plays the game scene like a person: drives each level's route with the bus's own driving
@@ -70,6 +72,7 @@ class Bot : public System {
   void drive();
   void finishLevel(bool complete, const std::string& note);
   void onPref(const std::string& key, int value);
+  void printCounts();
 
   Runtime& rt_;
   BotOptions opts_;
@@ -77,6 +80,7 @@ class Bot : public System {
   std::vector<Result> results_;
   static constexpr double kLastPanelSeconds = 2.0;
   double quitAt_ = -1;  // once the last level is done
+  int campaign_ = 1;
   bool debug_ = false;  // CITYBUS_BOT_DEBUG: a status line a second on stderr
   double lastDebug_ = -1;
 };

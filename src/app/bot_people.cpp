@@ -10,8 +10,8 @@ bool walkDriverToBus(Runtime& rt) {
   Scene* scene = rt.engine.scene();
   if (!scene) return false;
   Driver* marker = nullptr;
-  for (Component* c : scene->components())
-    if (auto* d = dynamic_cast<Driver*>(c); d && d->entity().activeInHierarchy()) marker = d;
+  for (Driver* d : scene->all<Driver>())
+    if (d->entity().activeInHierarchy()) marker = d;
   if (!marker || !marker->driver || !marker->driver->activeInHierarchy()) {
     return false;
   }

@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!win.record.empty() && (headless || !win.replay.empty())) {
-    std::cerr << "citybus: --record records a played (windowed) session, without --headless or --replay\n";
+  if (!win.record.empty() && !win.replay.empty()) {
+    std::cerr << "citybus: --record records a played session; it does not go with --replay\n";
     return 2;
   }
 
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     }
     if (!headless) return runWindowed(rt, win);
     if (!win.replay.empty()) return replayHeadless(rt, win.replay);
+    if (!win.record.empty()) return recordHeadless(rt, win.record);
     return rt.run();
   } catch (const ContentError& e) {
     std::cerr << "citybus: content error: " << e.what() << "\n";

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/input/input.h"
+
 namespace cb {
 
 class Runtime;
@@ -35,11 +37,24 @@ class Replayer {
   static void prepare(struct RuntimeOptions& opts, const std::string& path);
 
  private:
+  struct Frame {
+    double dt = 1.0 / 60;
+    bool haveScreen = false;
+    int w = 0, h = 0;
+    std::vector<Input::Event> events;
+  };
   Runtime& rt_;
   std::string path_;
-  std::vector<nlohmann::json> frames_;
+  std::vector<Frame> frames_;
   size_t at_ = 0;
 };
+
+// A fingerprint of every file of a content folder (paths and bytes): a recording keeps it, so
+// that a replay against changed content stops instead of drifting.
+std::string contentHash(const std::string& dir);
+
+// Runs the game without a window (a script's keys and touches) and records it; the exit status.
+int recordHeadless(Runtime& rt, const std::string& path);
 
 // Plays a recording without a window; returns the exit status.
 int replayHeadless(Runtime& rt, const std::string& path);

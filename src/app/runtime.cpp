@@ -89,8 +89,8 @@ Runtime::~Runtime() {
   engine.trace().flush();
 }
 
-void Runtime::addSystem(std::unique_ptr<System> s) {
-  engine.addSystem(s.get());
+void Runtime::addSystem(std::unique_ptr<System> s, bool first) {
+  engine.addSystem(s.get(), first);
   extras_.push_back(std::move(s));
 }
 

@@ -56,7 +56,8 @@ class Runtime {
     return true;
   }
 
-  void addSystem(std::unique_ptr<System> s);  // owned extra systems (script, bot, window)
+  // Owned extra systems (script, bot, monkey); `first` runs it before the input is read.
+  void addSystem(std::unique_ptr<System> s, bool first = false);
   const RuntimeOptions& options() const { return opts_; }
   static std::string defaultContentDir();
 

@@ -1,6 +1,8 @@
 #include "app/window_mode.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/replay.h"
@@ -19,6 +21,7 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   bool automated = !opts.screenshot.empty() || !opts.replay.empty() || !rt.options().scriptPath.empty() || rt.options().dt > 0;
   wo.vsync = !automated;
   wo.hidden = !opts.screenshot.empty();
+  if (!rt.options().dataDir.empty()) wo.cacheDir = rt.options().dataDir + "/cache";  // a run's own folder
   auto win = Window::create(rt.engine, wo);
   if (!win) {
     std::cerr << "citybus: no window could be opened (is there a display? try xvfb-run, or --headless)\n";
@@ -36,6 +39,12 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   rt.start();
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
+  // $CB_FRAME_STATS: the first drawn frame and the frame rate go to stderr (bench/render/game-fps.sh).
+  // The measured stretch starts two seconds in, once the level's loading hitches are past.
+  const bool frameStats = std::getenv("CB_FRAME_STATS") != nullptr;
+  bool firstReported = false;
+  int64_t statFrames0 = -1;
+  clock::time_point statStart{};
   bool screenshotDone = false;
   int status = 0;
   while (!rt.engine.quitRequested()) {
@@ -54,6 +63,19 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
     // A screenshot far into the game skips drawing the frames before it.
     if (!opts.screenshot.empty()) win->drawing = rt.engine.time().time + dt >= opts.screenshotAt - 0.25;
     rt.engine.frame(dt);
+    if (frameStats && win->framesShown() > 0) {
+      if (!firstReported) {
+        firstReported = true;
+        win->finishFrame();
+        std::fprintf(stderr, "frame-stats: first frame\n");
+        std::fflush(stderr);
+        statStart = clock::now();
+      } else if (statFrames0 < 0 && clock::now() - statStart >= std::chrono::seconds(2)) {
+        win->finishFrame();
+        statFrames0 = win->framesShown();
+        statStart = clock::now();
+      }
+    }
     if (recorder) recorder->after();
     const Time& t = rt.engine.time();
     if (!opts.screenshot.empty() && !screenshotDone && t.reached(opts.screenshotAt)) {
@@ -64,6 +86,13 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
     }
     if (rt.options().frames >= 0 && t.frame + 1 >= rt.options().frames) break;
     if (rt.options().seconds >= 0 && t.time >= rt.options().seconds - 1e-9) break;
+  }
+  if (frameStats && statFrames0 >= 0) {
+    win->finishFrame();
+    double s = std::chrono::duration<double>(clock::now() - statStart).count();
+    int64_t n = win->framesShown() - statFrames0;
+    std::fprintf(stderr, "frame-stats: %lld frames in %.3f s, %.1f fps, %dx%d at render scale %.2f\n", (long long)n, s,
+                 s > 0 ? double(n) / s : 0.0, win->size().x, win->size().y, double(win->renderScale()));
   }
   if (!rt.engine.quitRequested()) rt.engine.quit(0);
   if (recorder) recorder->finish();

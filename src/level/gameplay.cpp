@@ -45,6 +45,14 @@ void GamePlay::onCreate() {
   chooseBus();
 }
 
+// The driving camera and the camera button's two views ride with each bus under the same
+// names; the authored ones may belong to the other bus, which is off in this scene.
+void GamePlay::takeCamerasOf(Entity& bus) {
+  for (Ref<Entity>* r : {&maincam, &cam, &cam1})
+    if (*r && (*r)->parent() != &bus)
+      if (Entity* own = bus.childByName((*r)->name)) *r = own;
+}
+
 void GamePlay::chooseBus() {
   int choice = ops::getInt(engine(), keys::CarSelection);
   if (choice < 1 || choice > 6) {
@@ -55,6 +63,7 @@ void GamePlay::chooseBus() {
   Entity& bus = model1 ? *bus1 : *bus2;
   bus.setActive(true);
   player = &bus;
+  takeCamerasOf(bus);
   if (choice == 1 || choice == 4) return;
 
   // A repaint: the body and door part 2 take the body paint; door part 1 has its own list.

@@ -94,6 +94,7 @@ class GamePlay : public Component {
 
  private:
   void chooseBus();
+  void takeCamerasOf(Entity& bus);
   void showDrivingControls();
   void startClock(int level);
   // True (and `act` kept for later) while the completion card waits for its reward step.

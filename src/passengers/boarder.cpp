@@ -86,7 +86,7 @@ void Boarder::climbIn() {
 
 void Boarder::capsuleOn() {
   for (auto& c : entity().components())
-    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->shape == "capsule") {
+    if (auto* col = as<Collider>(c.get()); col && col->shape == "capsule") {
       col->setEnabled(true);
       return;
     }

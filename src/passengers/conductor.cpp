@@ -112,7 +112,7 @@ Sequence Conductor::wait1() {
   set({{"StairUp", true}, {"idle", false}});
   co_await seconds(table.climb);
   set({{"StairUp", false}, {"idle", true}});
-  entity().setLocalPosition(glm::vec3(float(table.seatPos[0]), float(table.seatPos[1]), float(table.seatPos[2])));
+  entity().setLocalPosition(table.seatPos.vec());
   setLocalTurn(entity(), table.seatTurn);
   co_await seconds(0.1);
   set({{"Sit", true}, {"idle", false}});
@@ -135,7 +135,7 @@ void Conductor::seatNow() {
   if (!out) return;
   sound(false);
   set({{"Stand", false}, {"idle", false}, {"walk", false}, {"StairDown", false}, {"StairUp", false}, {"call", false}});
-  entity().setLocalPosition(glm::vec3(float(table.seatPos[0]), float(table.seatPos[1]), float(table.seatPos[2])));
+  entity().setLocalPosition(table.seatPos.vec());
   setLocalTurn(entity(), table.seatTurn);
   set({{"Sit", true}});
   // Only his seat: "calinder" and "closebtn" would hand a stop back at the level start

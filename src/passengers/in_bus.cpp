@@ -74,7 +74,7 @@ void InBus::openExit(bool open) {
   }
   if (auto* body = t->get<RigidBody>()) body->setKinematic(!open);
   for (auto& c : t->components())
-    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->shape == "box") col->setEnabled(open);
+    if (auto* col = as<Collider>(c.get()); col && col->shape == "box") col->setEnabled(open);
 }
 
 Sequence InBus::Wait1() {
@@ -131,7 +131,7 @@ void InBus::onZoneEnter(Entity& other) {
 Sequence InBus::Wait2() { return exitSequence(table.exitWalk, table.exitStairs, table.exitTurn); }
 Sequence InBus::NewWait2() { return exitSequence(table.newExitWalk, table.newExitStairs, table.newExitTurn); }
 
-Sequence InBus::exitSequence(double walk, double stairs, const double (&turn)[3]) {
+Sequence InBus::exitSequence(double walk, double stairs, const Vec3d& turn) {
   set({{"idle", true}, {"Walk", false}});
   co_await seconds(0.1);
   setLocalTurn(entity(), turn);

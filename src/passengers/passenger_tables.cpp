@@ -3,46 +3,55 @@
 #include "platform/core/actions.h"
 #include "platform/core/registry.h"
 #include "passengers/passengers.h"
+#include "passengers/walks.h"
 
 namespace cb {
 
-// --- boarding passengers
-//                                  busTied standing newwait  wait (steps 1-4)       newwait              start turn
-// Her turn into the aisle is her sisters' (90, -90, 180): our bus's boarding frame stands that
-// one upright, and one frame serves them all.
-const BoarderTable kCivilianFemale{"CivilianFemale", true, false, true, {0.5, 2.0, 1.0, 0.5}, {0.5, 2.0, 1.0, 0.5}, {0, 90, 0},
-                                   // "Bus": log, walk in, turn, walks on, entry
-                                   nullptr, 0.9, {90, -90, 180}, true, 1,
-                                   // "Blocks": on, turn, turn log, hand-over log
-                                   true, {-90, 90, -90}, nullptr, "Active"};
-const BoarderTable kCivilianFemale1{"CivilianFemale1", true, false, true, {1.5, 2.5, 2.0, 0.5}, {1.5, 2.5, 1.0, 0.5}, {0, 90, 0},
-                                    nullptr, 1.2, {90, -90, 180}, true, 1,
-                                    true, {-90, 90, -90}, nullptr, nullptr};
-const BoarderTable kCivilianFemale2{"CivilianFemale2", true, false, true, {0.5, 2.0, 1.0, 0.1}, {0.5, 2.0, 1.0, 0.1}, {0, 90, 0},
-                                    nullptr, 1.2, {90, -90, 180}, true, 1,
-                                    true, {-90, 90, -90}, nullptr, nullptr};
+// --- boarding passengers (the defaults are CivilianFemale's)
+// Every class turns into the aisle as (90, -90, 180): our bus's boarding frame stands that turn
+// upright, and one frame serves them all.
+
+const BoarderTable kCivilianFemale{.name = "CivilianFemale"};
+const BoarderTable kCivilianFemale1{.name = "CivilianFemale1", .wait = {1.5, 2.5, 2.0, 0.5}, .newwait = {1.5, 2.5, 1.0, 0.5},
+                                    .busWalk = 1.2, .blocksLog = nullptr};
+const BoarderTable kCivilianFemale2{.name = "CivilianFemale2", .wait = {0.5, 2.0, 1.0, 0.1}, .newwait = {0.5, 2.0, 1.0, 0.1},
+                                    .busWalk = 1.2, .blocksLog = nullptr};
 // Waits standing and needs no getting up: the first wait is the whole 7 s before walking.
-const BoarderTable kCivilianFemale3{"CivilianFemale3", true, true, false, {7.0, 0, 0, 0.5}, {7.0, 0, 0, 0.5}, {0, 90, 0},
-                                    "77777", 1.2, {90, -90, 180}, true, 1,
-                                    true, {-90, 90, -90}, "88888", nullptr};
+const BoarderTable kCivilianFemale3{.name = "CivilianFemale3", .waitsStanding = true, .hasNewwait = false,
+                                    .wait = {7.0, 0, 0, 0.5}, .newwait = {7.0, 0, 0, 0.5}, .busLog = "77777", .busWalk = 1.2,
+                                    .blocksTurnLog = "88888", .blocksLog = nullptr};
 // Not tied to a bus model: obeys either conductor, one pair of waypoints, no "Blocks" boarding.
-const BoarderTable kCivilianFemale_New{"CivilianFemale_New", false, false, false, {0.5, 2.0, 1.0, 0.5}, {0.5, 2.0, 1.0, 0.5}, {0, 90, 0},
-                                       nullptr, 1.2, {90, -90, 180}, false, 0,
-                                       false, {0, 0, 0}, nullptr, nullptr};
+const BoarderTable kCivilianFemale_New{.name = "CivilianFemale_New", .busTied = false, .hasNewwait = false, .busWalk = 1.2,
+                                       .busWalksOn = false, .busEntry = 0, .blocks = false, .blocksTurn = {0, 0, 0},
+                                       .blocksLog = nullptr};
 
-// --- conductors
-//                        log early  stand  walks out  out turn       stairs  call turn       door turn       climb  seat position                          seat turn
-const ConductorTable kCalinder{"Calinder", false, 1.5, false, {0, 90, -90}, 2.2, {-90, 90, -90}, {180, 90, -90}, 2.5, {0.01599999, 0.1337001, 0.02480004}, {-90, 90, -90}};
-const ConductorTable kCalinder1{"Calinder1", true, 2.0, true, {0, -90, 90}, 1.5, {90, 90, -90}, {0, 90, -90}, 1.5, {-0.023, -0.142, 0.039}, {90, 90, -90}};
+// --- conductors (the defaults are Calinder's); their seats come from the generator's table
 
-// --- in-bus passengers
-// name, SitPass/DropPass, seat delay, seat walk, after sit, departure log, depart wait,
-// standpos wait, aisle, final walk, new aisle, new trigger pause, exit walk, new exit walk,
-// exit stairs, new exit stairs, exit turn, new exit turn, clears the call
-const InBusTable kBusFemale3{"BusFemale3", true, 0, 2.5, 0.1, true, 5.5, 0.2, 2.0, 0.9, 4.0, 0, 0.5, 0.5, 1.7, 0.8, {0, 90, 0}, {0, -90, 0}, false};
-const InBusTable kBusFemale{"BusFemale", false, 0, 2.1, 0, false, 5.0, 0.1, 1.5, 0.85, 2.5, 0, 0.5, 0.8, 1.7, 1.0, {0, 90, 0}, {0, -90, 0}, true};
-const InBusTable kBusFemale1{"BusFemale1", false, 0.1, 1.1, 0, false, 3.5, 0.1, 0.5, 0.8, 1.0, 0.1, 0.5, 0.8, 1.7, 1.0, {0, 90, 0}, {0, -90, 0}, false};
-const InBusTable kBusFemale2{"BusFemale2", false, 0, 1.5, 0, false, 1.5, 0.1, 1.0, 0.75, 2.2, 0, 0.7, 0.8, 1.7, 1.0, {0, 90, 0}, {0, -90, 0}, false};
+const ConductorTable kCalinder{.name = "Calinder", .seatPos = walks::Calinder.pos, .seatTurn = walks::Calinder.turn};
+const ConductorTable kCalinder1{.name = "Calinder1", .logBeforeStart = true, .standWait = 2.0, .walksOut = true,
+                                .outTurn = {0, -90, 90}, .stairDown = 1.5, .callTurn = {90, 90, -90}, .doorTurn = {0, 90, -90},
+                                .climb = 1.5, .seatPos = walks::Calinder1.pos, .seatTurn = walks::Calinder1.turn};
+
+// --- in-bus passengers (the defaults are BusFemale3's); the walks to the seat and down the
+// aisle come from the generator's table, which places the seats and aisle poses for them
+
+const InBusTable kBusFemale3{.name = "BusFemale3", .seatDelay = walks::BusFemale3.seatDelay, .seatWalk = walks::BusFemale3.seatWalk,
+                             .aisleWalk = walks::BusFemale3.aisleWalk, .newAisleWalk = walks::BusFemale3.newAisleWalk};
+const InBusTable kBusFemale{.name = "BusFemale", .sitPass = false, .seatDelay = walks::BusFemale.seatDelay,
+                            .seatWalk = walks::BusFemale.seatWalk, .afterSit = 0, .departureLog = false, .departWait = 5.0,
+                            .standposWait = 0.1, .aisleWalk = walks::BusFemale.aisleWalk, .finalWalk = 0.85,
+                            .newAisleWalk = walks::BusFemale.newAisleWalk, .newExitWalk = 0.8, .newExitStairs = 1.0,
+                            .clearsCall = true};
+const InBusTable kBusFemale1{.name = "BusFemale1", .sitPass = false, .seatDelay = walks::BusFemale1.seatDelay,
+                             .seatWalk = walks::BusFemale1.seatWalk, .afterSit = 0, .departureLog = false, .departWait = 3.5,
+                             .standposWait = 0.1, .aisleWalk = walks::BusFemale1.aisleWalk, .finalWalk = 0.8,
+                             .newAisleWalk = walks::BusFemale1.newAisleWalk, .newTriggerPause = 0.1, .newExitWalk = 0.8,
+                             .newExitStairs = 1.0};
+const InBusTable kBusFemale2{.name = "BusFemale2", .sitPass = false, .seatDelay = walks::BusFemale2.seatDelay,
+                             .seatWalk = walks::BusFemale2.seatWalk, .afterSit = 0, .departureLog = false, .departWait = 1.5,
+                             .standposWait = 0.1, .aisleWalk = walks::BusFemale2.aisleWalk, .finalWalk = 0.75,
+                             .newAisleWalk = walks::BusFemale2.newAisleWalk, .exitWalk = 0.7, .newExitWalk = 0.8,
+                             .newExitStairs = 1.0};
 
 namespace {
 

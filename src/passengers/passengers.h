@@ -31,25 +31,33 @@ struct AnimSet {
 // called, walk past two waypoints (steering only: the walk clip carries them), climb in at a
 // "Bus" or "Blocks" zone and hand over to an in-bus passenger.
 
+// Three numbers as the tables hold them: a position in metres or Euler degrees (x, y, z).
+struct Vec3d {
+  double x = 0, y = 0, z = 0;
+  glm::vec3 vec() const { return {float(x), float(y), float(z)}; }
+};
+
+// A class's differences from its siblings. The defaults are CivilianFemale's, so each row names
+// only what sets its class apart.
 struct BoarderTable {
   const char* name;
-  bool busTied;           // false: obeys either conductor and has one pair of waypoints
-  bool waitsStanding;     // the controller's seated pose is left at onBegin
-  bool hasNewwait;        // bus model 2's call starts Newwait (else `wait`)
-  double wait[4];         // start sequence after bus model 1's call: waits of steps 1-4
-  double newwait[4];      // the same after bus model 2's call
-  double startTurn[3];    // turn before steering starts, Euler degrees relative to the parent
+  bool busTied = true;        // false: obeys either conductor and has one pair of waypoints
+  bool waitsStanding = false; // the controller's seated pose is left at onBegin
+  bool hasNewwait = true;     // bus model 2's call starts Newwait (else `wait`)
+  double wait[4] = {0.5, 2.0, 1.0, 0.5};     // start sequence after bus model 1's call: waits of steps 1-4
+  double newwait[4] = {0.5, 2.0, 1.0, 0.5};  // the same after bus model 2's call
+  Vec3d startTurn{0, 90, 0};  // turn before steering starts, relative to the parent
   // "Bus" zone boarding
-  const char* busLog;     // logged at its first step, or nullptr
-  double busWalk;         // walk in through the door
-  double busTurn[3];      // turn into the aisle, relative to `Bus`
-  bool busWalksOn;        // walks on 0.2 s after the turn before stopping
-  int busEntry;           // `people` entry switched on
+  const char* busLog = nullptr;  // logged at its first step
+  double busWalk = 0.9;          // walk in through the door
+  Vec3d busTurn{90, -90, 180};   // turn into the aisle, relative to `Bus`
+  bool busWalksOn = true;        // walks on 0.2 s after the turn before stopping
+  int busEntry = 1;              // `people` entry switched on
   // "Blocks" zone boarding
-  bool blocks;            // false: "Blocks" zones are ignored
-  double blocksTurn[3];
-  const char* blocksTurnLog;  // logged right after the turn, or nullptr
-  const char* blocksLog;      // logged with the hand-over, or nullptr
+  bool blocks = true;            // false: "Blocks" zones are ignored
+  Vec3d blocksTurn{-90, 90, -90};
+  const char* blocksTurnLog = nullptr;  // logged right after the turn
+  const char* blocksLog = "Active";     // logged with the hand-over
 };
 
 class Boarder : public Component {
@@ -113,18 +121,19 @@ class CivilianFemale_New : public Boarder {
 // The bus conductor: steps out and calls when the doors open, climbs back in when the close
 // button is pressed, and only then hands the bus back ("calinder", "closebtn").
 
+// The defaults are Calinder's (bus model 1's conductor).
 struct ConductorTable {
   const char* name;
-  bool logBeforeStart;  // "0000" goes out just before the call sequence starts
-  double standWait;     // getting up
-  bool walksOut;        // a short walk to the door before stepping down
-  double outTurn[3];    // facing the stairs
-  double stairDown;
-  double callTurn[3];   // facing the stop while calling
-  double doorTurn[3];   // at the foot of the stairs, facing in
-  double climb;
-  double seatPos[3];
-  double seatTurn[3];
+  bool logBeforeStart = false;  // "0000" goes out just before the call sequence starts
+  double standWait = 1.5;       // getting up
+  bool walksOut = false;        // a short walk to the door before stepping down
+  Vec3d outTurn{0, 90, -90};    // facing the stairs
+  double stairDown = 2.2;
+  Vec3d callTurn{-90, 90, -90}; // facing the stop while calling
+  Vec3d doorTurn{180, 90, -90}; // at the foot of the stairs, facing in
+  double climb = 2.5;
+  Vec3d seatPos;                // his seat in the crew frame (the generator places the frame)
+  Vec3d seatTurn;
 };
 
 struct ConductorFlagRefs {
@@ -177,26 +186,27 @@ class Calinder1 : public Conductor, public Calinder1Flags {
 // drop-off stop (bus arrived, doors open, conductor called) they stand up in turn, walk out
 // and are switched off when done. BusFemale3 reports the end of boarding and of alighting.
 
+// The defaults are BusFemale3's, the class that reports the end of boarding and alighting.
 struct InBusTable {
   const char* name;
-  bool sitPass;            // writes "SitPass" when switched on, "DropPass" once it has left
-  double seatDelay;        // before the walk to the seat starts (0: at once)
-  double seatWalk;
-  double afterSit;         // wait after sitting down (0: ends there)
-  bool departureLog;       // "DoorOpenBtn-call-DropPoint"
-  double departWait;       // before standing up
-  double standposWait;     // bus model 1, after taking the aisle pose
-  double aisleWalk;        // bus model 1
-  double finalWalk;        // bus model 1, after the stairs
-  double newAisleWalk;     // bus model 2
-  double newTriggerPause;  // bus model 2: waits before and after switching "BusInTrigger" (0: none)
-  double exitWalk;         // layer 13 exit, before the stairs
-  double newExitWalk;      // layer 14 exit
-  double exitStairs;       // layer 13
-  double newExitStairs;    // layer 14
-  double exitTurn[3];      // layer 13, relative to the parent
-  double newExitTurn[3];   // layer 14
-  bool clearsCall;         // clears Calinder.call once it has left
+  bool sitPass = true;           // writes "SitPass" when switched on, "DropPass" once it has left
+  double seatDelay = 0;          // before the walk to the seat starts (0: at once)
+  double seatWalk = 2.5;
+  double afterSit = 0.1;         // wait after sitting down (0: ends there)
+  bool departureLog = true;      // "DoorOpenBtn-call-DropPoint"
+  double departWait = 5.5;       // before standing up
+  double standposWait = 0.2;     // bus model 1, after taking the aisle pose
+  double aisleWalk = 2.0;        // bus model 1
+  double finalWalk = 0.9;        // bus model 1, after the stairs
+  double newAisleWalk = 4.0;     // bus model 2
+  double newTriggerPause = 0;    // bus model 2: waits before and after switching "BusInTrigger" (0: none)
+  double exitWalk = 0.5;         // layer 13 exit, before the stairs
+  double newExitWalk = 0.5;      // layer 14 exit
+  double exitStairs = 1.7;       // layer 13
+  double newExitStairs = 0.8;    // layer 14
+  Vec3d exitTurn{0, 90, 0};      // layer 13, relative to the parent
+  Vec3d newExitTurn{0, -90, 0};  // layer 14
+  bool clearsCall = false;       // clears Calinder.call once it has left
 };
 
 class InBus : public Component {
@@ -226,7 +236,7 @@ class InBus : public Component {
   Sequence NewWait2();
 
  private:
-  Sequence exitSequence(double walk, double stairs, const double (&turn)[3]);
+  Sequence exitSequence(double walk, double stairs, const Vec3d& turn);
   void set(std::initializer_list<AnimSet> params);
   void openExit(bool open);
   void face(const Entity& e);
@@ -273,6 +283,6 @@ class People : public Component {
 // Turns `e` so that its forward axis points at `target` (world up as up).
 void faceTowards(Entity& e, const Entity& target);
 // Local rotation from Euler degrees as the tables hold them.
-inline void setLocalTurn(Entity& e, const double (&deg)[3]) { e.setLocalEuler(glm::vec3(float(deg[0]), float(deg[1]), float(deg[2]))); }
+inline void setLocalTurn(Entity& e, const Vec3d& deg) { e.setLocalEuler(deg.vec()); }
 
 }  // namespace cb

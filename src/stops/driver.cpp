@@ -4,6 +4,7 @@
 #include "movement/movement.h"
 #include "platform/anim/animator.h"
 #include "platform/core/engine.h"
+#include "platform/core/errors.h"
 #include "platform/core/registry.h"
 #include "platform/core/visual.h"
 #include "platform/physics/physics.h"
@@ -17,6 +18,7 @@ void Driver::onBegin() {
   PrefsStore& prefs = engine().prefs();
   engine().setTimeScale(1);
   int level = prefs.getInt(keys::Levels);
+  takeCrewOfBusInPlay();
   if (level != 1 || prefs.getInt(keys::OpenMod) != 0) {
     if (level >= 2 && level <= 20) seatPassengers();
     driver_inbus->setActive(true);
@@ -35,6 +37,17 @@ void Driver::onBegin() {
 void Driver::camera(bool on) {
   if (!mainCamera) throw ContentError("Driver " + entity().path() + ": no entity tagged \"MainCamera\" for the driving camera");
   if (auto* c = mainCamera->get<Camera>()) c->setEnabled(on);
+}
+
+// The level controller has shown the chosen bus by now (at its onCreate): from here on the
+// seated driver, the conductor and the riders are those of that bus.
+void Driver::takeCrewOfBusInPlay() {
+  if (!bus2 || !bus2->activeInHierarchy()) return;
+  if (!driver_inbus1 || !calinder1 || passenger_inbus1.size() < kPassengers)
+    throw ContentError("Driver " + entity().path() + ": bus model 2 is in play but driver_inbus1, calinder1 and 5 passenger_inbus1 are not all set");
+  driver_inbus = driver_inbus1;
+  calinder = calinder1;
+  passenger_inbus = passenger_inbus1;
 }
 
 void Driver::seatPassengers() {
@@ -92,7 +105,7 @@ Sequence Driver::Wait() {
   infopanel->setActive(false);
   txtinfo->setActive(false);
   for (auto& c : entity().components())
-    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->shape == "capsule") col->setEnabled(false);
+    if (auto* col = as<Collider>(c.get()); col && col->shape == "capsule") col->setEnabled(false);
   if (auto* mesh = entity().get<MeshRenderer>()) mesh->setEnabled(false);
 }
 
@@ -103,6 +116,10 @@ void registerDriverTypes(Registry& reg) {
       .field("calinder", &Driver::calinder)
       .field("passenger", &Driver::passenger)
       .field("passenger_inbus", &Driver::passenger_inbus)
+      .field("bus2", &Driver::bus2)
+      .field("driver_inbus1", &Driver::driver_inbus1)
+      .field("calinder1", &Driver::calinder1)
+      .field("passenger_inbus1", &Driver::passenger_inbus1)
       .field("img", &Driver::img)
       .field("pic", &Driver::pic)
       .field("canvas", &Driver::canvas)

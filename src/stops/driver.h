@@ -22,6 +22,10 @@ class Driver : public Component {
   Ref<Entity> calinder;          // the conductor, on with the seated driver
   std::vector<Ref<Entity>> passenger;        // the five waiting outside in level 1
   std::vector<Ref<Entity>> passenger_inbus;  // their seated counterparts
+  // The same crew in bus model 2: the walk-in seats the crew of the bus in play.
+  Ref<Entity> bus2;
+  Ref<Entity> driver_inbus1, calinder1;
+  std::vector<Ref<Entity>> passenger_inbus1;
   Ref<Entity> img;
   Ref<Image> pic;
   Ref<Entity> canvas;
@@ -35,6 +39,7 @@ class Driver : public Component {
   Sequence Wait();
 
  private:
+  void takeCrewOfBusInPlay();
   void seatPassengers();
   void camera(bool on);
 };

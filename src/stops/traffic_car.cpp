@@ -41,17 +41,25 @@ void TrafficCar::place() {
   if (glm::length(d) > 1e-4f) entity().setWorldRotation(glm::quatLookAt(glm::normalize(d), kUp));
 }
 
-// Distance from `from` to the first thing the ray meets (a "Stop" zone when `zones`), or a large
-// number when it meets nothing.
-float TrafficCar::obstacleDistance(const glm::vec3& from, const glm::vec3& to, bool zones, Entity** what) const {
+// Distances from `from` to the first obstacle the ray meets and to the first "Stop" zone it
+// meets (a large number for none); both from one walk along the ray.
+TrafficCar::Sight TrafficCar::look(const glm::vec3& from, const glm::vec3& to) const {
+  Sight s;
   auto* world = engine().service<PhysicsWorld>();
-  if (!world) return 1e9f;
-  uint32_t mask = 0;
-  if (zones) mask = 1u << zoneLayer;
-  else
-    for (int l : sensorLayers)
-      if (l >= 0 && l < 32) mask |= 1u << l;
-  RaycastHit hit = world->raycast(from, to, mask, zones);
+  if (!world) return s;
+  RayQuery q[2];
+  q[0].layerMask = 0;
+  for (int l : sensorLayers)
+    if (l >= 0 && l < 32) q[0].layerMask |= 1u << l;
+  q[1].layerMask = 1u << zoneLayer;
+  q[1].hitTriggers = true;
+  world->raycastMany(from, to, q, 2);
+  s.obstacle = distanceTo(q[0].hit, false, &s.what);
+  s.zone = distanceTo(q[1].hit, true, nullptr);
+  return s;
+}
+
+float TrafficCar::distanceTo(const RaycastHit& hit, bool zones, Entity** what) const {
   if (!hit || hit.entity == &entity()) return 1e9f;
   if (zones && hit.entity->tag != "Stop") return 1e9f;
   if (!zones && hit.entity == ignoring_ && engine().time().time < ignoreUntil_) return 1e9f;
@@ -70,14 +78,11 @@ void TrafficCar::onPhysicsStep() {
   glm::vec3 ahead = pointAt(s_ + length * 0.5f + 12.f) + glm::vec3(0, 0.8f, 0);
   glm::vec3 aheadDir = glm::length(ahead - front) > 1e-3f ? glm::normalize(ahead - front) : fwd;
 
-  Entity* blocker = nullptr;
-  Entity* blocker2 = nullptr;
-  float o1 = obstacleDistance(front, front + fwd * lookAhead, false, &blocker);
-  float o2 = obstacleDistance(front, front + aheadDir * lookAhead, false, &blocker2);
-  if (o2 < o1) blocker = blocker2;
-  float obst = std::min(o1, o2);
-  float zone = std::min(obstacleDistance(front, front + fwd * lookAhead, true),
-                        obstacleDistance(front, front + aheadDir * lookAhead, true));
+  Sight straight = look(front, front + fwd * lookAhead);
+  Sight bend = look(front, front + aheadDir * lookAhead);
+  Entity* blocker = bend.obstacle < straight.obstacle ? bend.what : straight.what;
+  float obst = std::min(straight.obstacle, bend.obstacle);
+  float zone = std::min(straight.zone, bend.zone);
 
   float target = speed;
   // Sharp bend within the next 12 m: slow down for it.

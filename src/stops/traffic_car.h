@@ -7,6 +7,7 @@
 namespace cb {
 
 class Registry;
+struct RaycastHit;
 
 // A city car that drives its lane round a closed loop of points. It keeps its distance from
 // the car or bus ahead and halts before a signal's stop zone (a "Stop" trigger, switched on
@@ -38,7 +39,12 @@ class TrafficCar : public Component {
 
  private:
   void place();
-  float obstacleDistance(const glm::vec3& from, const glm::vec3& to, bool zones, Entity** what = nullptr) const;
+  struct Sight {
+    float obstacle = 1e9f, zone = 1e9f;
+    Entity* what = nullptr;  // the obstacle
+  };
+  Sight look(const glm::vec3& from, const glm::vec3& to) const;
+  float distanceTo(const RaycastHit& hit, bool zones, Entity** what) const;
 
   std::vector<float> cum_;  // distance at each point
   float total_ = 0;

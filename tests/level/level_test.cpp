@@ -176,8 +176,6 @@ TEST_F(Level, Level1ClockStartsOnTimeAndRunsOutIntoTheFailurePanel) {
   EXPECT_FALSE(on("/HUD/fail"));
   ASSERT_TRUE(runUntil([&] { return on("/HUD/fail"); }, 2));
   EXPECT_NEAR(now() - t0, 61, 1e-6);
-  EXPECT_TRUE(game().TimeOver);
-  EXPECT_TRUE(game().faeel);
   EXPECT_EQ(text("/HUD/fail/Total_coinfail"), "40");
   EXPECT_FALSE(on("/HUD/drvcanvas"));
   EXPECT_EQ(logged("Fail").size(), 1u);
@@ -258,9 +256,7 @@ TEST_F(Level, NoRewardAfterAFailure) {
     p.setInt(keys::Levels, 3);
     p.setInt(keys::Score, 10);
   });
-  game().TimeOver = true;  // time is up
-  rt->step();
-  ASSERT_TRUE(game().faeel);
+  ASSERT_TRUE(runUntil([&] { return on("/HUD/fail"); }, 400));  // the clock runs out
   setKey(keys::Comp, 1);  // a drop-off that was still running
   run(3);
   EXPECT_EQ(key(keys::Score), 10);
@@ -273,14 +269,16 @@ TEST_F(Level, TimeOutDuringTheCompletionCancelsIt) {
     p.setInt(keys::Levels, 4);
     p.setInt(keys::Score, 10);
   });
-  setKey(keys::Comp, 1);
+  // The bus parks half a second before the clock runs out: the completion is still waiting.
+  ASSERT_TRUE(runUntil([&] { return text("/HUD/timer_img/TimeDisplay") == "00:00"; }, 400));
   run(0.5);
-  ASSERT_TRUE(game().chkComp);
-  game().TimeOver = true;
+  setKey(keys::Comp, 1);
   run(3);
+  EXPECT_EQ(logged("11111").size(), 1u);  // it had started
   EXPECT_TRUE(on("/HUD/fail"));
   EXPECT_FALSE(on("/HUD/complete"));
   EXPECT_EQ(key(keys::Score), 10);
+  EXPECT_TRUE(writes(keys::Levels_cmp, 4).empty());
 }
 
 // ---------------------------------------------------------------- in-level actions
@@ -298,7 +296,6 @@ TEST_F(Level, NextStartsTheFollowingLevelInTheSameScene) {
   ASSERT_TRUE(press("/HUD/complete/btn_next"));
   double t0 = now();
   EXPECT_EQ(key(keys::Levels), 7);
-  EXPECT_EQ(game().count, 7);
   EXPECT_EQ(key(keys::Drop_chk), 0);
   EXPECT_EQ(key(keys::Comp), 0);
   EXPECT_EQ(key(keys::DropPoint), 0);
@@ -307,7 +304,6 @@ TEST_F(Level, NextStartsTheFollowingLevelInTheSameScene) {
   EXPECT_FALSE(on("/HUD/btn_open"));
   EXPECT_FALSE(CalinderFlags::call);
   EXPECT_FALSE(Calinder1Flags::call);
-  EXPECT_FALSE(game().chkComp);
   EXPECT_TRUE(at("/HUD/complete/starik_img").get<Animator>()->getBool("out"));
   EXPECT_EQ(adCalls().back(), "hide_banner");
 
@@ -439,12 +435,9 @@ TEST_F(Level, EngineIndicatorHornAndRating) {
 TEST_F(Level, ReplayHomeAndFreeDriveReplay) {
   boot([](PrefsStore& p) { p.setInt(keys::Levels, 3); });
   CalinderFlags::call = Calinder1Flags::call = true;
-  CalinderFlags::chk = true;
   game().Replay();
   EXPECT_FALSE(CalinderFlags::call);
   EXPECT_FALSE(Calinder1Flags::call);
-  EXPECT_TRUE(CalinderFlags::chk);  // only the call flags
-  CalinderFlags::chk = false;
   EXPECT_EQ(adCalls().back(), "hide_banner");
   Scene* before = engine().scene();
   rt->step();

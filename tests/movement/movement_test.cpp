@@ -154,18 +154,17 @@ TEST(CharacterControl, WalksFasterWithShiftAndHoldsTheViewAtItsLimits) {
   in.keyUp("W");
   in.keyUp("Left Shift");
 
-  auto* ctl = walker.get<CharacterControl>();
   Entity& camera = w.at("/walker/Camera");
   // Far past the upper limit (mouse up), then back a little: the view stays at the limit.
   in.mouseMove({0, 0}, {0, -600});  // screen y down: up is negative
   w.run(kFrame);
-  float pastLimit = ctl->xRotation;
-  EXPECT_LT(pastLimit, -70.f);
   EXPECT_NEAR(camera.localEuler().x, 70.f, 1e-3);  // looking up
   in.mouseMove({0, 0}, {0, 10});
   w.run(kFrame);
-  EXPECT_GT(ctl->xRotation, pastLimit);
-  EXPECT_NEAR(camera.localEuler().x, 70.f, 1e-3);
+  EXPECT_NEAR(camera.localEuler().x, 70.f, 1e-3);  // the pitch past the limit is kept
+  in.mouseMove({0, 0}, {0, 1200});
+  w.run(kFrame);
+  EXPECT_LT(camera.localEuler().x, 70.f - 1e-3);  // brought back far enough, the view comes down
 }
 
 TEST(CameraFollow, TrailsBehindAndAboveAndLooksBackLevelWhileTheKeyIsHeld) {

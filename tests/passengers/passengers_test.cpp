@@ -61,11 +61,11 @@ TEST_P(ConductorTest, CallsAfterTheOpeningAndHandsTheBusBackOnceSeated) {
   PeopleWorld w("Conductors", c.model2 ? useModel2 : std::function<void(std::string&)>{});
   w.run(0.5);
   bool& call = c.model2 ? Calinder1Flags::call : CalinderFlags::call;
-  bool& out = c.model2 ? Calinder1Flags::chk : CalinderFlags::chk;
+  const char* conductor = c.model2 ? "/bus2/calinder" : "/bus1/calinder";
 
   w.prefs().setInt(keys::DoorOpen, 1);
   ASSERT_TRUE(w.runUntil([&] { return call; }, 10));
-  EXPECT_TRUE(out);
+  EXPECT_FALSE(w.anim(conductor).getBool("Sit"));  // out of his seat, calling
   double started = w.first(w.writes(keys::DoorOpen, 0));
   ASSERT_EQ(w.logs("0000").size(), 1u);
   EXPECT_NEAR(w.first(w.writes(keys::CallPass, 1)) - started, c.call, kFrame / 2);
@@ -85,8 +85,7 @@ TEST_P(ConductorTest, CallsAfterTheOpeningAndHandsTheBusBackOnceSeated) {
   EXPECT_DOUBLE_EQ(w.first(w.writes(keys::closebtn, 1)), back);
   EXPECT_EQ(w.prefs().getInt(keys::CallPass), 0);
   EXPECT_EQ(w.prefs().getInt(keys::DoorOpen), 0);  // the opening made while he was out is dropped
-  EXPECT_FALSE(out);
-  EXPECT_TRUE(w.anim(c.model2 ? "/bus2/calinder" : "/bus1/calinder").getBool("Sit"));
+  EXPECT_TRUE(w.anim(conductor).getBool("Sit"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BusModels, ConductorTest,
@@ -110,11 +109,10 @@ TEST(Conductor, IsSeatedAndReadyWhenTheNextLevelStarts) {
     w.run(0.2);
     w.prefs().setInt(keys::DoorOpen, 1);
     w.run(2.0);  // out, still calling
-    ASSERT_TRUE(CalinderFlags::chk);
+    ASSERT_FALSE(w.anim("/bus1/calinder").getBool("Sit"));
 
     w.prefs().setInt(keys::Levels, 6);  // next level
     w.run(0.2);
-    EXPECT_FALSE(CalinderFlags::chk);
     EXPECT_TRUE(w.anim("/bus1/calinder").getBool("Sit"));
     w.run(5.0);
     EXPECT_FALSE(CalinderFlags::call) << "a call cut short by the new level must not call its passengers";

@@ -188,8 +188,8 @@ TEST_F(Stops, DoorButtonsHandTheStopOnThroughTheKeys) {
 
   CalinderFlags::door_chk = Calinder1Flags::door_chk = true;
   ASSERT_TRUE(press("/HUD/btn_close"));
-  EXPECT_EQ(Door::instance->count, 1);
   EXPECT_EQ(key(keys::DoorClose), 1);
+  EXPECT_TRUE(writes(keys::DoorCloseDrop, 1).empty());  // the first closing does not end the level
   EXPECT_FALSE(CalinderFlags::door_chk);
   EXPECT_FALSE(Calinder1Flags::door_chk);
   rt->step();
@@ -215,7 +215,6 @@ TEST_F(Stops, DoorButtonsHandTheStopOnThroughTheKeys) {
   rt->step();
   ASSERT_EQ(writes(keys::DoorCloseDrop, 1).size(), 1u);
   double closed = writes(keys::DoorCloseDrop, 1)[0];
-  EXPECT_EQ(Door::instance->count, 0);
   ASSERT_TRUE(runUntil([&] { return !writes(keys::Comp, 2).empty(); }, 3));
   EXPECT_NEAR(writes(keys::Comp, 2)[0] - closed, 2.0, kFrame + 1e-6);  // the controls may see the key a frame later
   EXPECT_EQ(logged("Again-Close").size(), 1u);
@@ -242,10 +241,8 @@ TEST_F(Stops, ClosingInLevel5DoesNotEndLevel6AtItsPickUpStop) {
   setKey(keys::DropPass, 1);
   run(3);
   ASSERT_TRUE(press("/HUD/btn_close"));
-  EXPECT_EQ(Door::instance->count, 1);
   ASSERT_TRUE(runUntil([&] { return on("/HUD/complete"); }, 3));
   ASSERT_TRUE(press("/HUD/complete/btn_next"));
-  EXPECT_EQ(Door::instance->count, 0);
   run(1);
 
   setKey(keys::Pick_chk, 1);  // level 6, at the pick-up stop

@@ -81,22 +81,50 @@ def _body(b, ismodel2):
     kids += wheels
     if ismodel2:
         kids += [
-            part("windscreen", "box", [0, 2.2, b.front - 0.02], [2.4, 1.9, 0.08], ["glass"], rot=[-8, 0, 0]),
+            part("windscreen", "box", [0, 2.2, b.front - 0.02], [2.4, 1.9, 0.08], ["windscreen"], rot=[-8, 0, 0]),
             part("stripe", "box", [0, 1.05, zc], [w + 0.04, 0.22, L - 0.4], ["bus2_trim"], shadow=False),
             part("roof_pod", "box", [0, h + 0.45, zc + 1.0], [2.1, 0.3, 7.5], ["bus2_trim"]),
         ]
     else:
         kids += [
-            part("windscreen", "box", [0, 2.1, b.front - 0.02], [2.4, 1.7, 0.08], ["glass"]),
+            part("windscreen", "box", [0, 2.1, b.front - 0.02], [2.4, 1.7, 0.08], ["windscreen"]),
             part("roof_unit", "box", [0, h + 0.5, zc + 2.5], [1.8, 0.35, 3.2], ["pole"]),
             part("sign", "box", [0, h + 0.05, b.front - 0.03], [1.9, 0.3, 0.06], ["hazard"], shadow=False),
         ]
+    kids += _cab(b, ismodel2)
     kids += [
         part("bumper_f", "box", [0, 0.55, b.front - 0.08], [w + 0.04, 0.35, 0.18], ["bus2_trim" if ismodel2 else "pole"]),
         part("headlights", "box", [0, 0.85, b.front - 0.1], [2.2, 0.16, 0.04], ["headlight"], shadow=False),
         part("taillights", "box", [0, 1.0, b.front + L + 0.04], [2.2, 0.16, 0.04], ["taillight"], shadow=False),
     ]
     return kids
+
+
+def _cab(b, ismodel2):
+    """The driver's cab as the cab view sees it: the body box is not seen from inside, so the
+    cab has its own dashboard, wheel, pillars, roof lining and side panels below the windows."""
+    w, h = b.width, b.height
+    f = b.front
+    top = 0.35 + h - 0.12            # under the roof
+    sill = 1.55                      # side windows start here
+    x_in = w / 2 - 0.06
+    wheel_z = people.DRIVER_Z - 0.5
+    return [ent("cab", children=[
+        part("dash", "box", [0, 1.25, f + 0.4], [w - 0.16, 0.5, 0.7], ["dash"], shadow=False),
+        part("dash_top", "box", [0, 1.52, f + 0.38], [w - 0.2, 0.06, 0.72], ["dash_top"], shadow=False),
+        part("gauges", "box", [-0.75, 1.6, f + 0.62], [0.4, 0.12, 0.03], ["gauge"], rot=[-30, 0, 0], shadow=False),
+        ent("steering", pos=[-0.75, 1.58, wheel_z], rot=[-35, 0, 0], children=[
+            part("rim", "wheel", [0, 0, 0], [0.05, 0.46, 0.46], ["tyre"], rot=[0, 90, 0], shadow=False),
+            part("hub", "cylinder", [0, 0, 0], [0.12, 0.06, 0.12], ["pole"], shadow=False),
+            part("column", "cylinder", [0, -0.25, 0], [0.07, 0.5, 0.07], ["pole"], shadow=False)]),
+        part("pillar_l", "box", [-w / 2 + 0.08, (sill + top) / 2, f + 0.08], [0.1, top - sill + 0.1, 0.1], ["pillar"], shadow=False),
+        part("pillar_r", "box", [w / 2 - 0.08, (sill + top) / 2, f + 0.08], [0.1, top - sill + 0.1, 0.1], ["pillar"], shadow=False),
+        part("header", "box", [0, top - 0.12, f + 0.12], [w - 0.1, 0.3 if ismodel2 else 0.42, 0.12], ["pillar"], shadow=False),
+        part("lining", "box", [0, top, f + 1.6], [w - 0.1, 0.04, 3.2], ["lining"], shadow=False),
+        part("panel_l", "box", [-x_in, (0.95 + sill) / 2, f + 1.6], [0.04, sill - 0.95, 3.2], ["dash"], shadow=False),
+        part("panel_r", "box", [x_in, (0.95 + sill) / 2, f + 1.6], [0.04, sill - 0.95, 3.2], ["dash"], shadow=False),
+        part("seat", "box", [-0.75, 1.25, people.DRIVER_Z + 0.35], [0.55, 0.6, 0.12], ["dash"], shadow=False),
+    ])]
 
 
 def bus(b, crowd_paths, is_model2):
@@ -106,11 +134,13 @@ def bus(b, crowd_paths, is_model2):
     cams = [
         ent("cam_bus", tag="camBus", pos=[7.0, 3.4, b.door_z - 6.5], rot=look_rot([7.0, 3.4, b.door_z - 6.5], door_look),
             comps=[{"type": "Camera", "enabled": False, "depth": 4, "fov": 55}]),
-        # The driving camera rides behind and above; the other two are the camera button's views.
+        # The driving camera rides behind and above; the other two are the camera button's views:
+        # from the driver's seat through the windscreen, and from above. Each bus has its own
+        # three, under the same names (the level controller takes those of the bus in play).
         ent("maincam", tag="MainCamera", pos=[0, 5.6, 15.5], rot=look_rot([0, 5.6, 15.5], [0, 1.6, -8]),
             comps=[{"type": "Camera", "depth": 0, "fov": 60}]),
-        ent("cam", pos=[-0.6, 2.45, b.front + 0.9], rot=[-4, 0, 0],
-            comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 70}]),
+        ent("cam", pos=[-0.75, 2.1, people.DRIVER_Z - 0.2], rot=[-16, 0, 0],
+            comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 72, "near": 0.05}]),
         ent("cam1", pos=[0, 24, 20], rot=look_rot([0, 24, 20], [0, 0, -12]),
             comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 55}]),
         ent("engine_sound", comps=[{"type": "SoundSource", "clip": "engine", "loop": True, "volume": 0.35}]),

@@ -1,4 +1,5 @@
-"""Writes the game scene (content/scenes/GamePlay.json), its prefabs and the menu placeholder.
+"""Writes the game scene (content/scenes/GamePlay.json), its prefabs, the menu placeholder and
+the passengers' shared walk times (src/passengers/walks.h).
 
     python3 tools/citygen/main.py          # regenerate; the output is deterministic
 """
@@ -39,9 +40,10 @@ def gameplay(lv_list):
             if s and len(spots) < n_crowd:
                 p, yaw = levels.site_pose(s)
                 from util import rotate_y, add
+                # Facing the road, a little way behind the shelter.
                 for off in ([3.4, 0.15, 2.5], [4.6, 0.15, 4.0], [3.8, 0.15, 6.0]):
                     if len(spots) < n_crowd:
-                        spots.append([round(v, 2) for v in add(p, rotate_y(off, yaw))])
+                        spots.append(([round(v, 2) for v in add(p, rotate_y(off, yaw))], round(yaw + 90, 3)))
     crowd_paths = ["/city/crowd/crowd_%d" % i for i in range(n_crowd)]
 
     rng = random.Random(7)
@@ -76,9 +78,12 @@ def gameplay(lv_list):
         city.traffic(rng, loops),
         city.roadworks(free, rng),
         ent("crowd", children=people.crowd(spots)),
+        ent("benches", children=people.benches(spots)),
     ])
 
     lv_entities = [levels.level_entity(lv) for lv in lv_list]
+    walk_in, intro_info = people.intro()
+    lv_entities[0].setdefault("children", []).append(walk_in)
     starts = [levels.start_entity(lv) for lv in lv_list]
     bus1 = buses.bus(buses.BUS1, crowd_paths, False)
     bus2 = buses.bus(buses.BUS2, crowd_paths, True)
@@ -126,6 +131,7 @@ def gameplay(lv_list):
             ent("levels", children=lv_entities),
             ent("pos", children=starts),
             hud.hud(levels.pick_texts(lv_list), levels.drop_texts(lv_list)),
+            intro_info,
             hud.on_foot_canvas(),
             hud.driving_canvas("drvcanvas", "drive_controls_0", True),
             hud.driving_canvas("drvcanvas1", "drive_controls_1", False),
@@ -156,6 +162,8 @@ def main():
     scene = gameplay(lv_list)
     write(os.path.join(CONTENT, "scenes", "GamePlay.json"), scene)
     write(os.path.join(CONTENT, "scenes", "MainMenu.json"), main_menu())
+    with open(os.path.join(HERE, "..", "..", "src", "passengers", "walks.h"), "w") as f:
+        f.write(people.walks_header())
     for lv in lv_list:
         print("level %2d: %5.0f m, limit %3d s, pick %s, drop %s" % (
             lv.n, lv.length, levels.time_limit(lv), lv.pick and levels.stop_name(lv.pick), levels.stop_name(lv.drop)))

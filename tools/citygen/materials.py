@@ -61,6 +61,13 @@ def all_materials():
         "tyre": m([0.09, 0.09, 0.1, 1]),
         "glass": m([0.25, 0.35, 0.45, 1], "glass"),
         "shelter_glass": m([0.6, 0.75, 0.85, 0.45], "glass"),
+        # The buses' windscreens are seen through from the cab.
+        "windscreen": m([0.35, 0.45, 0.55, 0.35], "glass"),
+        "dash": m([0.14, 0.15, 0.17, 1]),
+        "dash_top": m([0.08, 0.08, 0.09, 1]),
+        "gauge": m([0.15, 0.35, 0.5, 1], emissive=0.3),
+        "pillar": m([0.22, 0.23, 0.25, 1]),
+        "lining": m([0.78, 0.78, 0.74, 1]),
         "bench": m([0.55, 0.36, 0.2, 1], "wood"),
         "sign_blue": m([0.1, 0.35, 0.75, 1], emissive=0.35),
         "headlight": m([1.0, 0.97, 0.85, 1], emissive=0.8),

@@ -7,11 +7,13 @@ Frames:
   pavement beyond it, the shelter at x = 4.65, z = -3.5).
 - dropoff(level, stop): the same for the drop-off stop group.
 - bus(name, seats, conductor_seat, door): children of a bus body, in the bus's frame.
-- crowd(spots): the entities DropPoint.people switches on, one per spot (world positions).
-- intro(start, yaw): level 1's walk to the bus at the bus's start pose (under CROWD).
+- crowd(spots): the entities DropPoint.people switches on, one per spot (world poses), and
+  level 1's marker; benches(spots) the benches they sit on.
+- intro(): level 1's walk to the bus at the bus's level-1 start (with level 1's content).
 
 The characters walk by their clips (content/animators.json: walk 1.2 m/s, stairs 0.8 s clips
-of 0.5 m/s and 0.45 m/s climb; the conductor's stairs 1.5 s of 0.4 m/s and 0.3 m/s): zones and
+of 0.5 m/s and 0.45 m/s climb; the conductor's stairs 1.5 s of 0.6 m/s and 0.533 m/s, from the
+floor at 0.95 m to the kerb's pavement at 0.15 m and back): zones and
 poses below sit where those speeds take them. Their figures are drawn in their own entity's
 frame (feet at the origin, +Y up, facing -Z), so the frames they turn in are chosen to keep the
 passengers' and conductors' turns upright:
@@ -31,8 +33,10 @@ CROWD = "/city/crowd"
 EXIT_LAYER = {"bus1": 13, "bus2": 14}
 WALK = 1.2  # m/s, the passengers' walk
 
-# Waiting spots at a pick-up stop, in the stop's frame: on the pavement by the shelter.
-WAIT_SPOTS = [[3.6, 0.15, -2.2], [4.3, 0.15, -3.0], [3.5, 0.15, -4.1], [4.4, 0.15, -4.9], [3.7, 0.15, -5.8]]
+# Waiting spots at a pick-up stop, in the stop's frame: those who wait seated sit on the
+# shelter's bench (seat top 0.67 m: a seated figure's hips are 0.52 m above its feet), the one
+# who waits standing stands on the pavement beyond the shelter's end.
+WAIT_SPOTS = [[3.7, 0.15, -1.5], [4.95, 0.15, -3.1], [4.95, 0.15, -3.9], [4.95, 0.15, -2.3], [4.95, 0.15, -4.7]]
 
 # Who waits where, nearest the door first, and who takes their place inside. The last to start
 # walking (CivilianFemale3, 7 s after the call) hands over to BusFemale3, so the close button,
@@ -42,11 +46,17 @@ BOARDERS = [("CivilianFemale", "BusFemale2"), ("CivilianFemale2", "BusFemale1"),
 BOARD_SPOTS = [4, 2, 1, 3, 0]  # index into WAIT_SPOTS, per boarder: CivilianFemale3 waits farthest
 RIDERS = ["BusFemale", "BusFemale1", "BusFemale2", "BusFemale", "BusFemale1"]  # seated from the start
 
-# Per in-bus class: the aisle walk of each bus model's departure (s). Their aisle poses are that
-# far from the door, so each reaches its exit volume at the end of its walk.
+# Per in-bus class: the walk to its seat when switched on (after a first pause), and the aisle
+# walk of each bus model's departure (s). Their aisle poses are that far from the door, so each
+# reaches its exit volume at the end of its walk; riders seated from the start wait in the aisle
+# that far behind their seat, so the walk ends beside it. The C++ tables take these values from
+# the header this module writes (write_header), so the two never drift apart.
+SEAT_WALK = {"BusFemale3": (0.0, 2.5), "BusFemale": (0.0, 2.1), "BusFemale1": (0.1, 1.1), "BusFemale2": (0.0, 1.5)}
 AISLE = {"BusFemale3": (2.0, 4.0), "BusFemale": (1.5, 2.5), "BusFemale1": (0.5, 1.0), "BusFemale2": (1.0, 2.2)}
 
 FLOOR = 0.95
+DRIVER_Z = -5.2  # the driver's seat, behind the dashboard
+WALK_BLEND_LOSS = 0.12  # m: the walk's 0.2 s blend from a standstill
 
 
 def _door_z(name):
@@ -144,6 +154,17 @@ def _in_bus(name, cls, bus, pos, rot, seat, active=False):
          "bus1": "/buses/bus1", "bus2": "/buses/bus2"}])
 
 
+def seat_walk_length(cls):
+    """How far an in-bus passenger's walk to its seat carries it (its clip blends in first)."""
+    return SEAT_WALK[cls][1] * WALK - WALK_BLEND_LOSS
+
+
+def rider_start(seat, cls):
+    """Where a rider seated at the level start waits: in the aisle behind its seat (bus frame)."""
+    side = 0.3 if seat[0] > 0 else -0.3
+    return [side, FLOOR, round(seat[2] + seat_walk_length(cls), 3)]
+
+
 def in_bus_path(bus, level, i):
     return "/buses/%s/ride/l%d_%d" % (bus, level, i)
 
@@ -162,18 +183,18 @@ def bus(name, seats, conductor_seat, door):
     crew = CREW_FRAME[name]
     seat_bus = [1.0, FLOOR, zc + 0.3]
     origin = _sub(seat_bus, _mv(euler_matrix(crew), class_seat))
-    foot = _in_frame(crew, origin, [1.9, FLOOR - 0.45, zc + 0.3])
+    # He climbs back in from where his stairs took him: on the pavement, a step off the door.
+    foot = _in_frame(crew, origin, [1.9, 0.15, zc + 0.3])
     kids.append(ent("crew", pos=_r(origin, 4), rot=crew, children=[
-        ent("calinder", pos=class_seat, rot=seat_turn, comps=[
+        ent("calinder", pos=class_seat, rot=seat_turn, active=False, comps=[
             {"type": "Animator", "controller": "conductor"},
             {"type": "SoundSource", "clip": "call", "enabled": False},
             {"type": cls, "target": "../stairs_foot"}]),
         ent("stairs_foot", pos=_r(foot, 4)),
     ]))
 
-    # The driver in his seat (level 1 switches bus model 1's on; bus model 2's rides from the start).
-    kids.append(ent("driver_inbus", pos=[-0.75, FLOOR, -5.2], rot=[0, 0, 0], active=None if model2 else False,
-                    comps=[_passenger_anim()]))
+    # The driver in his seat: the level start (or level 1's walk-in) switches the bus in play's on.
+    kids.append(ent("driver_inbus", pos=[-0.75, FLOOR, DRIVER_Z], rot=[0, 0, 0], active=False, comps=[_passenger_anim()]))
 
     # Where boarders climb in: bus model 1 by its "Bus" zone, bus model 2 by its "Blocks" zone
     # (its "Bus" entity is only the frame they ride in).
@@ -203,9 +224,11 @@ def bus(name, seats, conductor_seat, door):
     ride.append(ent("BusInTrigger", layer=PEOPLE_LAYER, pos=to_ride([0, 2.6, zc - 0.8]), comps=[
         {"type": "RigidBody", "kinematic": True, "useGravity": False, "freezePosition": [1, 1, 1], "freezeRotation": [1, 1, 1]},
         {"type": "Collider", "shape": "box", "size": [0.3, 0.2, 0.3], "enabled": False}]))
-    # Riders seated from the start: level 1's intro seats bus model 1's; bus model 2's ride on.
+    # Riders seated at the level start (the intro seats them in level 1). Switching one on runs
+    # its walk to the seat, so each waits in the aisle where that walk ends beside its seat,
+    # a little to its seat's side so that two of them never share a spot.
     for i, cls in enumerate(RIDERS):
-        ride.append(_in_bus("rider_%d" % i, cls, name, to_ride(seats[i]), facing_front, "seat_%d" % i, active=model2))
+        ride.append(_in_bus("rider_%d" % i, cls, name, to_ride(rider_start(seats[i], cls)), facing_front, "seat_%d" % i))
     # Each level's boarders take the places of passengers of their own: one only walks to its
     # seat the first time it is switched on. They appear behind the exit volume, facing the rear.
     for level in range(6, 21):
@@ -247,12 +270,23 @@ def dropoff(level, stop):
 
 
 def crowd(spots):
-    """Bystanders who get up and follow bus model 1's conductor's call (scenery). The city's
-    crowd group, always on, also holds level 1's walk to the bus, whose Driver must start in
-    every level (it seats the driver and the conductor)."""
-    import city
-    people = [ent("crowd_%d" % i, pos=p, active=False, comps=[_passenger_anim(), {"type": "People"}]) for i, p in enumerate(spots)]
-    return people + intro([city.DEPOT_X, 0.0, city.DEPOT_Z1 - 14], 0.0)
+    """Bystanders who get up and follow bus model 1's conductor's call (scenery), each on a
+    bench of its own (a seated figure on bare pavement looks wrong): spots are (position, yaw)
+    pairs, the bench's front under the figure's knees. The city's crowd group, always on, also
+    holds level 1's marker: its Driver starts in every level, seats the crew of the bus in play
+    and, but in level 1, switches itself off at once."""
+    out = []
+    for i, (p, yaw) in enumerate(spots):
+        out.append(ent("crowd_%d" % i, pos=p, rot=[0, yaw, 0], active=False,
+                       comps=[_passenger_anim(), {"type": "People"}]))
+    return out + [intro_marker()]
+
+
+def benches(spots):
+    """The crowd's benches (city scenery, on with the city)."""
+    from util import part
+    return [part("bench_%d" % i, "box", [p[0], p[1] + 0.43, p[2]], [0.5, 0.1, 0.46], ["bench"], rot=[0, yaw, 0], children=[
+        part("legs", "box", [0, -0.22, 0], [0.4, 0.34, 0.3], ["pole"])]) for i, (p, yaw) in enumerate(spots)]
 
 
 # --- level 1: the walk to the bus
@@ -263,21 +297,48 @@ def _world(start, yaw, p):
     return _r([start[0] + x * math.cos(a) + z * math.sin(a), start[1] + y, start[2] - x * math.sin(a) + z * math.cos(a)])
 
 
-def intro(start, yaw):
-    """Roots for level 1: the walking driver, the marker at the bus door he walks to, the five
-    passengers waiting there, a camera that follows him and the intro's information panel."""
+def _intro_frame():
+    import city
+    return [city.DEPOT_X, 0.0, city.DEPOT_Z1 - 14], 0.0
+
+
+def _driver_refs(bus):
+    return {"driver_inbus": "/buses/%s/driver_inbus" % bus, "calinder": "/buses/%s/crew/calinder" % bus,
+            "passenger_inbus": [rider_path(bus, i) for i in range(5)]}
+
+
+def intro_marker():
+    """Level 1's marker at the bus door, with the Driver that runs the walk-in. Its references
+    name both bus models' crews; it takes those of the bus in play."""
+    start, yaw = _intro_frame()
     zc = (_door_z("bus1") + _door_z("bus2")) / 2
-    marker_p = _world(start, yaw, [2.6, 0, zc])
+    walk = INTRO_ROOT + "/walk"
+    driver = {"type": "Driver", "driver": walk + "/walker", **_driver_refs("bus1"),
+              **{k + "1": v for k, v in _driver_refs("bus2").items()}, "bus2": "/buses/bus2",
+              "passenger": [walk + "/waiting/waiting_%d" % i for i in range(5)],
+              "img": "/HUD/fade", "pic": "/HUD/fade", "canvas": "/canvas", "drvcanvas": "/drvcanvas",
+              "drvcanvas1": "/drvcanvas1", "infopanel": "/intro_info/panel", "txtinfo": "/intro_info/panel/txtinfo"}
+    return ent("intro", children=[
+        ent("marker", pos=_world(start, yaw, [2.6, 0, zc]), comps=[
+            {"type": "MeshRenderer", "mesh": "cylinder", "size": [1.4, 0.04, 1.4], "materials": ["marker_pick"], "castShadow": False,
+             "enabled": False},
+            {"type": "Collider", "shape": "capsule", "radius": 0.7, "height": 2.0, "center": [0, 1.0, 0], "trigger": True},
+            driver])])
+
+
+INTRO_ROOT = "/levels/level_1"
+
+
+def intro():
+    """Level 1's walk-in, with level 1's content (off in every other level and in free drive):
+    the walking driver, the camera that follows him and the five passengers waiting at the door.
+    Also the intro's information panel (a root canvas, hidden until the driver has boarded)."""
+    start, yaw = _intro_frame()
+    zc = (_door_z("bus1") + _door_z("bus2")) / 2
     walker_p = _world(start, yaw, [7.0, 0, zc - 10.0])
     waiting = [ent("waiting_%d" % i, pos=_world(start, yaw, [3.6 + 0.5 * (i % 2), 0, zc + 1.5 + 0.9 * i]),
                    rot=[0, yaw + 90, 0], comps=[{"type": "Animator", "controller": "walker"}]) for i in range(5)]
-    driver = {"type": "Driver", "driver": CROWD + "/intro/walker", "driver_inbus": "/buses/bus1/driver_inbus",
-              "calinder": "/buses/bus1/crew/calinder",
-              "passenger": [CROWD + "/intro/waiting/waiting_%d" % i for i in range(5)],
-              "passenger_inbus": [rider_path("bus1", i) for i in range(5)],
-              "img": "/HUD/fade", "pic": "/HUD/fade", "canvas": "/canvas", "drvcanvas": "/drvcanvas",
-              "drvcanvas1": "/drvcanvas1", "infopanel": CROWD + "/intro_info/panel", "txtinfo": CROWD + "/intro_info/panel/txtinfo"}
-    root = ent("intro", children=[
+    walk = ent("walk", children=[
         ent("walker", pos=walker_p, rot=[0, yaw, 0], tag="Driver", comps=[
             {"type": "Animator", "controller": "walker"},
             {"type": "RigidBody", "mass": 75, "freezeRotation": [1, 1, 1]},
@@ -287,11 +348,6 @@ def intro(start, yaw):
         ent("walkcam", pos=_world(start, yaw, [12, 4, zc - 16]), comps=[
             {"type": "Camera", "depth": -1, "fov": 60},
             {"type": "CameraFollow", "target": "../walker", "distance": 6, "height": 3.2, "smoothSpeed": 0.35}]),
-        ent("marker", pos=marker_p, comps=[
-            {"type": "MeshRenderer", "mesh": "cylinder", "size": [1.4, 0.04, 1.4], "materials": ["marker_pick"], "castShadow": False,
-             "enabled": False},
-            {"type": "Collider", "shape": "capsule", "radius": 0.7, "height": 2.0, "center": [0, 1.0, 0], "trigger": True},
-            driver]),
         ent("waiting", children=waiting),
     ])
     info = {"name": "intro_info", "components": [{"type": "Canvas", "sortOrder": 6}], "children": [
@@ -302,4 +358,37 @@ def intro(start, yaw):
              {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
              {"type": "Text", "text": "Level 1: drive your passengers to the stop before the clock runs out.", "fontSize": 40,
               "color": [1, 1, 1, 1]}]}]}]}
-    return [root, info]
+    return walk, info
+
+
+# --- the values the passenger classes share with this module
+
+def _num(v):
+    return repr(float(v))
+
+
+def _vec(v):
+    return "{%s}" % ", ".join(_num(x) for x in v)
+
+
+def walks_header():
+    """src/passengers/walks.h: the walk times and conductor seats above, for the C++ tables."""
+    lines = ["#pragma once",
+             "// Written by tools/citygen/people.py (python3 tools/citygen/main.py): edit the values there.",
+             "// The stops' zones, aisle poses and riders' places are set for these walks and seats, so the",
+             "// classes and the generator read them from one place.",
+             '#include "passengers/passengers.h"', "", "namespace cb::walks {", "",
+             "struct InBusWalks {",
+             "  double seatDelay, seatWalk;        // before the walk to the seat, and the walk",
+             "  double aisleWalk, newAisleWalk;    // the departure's aisle walk on bus model 1 and 2",
+             "};", ""]
+    for cls in ("BusFemale3", "BusFemale", "BusFemale1", "BusFemale2"):
+        (d, w), (a1, a2) = SEAT_WALK[cls], AISLE[cls]
+        lines.append("inline constexpr InBusWalks %s{%s, %s, %s, %s};" % (cls, _num(d), _num(w), _num(a1), _num(a2)))
+    lines += ["", "struct ConductorSeat {", "  Vec3d pos, turn;  // in his crew frame", "};", ""]
+    for bus in ("bus1", "bus2"):
+        cls, pos, turn = CONDUCTOR[bus]
+        lines.append("inline constexpr ConductorSeat %s{%s, %s};" % (cls, _vec(pos), _vec(turn)))
+    lines += ["", "}  // namespace cb::walks", ""]
+    return "\n".join(lines)
+

@@ -272,18 +272,17 @@ AnimSystem::~AnimSystem() {
 }
 
 void AnimSystem::sceneLoaded(Scene& scene) {
-  for (Component* c : scene.components())
-    if (auto* a = dynamic_cast<Animator*>(c)) (void)a->hasParameter("");  // resolves the controller or throws
+  for (Animator* a : scene.all<Animator>()) (void)a->hasParameter("");  // resolves the controller or throws
 }
 
 void AnimSystem::afterFrame() {
   double dt = engine_.time().deltaTime;
   for (Scene* s : {engine_.scene(), &engine_.keptScene()}) {
     if (!s) continue;
-    auto& list = s->components();
+    auto list = s->all<Animator>();
     for (size_t i = 0; i < list.size(); ++i) {
-      auto* a = dynamic_cast<Animator*>(list[i]);
-      if (!a || !a->activeAndEnabled()) continue;
+      Animator* a = list[i];
+      if (!a->activeAndEnabled()) continue;
       engine_.guarded([a, dt] { a->advance(dt); });
     }
   }

@@ -160,10 +160,8 @@ const Entity* AudioSystem::listener() const {
   const Camera* best = nullptr;
   for (Scene* sc : {engine_.scene(), &engine_.keptScene()}) {
     if (!sc) continue;
-    for (Component* c : sc->components()) {
-      auto* cam = dynamic_cast<const Camera*>(c);
-      if (cam && cam->activeAndEnabled() && (!best || cam->depth > best->depth)) best = cam;
-    }
+    for (const Camera* cam : sc->all<Camera>())
+      if (cam->activeAndEnabled() && (!best || cam->depth > best->depth)) best = cam;
   }
   return best ? &best->entity() : nullptr;
 }

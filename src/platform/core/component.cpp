@@ -1,5 +1,8 @@
 #include "platform/core/component.h"
 
+#include <typeindex>
+#include <unordered_map>
+
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -7,6 +10,11 @@
 namespace cb {
 
 Component::~Component() = default;
+
+int Component::kindOf(const std::type_info& t) {
+  static std::unordered_map<std::type_index, int> ids;
+  return ids.try_emplace(std::type_index(t), int(ids.size())).first->second;
+}
 
 Scene& Component::scene() const { return entity_->scene(); }
 Engine& Component::engine() const { return entity_->scene().engine(); }

@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/core/component.h"
@@ -97,6 +98,20 @@ Entity* Engine::findWithTag(std::string_view tag) const {
   return keptScene_ ? keptScene_->findWithTag(tag) : nullptr;
 }
 
+template <class F> void Engine::timed(double& slot, F&& fn) {
+  if (!profile_) return fn();
+  auto t0 = std::chrono::steady_clock::now();
+  fn();
+  slot += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Engine::eachSystem(void (System::*stage)()) {
+  for (auto* s : systems_) {
+    if (profile_) timed(profile_->systems[s], [&] { guarded([s, stage] { (s->*stage)(); }); });
+    else guarded([s, stage] { (s->*stage)(); });
+  }
+}
+
 void Engine::queueBegin(Component* c) {
   if (c->begun_ || c->beginQueued_) return;
   c->beginQueued_ = true;
@@ -104,26 +119,34 @@ void Engine::queueBegin(Component* c) {
 }
 
 void Engine::flushBegins() {
-  for (size_t i = 0; i < pendingBegins_.size(); ++i) {
-    Component* c = pendingBegins_[i];
-    c->beginQueued_ = false;
-    if (c->begun_ || !c->activeAndEnabled()) continue;  // queued again when it comes back
-    c->begun_ = true;
-    guarded([c] { c->onBegin(); });
-  }
-  pendingBegins_.clear();
+  if (pendingBegins_.empty()) return;
+  double unused = 0;
+  timed(profile_ ? profile_->hooks : unused, [this] {
+    for (size_t i = 0; i < pendingBegins_.size(); ++i) {
+      Component* c = pendingBegins_[i];
+      c->beginQueued_ = false;
+      if (c->begun_ || !c->activeAndEnabled()) continue;  // queued again when it comes back
+      c->begun_ = true;
+      guarded([c] { c->onBegin(); });
+    }
+    pendingBegins_.clear();
+  });
 }
 
-void Engine::forEachComponent(void (Component::*hook)()) {
-  for (Scene* s : {scene_.get(), keptScene_.get()}) {
-    if (!s) continue;
-    auto& list = s->components();
-    for (size_t i = 0; i < list.size(); ++i) {
-      Component* c = list[i];
-      if (!c->begun_ || !c->activeAndEnabled()) continue;
-      guarded([c, hook] { (c->*hook)(); });
+// Only the components whose class overrides the hook are on its list.
+void Engine::forEachComponent(void (Component::*hook)(), Hook which) {
+  double unused = 0;
+  timed(profile_ ? profile_->hooks : unused, [&] {
+    for (Scene* s : {scene_.get(), keptScene_.get()}) {
+      if (!s) continue;
+      auto& list = s->withHook(which);
+      for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c->begun_ || !c->activeAndEnabled()) continue;
+        guarded([c, hook] { (c->*hook)(); });
+      }
     }
-  }
+  });
 }
 
 void Engine::physicsSteps() {
@@ -135,8 +158,11 @@ void Engine::physicsSteps() {
     physicsAccumulator_ -= step;
     ++steps;
     flushBegins();
-    forEachComponent(&Component::onPhysicsStep);
-    for (auto* s : systems_) guarded([s, step] { s->physicsStep(step); });
+    forEachComponent(&Component::onPhysicsStep, kHookPhysicsStep);
+    for (auto* s : systems_) {
+      if (profile_) timed(profile_->systems[s], [&] { guarded([s, step] { s->physicsStep(step); }); });
+      else guarded([s, step] { s->physicsStep(step); });
+    }
   }
   if (steps == 8) physicsAccumulator_ = std::min(physicsAccumulator_, step);
 }
@@ -154,18 +180,19 @@ void Engine::frame(double unscaledDt) {
   time_.time += time_.deltaTime;
 
   applySceneRequest();
-  for (auto* s : systems_) guarded([s] { s->frameStart(); });
+  eachSystem(&System::frameStart);
   flushBegins();
   physicsSteps();
   flushBegins();
-  forEachComponent(&Component::onFrame);
-  guarded([this] { scheduler_.run(); });
-  for (auto* s : systems_) guarded([s] { s->afterFrame(); });
-  forEachComponent(&Component::onLateFrame);
-  for (auto* s : systems_) guarded([s] { s->draw(); });
-  forEachComponent(&Component::onOverlay);
-  for (auto* s : systems_) guarded([s] { s->frameEnd(); });
-  if (commitHook) commitHook();
+  forEachComponent(&Component::onFrame, kHookFrame);
+  double unused = 0;
+  timed(profile_ ? profile_->scheduler : unused, [this] { guarded([this] { scheduler_.run(); }); });
+  eachSystem(&System::afterFrame);
+  forEachComponent(&Component::onLateFrame, kHookLateFrame);
+  eachSystem(&System::draw);
+  forEachComponent(&Component::onOverlay, kHookOverlay);
+  eachSystem(&System::frameEnd);
+  if (commitHook) timed(profile_ ? profile_->commit : unused, [this] { commitHook(); });
 }
 
 void Engine::quit(int status) {

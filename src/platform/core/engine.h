@@ -16,6 +16,15 @@
 namespace cb {
 
 class PrefsStore;
+class System;
+
+// Wall time of each part of the frame, added up while attached to the engine (benchmarks).
+struct FrameProfile {
+  double hooks = 0;      // components' onBegin, onPhysicsStep, onFrame, onLateFrame and onOverlay
+  double scheduler = 0;  // delayed calls and timed sequences
+  double commit = 0;     // the prefs commit
+  std::unordered_map<const System*, double> systems;  // every stage of each system
+};
 
 // A platform service taking part in the frame (physics, input, animation, audio, drawing).
 // Services are added in the order they should run within each stage.
@@ -119,11 +128,16 @@ class Engine {
   // Callback run by the prefs commit stage (set by whoever owns the store).
   std::function<void()> commitHook;
 
+  // nullptr detaches; nothing is timed then.
+  void setProfile(FrameProfile* p) { profile_ = p; }
+
  private:
   void applySceneRequest();
   void physicsSteps();
-  void forEachComponent(void (Component::*hook)());
+  void forEachComponent(void (Component::*hook)(), Hook which);
   template <class F> void deliverBoth(Entity& a, Entity& b, F hook);
+  void eachSystem(void (System::*stage)());
+  template <class F> void timed(double& slot, F&& fn);
 
   Time time_;
   Log log_;
@@ -143,6 +157,7 @@ class Engine {
   bool quit_ = false;
   int status_ = 0;
   bool firstFrame_ = true;
+  FrameProfile* profile_ = nullptr;
 };
 
 }  // namespace cb

@@ -46,6 +46,7 @@ void Entity::setParent(Entity* parent) {
   auto& fromList = parent_ ? parent_->children_ : scene_->roots_;
   fromList.erase(std::remove(fromList.begin(), fromList.end(), this), fromList.end());
   parent_ = parent;
+  ++hierarchyEpoch_;
   (parent ? parent->children_ : scene_->roots_).push_back(this);
   markDirty();
   if (scene_->awake()) refreshActivity(parent ? parent->activeInHierarchy_ : true);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@ namespace cb {
 
 class Component;
 class Scene;
+template <class T> bool isA(const Component* c);
+template <class C> constexpr uint8_t hooksOf();
 
 // A node of the scene: name, tag, physics layer, active flag, parent and ordered children,
 // a transform and components. Entities are created by the scene loader (or by tests) and
@@ -41,6 +44,8 @@ class Entity {
   Entity* find(std::string_view relativePath) const;  // "a/b/c" below this entity
   std::string path() const;                            // "/root/a/b"
   void setParent(Entity* parent);                     // keeps the local transform
+  // Bumped whenever any entity changes parent: caches of "the nearest X above" check it.
+  static uint64_t hierarchyEpoch() { return hierarchyEpoch_; }
 
   // --- transform (local values relative to the parent)
   const glm::vec3& localPosition() const { return pos_; }
@@ -74,7 +79,7 @@ class Entity {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   template <class T> T* get() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (isA<T>(c.get())) return static_cast<T*>(c.get());
     return nullptr;
   }
   template <class T> T* getInChildren() const {  // this entity first, then depth-first
@@ -85,7 +90,9 @@ class Entity {
   }
   Component* addComponent(std::unique_ptr<Component> c);
   template <class T, class... A> T* add(A&&... args) {
-    return static_cast<T*>(addComponent(std::make_unique<T>(std::forward<A>(args)...)));
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    c->setHooks(hooksOf<T>());
+    return static_cast<T*>(addComponent(std::move(c)));
   }
 
  private:
@@ -107,6 +114,7 @@ class Entity {
   mutable glm::mat4 world_{1.f};
   mutable bool dirty_ = true;
   uint64_t version_ = 0;
+  static inline uint64_t hierarchyEpoch_ = 0;
 };
 
 }  // namespace cb

@@ -32,6 +32,7 @@ void Trace::flush() {
 }
 
 void Log::line(const char* level, std::string_view text) {
+  if (observer) observer(level, text);
   if (!quiet_) {
     if (level[0] == 'i') std::cerr << text << '\n';
     else std::cerr << level << ": " << text << '\n';

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ class Log {
   void info(std::string_view text);
   void warn(std::string_view text);
   void error(std::string_view text);
+  // Sees every line with its level ("info", "warning", "error"): harnesses watch for errors.
+  std::function<void(std::string_view level, std::string_view text)> observer;
 
  private:
   void line(const char* level, std::string_view text);

@@ -163,6 +163,7 @@ class Registry {
     t->make = [p = t.get()]() {
       auto c = std::make_unique<C>();
       static_cast<Component&>(*c).type_ = p;
+      c->setHooks(hooksOf<C>());
       return std::unique_ptr<Component>(std::move(c));
     };
     return TypeBuilder<C>(*t);

@@ -22,7 +22,34 @@ Entity* Scene::create(std::string n, Entity* parent) {
   return e;
 }
 
-void Scene::registerComponent(Component* c) { components_.push_back(c); }
+void Scene::registerComponent(Component* c) {
+  components_.push_back(c);
+  for (Hook h : {kHookPhysicsStep, kHookFrame, kHookLateFrame, kHookOverlay})
+    if (c->hooks() & h) hooked_[hookIndex(h)].push_back(c);
+  for (auto& l : lists_)
+    if (l && l->test(c)) l->items.push_back(c);
+}
+
+void Scene::forgetComponent(Component* c) {
+  auto drop = [c](std::vector<Component*>& v) { v.erase(std::remove(v.begin(), v.end(), c), v.end()); };
+  drop(components_);
+  for (auto& v : hooked_) drop(v);
+  for (auto& l : lists_)
+    if (l) drop(l->items);
+}
+
+std::unique_ptr<Scene::KindList> Scene::makeList(bool (*test)(const Component*)) const {
+  auto l = std::make_unique<KindList>();
+  l->test = test;
+  for (Component* c : components_)
+    if (test(c)) l->items.push_back(c);
+  return l;
+}
+
+int Scene::nextQueryId() {
+  static int next = 0;
+  return next++;
+}
 
 Entity* Scene::findWithTag(std::string_view tag) const {
   for (auto& e : entities_)
@@ -70,7 +97,7 @@ std::unique_ptr<Entity> Scene::releaseEntity(Entity* e) {
   auto it = std::find_if(entities_.begin(), entities_.end(), [e](auto& p) { return p.get() == e; });
   std::unique_ptr<Entity> out = std::move(*it);
   entities_.erase(it);
-  for (auto& c : e->components_) components_.erase(std::remove(components_.begin(), components_.end(), c.get()), components_.end());
+  for (auto& c : e->components_) forgetComponent(c.get());
   return out;
 }
 
@@ -84,7 +111,7 @@ void Scene::adoptRoot(Entity* e) {
   for (auto* s : subtree) {
     entities_.push_back(from->releaseEntity(s));
     s->scene_ = this;
-    for (auto& c : s->components_) components_.push_back(c.get());
+    for (auto& c : s->components_) registerComponent(c.get());
   }
   roots_.push_back(e);
 }

@@ -9,8 +9,8 @@ Camera* activeCamera(const Engine& engine) {
   Camera* best = nullptr;
   for (Scene* s : {engine.scene(), engine.keptScenePtr()}) {
     if (!s) continue;
-    for (Component* c : s->components())
-      if (auto* cam = dynamic_cast<Camera*>(c); cam && cam->activeAndEnabled() && (!best || cam->depth > best->depth)) best = cam;
+    for (Camera* cam : s->all<Camera>())
+      if (cam->activeAndEnabled() && (!best || cam->depth > best->depth)) best = cam;
   }
   return best;
 }

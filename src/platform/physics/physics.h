@@ -127,6 +127,13 @@ struct RaycastHit {
 
 constexpr uint32_t kAllLayers = 0xffffffffu;
 
+// One of several questions asked of the same ray (see PhysicsWorld::raycastMany).
+struct RayQuery {
+  uint32_t layerMask = kAllLayers;
+  bool hitTriggers = false;
+  RaycastHit hit;
+};
+
 // The Bullet world of the current scene; a System stepped by the engine and a service
 // (engine.service<PhysicsWorld>()). sceneLoaded reads the scene's "settings" (layer matrix) and
 // takes in its physics components; bodies enter the world at the first step after their entity
@@ -164,6 +171,9 @@ class PhysicsWorld : public System {
   // --- queries
   RaycastHit raycast(const glm::vec3& from, const glm::vec3& to, uint32_t layerMask = kAllLayers,
                      bool hitTriggers = false) const;
+  // Several filters along one ray for the price of one walk through the world: each query gets
+  // the hit raycast() would give it.
+  void raycastMany(const glm::vec3& from, const glm::vec3& to, RayQuery* queries, size_t count) const;
 
   // --- System
   void sceneLoaded(Scene& scene) override;

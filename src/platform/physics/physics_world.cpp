@@ -41,6 +41,23 @@ struct FollowMotionState : btMotionState {
 
 }  // namespace
 
+struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
+  uint32_t layers;
+  bool triggers;
+  int child = -1;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+  }
+  RayFilter(const btVector3& a, const btVector3& b, uint32_t l, bool t) : ClosestRayResultCallback(a, b), layers(l), triggers(t) {}
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    if (!(uint32_t(p->m_collisionFilterGroup) & layers)) return false;
+    auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+    if (!triggers && !o->hasContactResponse()) return false;
+    return o->getUserPointer() != nullptr;
+  }
+};
+
 // What a Bullet object's user pointer holds.
 struct ObjRef {
   enum Kind { Static, Ghost, Body } kind = Static;
@@ -67,6 +84,7 @@ struct ColliderProxy {
   ObjRef ref;
   uint64_t version = ~0ull;
   int layer = -1;
+  std::pair<uint64_t, size_t> ownerKey{~0ull, 0};  // hierarchy and body count wantOwner was found at
 };
 
 struct BodyProxy {
@@ -89,6 +107,8 @@ struct BodyProxy {
   ObjRef ref;
   float ccRadius = -1, ccHeight = -1;
   btRigidBody* ignoring = nullptr;  // the body this one rides in (a passenger in the bus)
+  BodyProxy* carrier = nullptr;     // the body above this one's entity, as of carrierKey
+  std::pair<uint64_t, size_t> carrierKey{~0ull, 0};
 
   bool kinematic() const { return cc || rb->kinematic; }
   bool dynamic() const { return !kinematic(); }
@@ -174,7 +194,7 @@ struct PhysicsWorld::Impl {
     auto& comps = scene->components();
     for (; scanned < comps.size(); ++scanned) {
       Component* c = comps[scanned];
-      if (auto* col = dynamic_cast<Collider*>(c)) {
+      if (auto* col = as<Collider>(c)) {
         auto p = std::make_unique<ColliderProxy>();
         p->c = col;
         p->id = idOf(&col->entity());
@@ -182,9 +202,9 @@ struct PhysicsWorld::Impl {
         p->ref.col = p.get();
         col->proxy_ = p.get();
         colliders.push_back(std::move(p));
-      } else if (auto* rb = dynamic_cast<RigidBody*>(c)) {
+      } else if (auto* rb = as<RigidBody>(c)) {
         addBody(rb, nullptr);
-      } else if (auto* cc = dynamic_cast<CharacterController*>(c)) {
+      } else if (auto* cc = as<CharacterController>(c)) {
         addBody(nullptr, cc);
       }
     }
@@ -205,6 +225,8 @@ struct PhysicsWorld::Impl {
   }
 
   // Nearest body up the hierarchy, the collider's own entity first.
+  std::pair<uint64_t, size_t> ownersKey() const { return {Entity::hierarchyEpoch(), bodyOf.size()}; }
+
   BodyProxy* findOwner(const Entity* e) const {
     for (; e; e = e->parent()) {
       auto it = bodyOf.find(e);
@@ -359,9 +381,11 @@ struct PhysicsWorld::Impl {
     ColliderProxy::Mode want = ColliderProxy::None;
     BodyProxy* owner = nullptr;
     if (c.activeAndEnabled()) {
-      // Looked up every step: code re-parents entities (a passenger boarding) without telling.
-      {
+      // Code re-parents entities (a passenger boarding) without telling: looked up again
+      // whenever the hierarchy or the set of bodies changed.
+      if (p.ownerKey != ownersKey()) {
         p.wantOwner = findOwner(&e);
+        p.ownerKey = ownersKey();
       }
       if (c.trigger) {
         want = ColliderProxy::Ghost;
@@ -563,7 +587,11 @@ struct PhysicsWorld::Impl {
     applySettings(b);
     // A body below another body's entity rides in it: the two never collide (a passenger inside
     // the bus would otherwise push it, and could not walk in).
-    BodyProxy* carrier = findOwner(b.e->parent());
+    if (b.carrierKey != ownersKey()) {
+      b.carrier = findOwner(b.e->parent());
+      b.carrierKey = ownersKey();
+    }
+    BodyProxy* carrier = b.carrier;
     btRigidBody* carried = carrier && carrier->body ? carrier->body.get() : nullptr;
     if (carried != b.ignoring) {
       if (b.ignoring) b.body->setIgnoreCollisionCheck(b.ignoring, false);
@@ -880,6 +908,8 @@ struct PhysicsWorld::Impl {
     e.setWorldPosition(cur - offset);
   }
 
+  RaycastHit hitOf(const RayFilter& cb, const glm::vec3& from, const glm::vec3& to) const;
+
   void clear() {
     zones.clear();
     contacts.clear();
@@ -1042,35 +1072,67 @@ int PhysicsWorld::zoneCount() const {
 // ---------------------------------------------------------------------------------------------
 // Raycast
 
-namespace {
-struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
-  uint32_t layers;
-  bool triggers;
-  int child = -1;
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+
+// Bullet's own single-ray walk (btCollisionWorld::rayTest), handing each object the broadphase
+// finds to every query in turn: the same objects in the same order as separate rays.
+struct ManyRayCallback : btBroadphaseRayCallback {
+  btTransform fromT, toT;
+  RayFilter** filters;
+  size_t count;
+  ManyRayCallback(const btVector3& from, const btVector3& to, RayFilter** f, size_t n) : filters(f), count(n) {
+    fromT.setIdentity();
+    fromT.setOrigin(from);
+    toT.setIdentity();
+    toT.setOrigin(to);
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0.0;
+    }
+    m_lambda_max = dir.dot(to - from);
   }
-  RayFilter(const btVector3& a, const btVector3& b, uint32_t l, bool t) : ClosestRayResultCallback(a, b), layers(l), triggers(t) {}
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    if (!(uint32_t(p->m_collisionFilterGroup) & layers)) return false;
-    auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-    if (!triggers && !o->hasContactResponse()) return false;
-    return o->getUserPointer() != nullptr;
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    for (size_t i = 0; i < count; ++i) {
+      RayFilter& cb = *filters[i];
+      if (cb.m_closestHitFraction == btScalar(0.f)) continue;
+      if (cb.needsCollision(obj->getBroadphaseHandle()))
+        btCollisionWorld::rayTestSingle(fromT, toT, obj, obj->getCollisionShape(), obj->getWorldTransform(), cb);
+    }
+    return true;
   }
 };
-}  // namespace
+
+void PhysicsWorld::raycastMany(const glm::vec3& from, const glm::vec3& to, RayQuery* queries, size_t count) const {
+  for (size_t i = 0; i < count; ++i) queries[i].hit = RaycastHit{};
+  if (glm::length(to - from) < 1e-6f || count == 0) return;
+  std::vector<RayFilter> cbs;
+  cbs.reserve(count);
+  std::vector<RayFilter*> ptrs;
+  for (size_t i = 0; i < count; ++i) {
+    cbs.emplace_back(bt(from), bt(to), queries[i].layerMask, queries[i].hitTriggers);
+    ptrs.push_back(&cbs.back());
+  }
+  ManyRayCallback walk(bt(from), bt(to), ptrs.data(), count);
+  impl_->world->getBroadphase()->rayTest(bt(from), bt(to), walk);
+  for (size_t i = 0; i < count; ++i) queries[i].hit = impl_->hitOf(cbs[i], from, to);
+}
 
 RaycastHit PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, uint32_t layerMask, bool hitTriggers) const {
   RaycastHit hit;
   if (glm::length(to - from) < 1e-6f) return hit;
   RayFilter cb(bt(from), bt(to), layerMask, hitTriggers);
   impl_->world->rayTest(bt(from), bt(to), cb);
+  return impl_->hitOf(cb, from, to);
+}
+
+RaycastHit PhysicsWorld::Impl::hitOf(const RayFilter& cb, const glm::vec3& from, const glm::vec3& to) const {
+  RaycastHit hit;
   if (!cb.hasHit()) return hit;
   auto* ref = static_cast<const ObjRef*>(cb.m_collisionObject->getUserPointer());
   hit.hit = true;
-  hit.entity = impl_->identity(*ref);
-  hit.collider = impl_->childCollider(*ref, cb.child);
+  hit.entity = identity(*ref);
+  hit.collider = childCollider(*ref, cb.child);
   hit.point = gl(cb.m_hitPointWorld);
   hit.normal = gl(cb.m_hitNormalWorld.normalized());
   hit.distance = glm::length(to - from) * float(cb.m_closestHitFraction);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <system_error>
+#include <thread>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
@@ -100,16 +102,43 @@ bool FontAtlas::loadFace(Face& f, const std::string& path, std::string* error) {
 void FontAtlas::bake(Face& f) {
   auto* info = static_cast<stbtt_fontinfo*>(f.info);
   const float onEdge = 128.f, distScale = 128.f / float(kPadding);
+  // The distance fields are the slow part of a start: made on a few threads (the font is only
+  // read), then packed in order, so the atlas is the same whatever the thread count.
+  struct Baked {
+    uint32_t cp = 0;
+    int gi = 0, w = 0, h = 0, xo = 0, yo = 0;
+    unsigned char* sdf = nullptr;
+  };
+  std::vector<Baked> baked;
   for (uint32_t cp : bakedSet()) {
     int gi = stbtt_FindGlyphIndex(info, int(cp));
     if (gi == 0 && cp != 0xFFFD) continue;
+    baked.push_back({cp, gi});
+  }
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  auto work = [&baked, info, &f, onEdge, distScale, threads](unsigned k) {
+    for (size_t i = k; i < baked.size(); i += threads) {
+      Baked& b = baked[i];
+      b.sdf = stbtt_GetGlyphSDF(info, f.scale, b.gi, kPadding, (unsigned char)onEdge, distScale, &b.w, &b.h, &b.xo, &b.yo);
+    }
+  };
+  std::vector<std::thread> pool;
+  unsigned started = 1;
+  try {
+    for (; started < threads; ++started) pool.emplace_back(work, started);
+  } catch (const std::system_error&) {
+    // no more threads to be had: this one does the rest
+  }
+  for (unsigned k = started; k < threads; ++k) work(k);
+  work(0);
+  for (auto& t : pool) t.join();
+  for (Baked& b : baked) {
     int adv, lsb;
-    stbtt_GetGlyphHMetrics(info, gi, &adv, &lsb);
+    stbtt_GetGlyphHMetrics(info, b.gi, &adv, &lsb);
     Glyph g;
     g.advance = float(adv) * f.scale;
-    int w = 0, h = 0, xo = 0, yo = 0;
-    unsigned char* sdf = stbtt_GetGlyphSDF(info, f.scale, gi, kPadding, (unsigned char)onEdge, distScale, &w, &h, &xo, &yo);
-    if (sdf && w > 0 && h > 0) {
+    int w = b.w, h = b.h;
+    if (b.sdf && w > 0 && h > 0) {
       if (penX_ + w + 1 > width_) {
         penX_ = 1;
         penY_ += rowH_ + 1;
@@ -126,16 +155,16 @@ void FontAtlas::bake(Face& f) {
           }
       }
       for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) pixels_[size_t(penY_ + y) * size_t(width_) + size_t(penX_ + x)] = sdf[y * w + x];
+        for (int x = 0; x < w; ++x) pixels_[size_t(penY_ + y) * size_t(width_) + size_t(penX_ + x)] = b.sdf[y * w + x];
       g.uv0 = {float(penX_) / float(width_), float(penY_) / float(height_)};
       g.uv1 = {float(penX_ + w) / float(width_), float(penY_ + h) / float(height_)};
-      g.offset = {float(xo), float(yo)};
+      g.offset = {float(b.xo), float(b.yo)};
       g.size = {float(w), float(h)};
       penX_ += w + 1;
       rowH_ = std::max(rowH_, h);
     }
-    if (sdf) stbtt_FreeSDF(sdf, nullptr);
-    f.glyphs[cp] = g;
+    if (b.sdf) stbtt_FreeSDF(b.sdf, nullptr);
+    f.glyphs[b.cp] = g;
   }
 }
 

@@ -14,6 +14,17 @@ GLuint buildProgram(const char* name, const char* vertex, const char* fragment, 
 enum class Dialect { Core330, Es300 };
 void setDialect(Dialect d);
 
+// Linked programs are kept in `dir` between runs where the driver hands them out
+// (GL_ARB_get_program_binary), so a start skips compiling and linking. Each file is named by
+// a hash of the sources and the driver, and checked when read: a stale, foreign or damaged
+// file is dropped and the program built from source again. "" turns the cache off (default).
+// Call with the context current, before the first buildProgram.
+void setProgramCache(const std::string& dir);
+struct ProgramCacheStats {
+  int loaded = 0, stored = 0, rejected = 0;
+};
+const ProgramCacheStats& programCacheStats();
+
 // Uniform location by name, cached by the caller.
 inline GLint uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 

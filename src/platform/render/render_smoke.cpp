@@ -277,6 +277,7 @@ int main(int argc, char** argv) {
   float scale = 0.f;  // the 3D view's share of the window's resolution; 0 = automatic
   bool hud = true, visible = false, one = false;  // one: a single building, for looking at materials
   std::string eyeArg, lookArg;  // "x,y,z": a camera of your own
+  std::string cacheDir;         // built programs kept here between runs ("" = none)
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> const char* {
@@ -302,11 +303,12 @@ int main(int argc, char** argv) {
     else if (a == "--visible") visible = true;
     else if (a == "--eye") eyeArg = next();
     else if (a == "--look") lookArg = next();
+    else if (a == "--cache") cacheDir = next();
     else {
       std::fprintf(stderr,
                    "usage: render_smoke [--out PNG] [--frames N] [--width W] [--height H] [--city BLOCKS]\n"
                    "                    [--figures N] [--bench FRAMES] [--msaa N] [--scale S] [--no-hud] [--visible]\n"
-                   "                    [--one] [--shadow-map N] [--eye X,Y,Z] [--look X,Y,Z] [--glsl-es]\n");
+                   "                    [--one] [--shadow-map N] [--eye X,Y,Z] [--look X,Y,Z] [--glsl-es] [--cache DIR]\n");
       return 2;
     }
   }
@@ -319,8 +321,14 @@ int main(int argc, char** argv) {
   opts.hidden = !visible;
   opts.msaa = msaa;
   opts.renderScale = scale;
+  opts.programCache = !cacheDir.empty();
+  opts.cacheDir = cacheDir;
   auto window = Window::create(engine, opts);
   if (!window) return 1;
+  if (!cacheDir.empty()) {
+    const auto& cs = gl::programCacheStats();
+    std::printf("program cache: %d loaded, %d stored, %d rejected\n", cs.loaded, cs.stored, cs.rejected);
+  }
   if (shadowMap >= 0) window->renderer().settings.shadowMapSize = shadowMap;
   Input input(&engine.time());
   UiSystem ui(engine, &input);

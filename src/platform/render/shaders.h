@@ -45,8 +45,13 @@ vec3 skyColor(vec3 d) {
   vec3 sky = mix(uSkyHor, uSkyZen, sqrt(clamp(h, 0.0, 1.0)));
   vec3 below = mix(uSkyHor, uAmbGround * 1.4, clamp(-h * 4.0, 0.0, 1.0));
   sky = h < 0.0 ? below : sky;
+  // the sun's glow: sd^6 and sd^48 by squaring (pow costs a log and an exp per pixel in software)
   float sd = max(dot(d, uSunDir), 0.0);
-  sky += uSunColor * (pow(sd, 6.0) * 0.10 + pow(sd, 48.0) * 0.25);
+  float s2 = sd * sd;
+  float s6 = s2 * s2 * s2;
+  float s12 = s6 * s6;
+  float s24 = s12 * s12;
+  sky += uSunColor * (s6 * 0.10 + s24 * s24 * 0.25);
   return sky;
 }
 
@@ -490,12 +495,15 @@ void main() {
   float ao = 1.0 - (1.0 - smoothstep(0.0, 0.9, vWorld.y)) * 0.35 * (1.0 - abs(N.y));
   vec3 col = s.albedo * (hemi * ao + uSunColor * diffuse);
   vec3 H = normalize(uSunDir + V);
-  float spec = pow(max(dot(N, H), 0.0), 12.0 + 80.0 * s.gloss) * s.gloss * lit * step(0.0, ndl);
+  // x^n as exp(n (x - 1)): the same highlight where it shows (x near 1) for one exp instead of pow
+  float spec = exp2((12.0 + 80.0 * s.gloss) * 1.442695 * (max(dot(N, H), 0.0) - 1.0)) * s.gloss * lit * step(0.0, ndl);
   col += uSunColor * spec * 0.5;
 #if PATTERN == 1 || PATTERN == 2 || PATTERN == 5 || PATTERN == 13 || PATTERN == 14
   if (s.reflect > 0.0) {
     vec3 R = reflect(-V, N);
-    float fres = 0.25 + 0.75 * pow(1.0 - max(dot(N, V), 0.0), 4.0);
+    float f1 = 1.0 - max(dot(N, V), 0.0);
+    float f2 = f1 * f1;
+    float fres = 0.25 + 0.75 * f2 * f2;
     col = mix(col, skyColor(R) * mix(0.6, 1.0, lit), s.reflect * fres);
   }
 #endif
@@ -503,7 +511,9 @@ void main() {
   col = mix(col, s.albedo * 1.3, clamp(uEmissive, 0.0, 1.0));
   float fog = 1.0 - exp(-(dist * uFog) * (dist * uFog));
   // the horizon's colour, with the sun's glow, is what distance fades into
-  vec3 fogC = uSkyHor + uSunColor * (pow(max(dot(-V, uSunDir), 0.0), 6.0) * 0.1);
+  float g1 = max(dot(-V, uSunDir), 0.0);
+  float g2 = g1 * g1;
+  vec3 fogC = uSkyHor + uSunColor * (g2 * g2 * g2 * 0.1);
   col = mix(col, fogC, fog);
   fragColor = vec4(toneMap(col), uColor.a * vColor.a);
 }

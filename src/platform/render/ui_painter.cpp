@@ -80,8 +80,13 @@ UiPainter::~UiPainter() {
   if (atlasTex_) glDeleteTextures(1, &atlasTex_);
 }
 
+bool UiPainter::loadFont(const std::string& fontDir, std::string* error) {
+  fontLoaded_ = font_.load(fontDir, error);
+  return fontLoaded_;
+}
+
 bool UiPainter::init(const std::string& fontDir, std::string* error) {
-  if (!font_.load(fontDir, error)) return false;
+  if (!fontLoaded_ && !loadFont(fontDir, error)) return false;
   prog_ = gl::buildProgram("interface", kUiVertex, kUiFragment, error);
   if (!prog_) return false;
   uScreen_ = gl::uniform(prog_, "uScreen");

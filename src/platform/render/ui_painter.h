@@ -23,7 +23,10 @@ class UiPainter {
   UiPainter& operator=(const UiPainter&) = delete;
 
   // Needs a current GL context. `fontDir` "" = $CB_FONT_DIR or the system's DejaVu folder.
+  // Loads the fonts unless loadFont() already has.
   bool init(const std::string& fontDir, std::string* error);
+  // Reads and bakes the fonts. No GL: may run on another thread while the window opens.
+  bool loadFont(const std::string& fontDir, std::string* error);
 
   void begin(int width, int height);
   int flush();  // draws what was added since begin(); returns the draw calls made
@@ -72,6 +75,7 @@ class UiPainter {
   GLuint prog_ = 0, vao_ = 0, vbo_ = 0, atlasTex_ = 0;
   GLint uScreen_ = -1, uAtlas_ = -1;
   render::FontAtlas font_;
+  bool fontLoaded_ = false;
   std::vector<Vertex> verts_;
   int width_ = 1, height_ = 1;
   glm::vec2 pivot_{0.f}, scaleCenter_{0.f};

@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <string_view>
 #include <cstdlib>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include "platform/anim/animator.h"
 #include "platform/input/input.h"
+#include "platform/render/gl_util.h"
 #include "platform/render/ui_draw.h"
 #include "platform/ui/ui.h"
 
@@ -88,6 +91,15 @@ std::unique_ptr<Window> Window::create(Engine& engine, const WindowOptions& opti
 }
 
 bool Window::open(std::string* error) {
+  // The fonts are baked while SDL and the driver start up: the two are the bulk of a start.
+  std::string fontError;
+  bool fontOk = false;
+  std::future<void> fonts;
+  try {
+    fonts = std::async(std::launch::async, [&] { fontOk = painter_->loadFont(options_.fontDir, &fontError); });
+  } catch (const std::system_error&) {
+    // no thread to be had: the painter loads them itself
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display available (") + SDL_GetError() + ")";
     return false;
@@ -130,7 +142,24 @@ bool Window::open(std::string* error) {
   }
   const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   glRendererName_ = name ? name : "";
+  if (options_.programCache) {
+    std::string dir = options_.cacheDir;
+    if (dir.empty()) {
+      const char* xdg = std::getenv("XDG_CACHE_HOME");
+      const char* home = std::getenv("HOME");
+      if (xdg && *xdg == '/') dir = std::string(xdg) + "/citybus";
+      else if (home && *home) dir = std::string(home) + "/.cache/citybus";
+    }
+    if (!dir.empty()) gl::setProgramCache(dir + "/programs");
+  }
   if (!renderer_->init(error)) return false;
+  if (fonts.valid()) {
+    fonts.get();
+    if (!fontOk) {
+      *error = fontError;
+      return false;
+    }
+  }
   if (!painter_->init(options_.fontDir, error)) return false;
   renderer_->setFigureSource(animatorFigures);
   defaults_ = renderer_->settings;
@@ -370,6 +399,11 @@ void Window::frameEnd() {
   else glFlush();
   last_ = renderer_->stats();
   ++frames_;
+}
+
+void Window::finishFrame() {
+  SDL_GL_MakeCurrent(window_, context_);
+  glFinish();
 }
 
 bool Window::saveScreenshot(const std::string& path) {

@@ -27,6 +27,10 @@ struct WindowOptions {
   // Also set by $CB_RENDER_SCALE.
   float renderScale = 0.f;
   std::string fontDir;     // "" = $CB_FONT_DIR, then the system's DejaVu folder
+  // Where built shader programs are kept between runs ("" = $XDG_CACHE_HOME/citybus, else
+  // ~/.cache/citybus); programCache = false builds them from source every time.
+  std::string cacheDir;
+  bool programCache = true;
 };
 
 // The game window: an SDL2 window with an OpenGL 3.3 core context, feeding Input and UiSystem
@@ -51,6 +55,9 @@ class Window : public System {
 
   // Writes the last finished frame as a PNG (also for hidden windows). False with a log line.
   bool saveScreenshot(const std::string& path);
+
+  // Waits until the GPU has finished every frame handed to it (timing the window).
+  void finishFrame();
 
   glm::ivec2 size() const { return size_; }  // drawable pixels
   Renderer& renderer() { return *renderer_; }

@@ -283,9 +283,7 @@ void UiSystem::collectCanvases() {
   canvases_.clear();
   for (Scene* sc : {s, &kept}) {
     if (!sc) continue;
-    for (Component* c : sc->components()) {
-      auto* cv = dynamic_cast<Canvas*>(c);
-      if (!cv) continue;
+    for (Canvas* cv : sc->all<Canvas>()) {
       bool nested = false;
       for (Entity* p = cv->entity().parent(); p && !nested; p = p->parent()) nested = p->get<Canvas>() != nullptr;
       if (!nested) canvases_.push_back(cv);

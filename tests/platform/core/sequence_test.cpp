@@ -1,6 +1,9 @@
 // Timed sequences and delayed calls: when they run, and what ends them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 
@@ -139,10 +142,15 @@ TEST_F(SequenceTest, EachSchedulingAddsOneRun) {
 }
 
 TEST_F(SequenceTest, ManySequencesAndCallsRunInOrder) {
+  int64_t f0 = engine.time().frame;
   for (int i = 0; i < 1000; ++i) seq->start(seq->waitThen(0.01 * (i % 10)));
   frames(60);
   EXPECT_EQ(seq->marks.size(), 1000u);
-  EXPECT_TRUE(std::is_sorted(seq->marks.begin(), seq->marks.end()));
+  // Each resumes on the first 60 fps frame at or after its wait, and no earlier than the next.
+  std::map<int64_t, int> want, got;
+  for (int w = 0; w < 10; ++w) want[f0 + std::max<int64_t>(1, int64_t(std::ceil(0.01 * w * 60 - 1e-6)))] += 100;
+  for (int64_t f : seq->marks) ++got[f];
+  EXPECT_EQ(got, want);
   EXPECT_EQ(engine.scheduler().sequenceCount(), 0u);
 }
 

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Frame rate of the real game in a 1280x720 window under Xvfb with Mesa's software rasteriser:
+# level 12 with the bot driving, at full and 60 % render scale, with 2 and 4 rasteriser threads;
+# then the time from process start to the first drawn frame and the windowed peak RSS.
+#   bench/render/game-fps.sh [BUILD_DIR] [SECONDS] [STARTS]
+# BUILD_DIR: a Release build (default build-release); SECONDS: game (= wall) seconds per run
+# (default 12, of which the first two are not counted); STARTS: start-up runs (default 5, the
+# median is printed).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$here/build-release}"
+seconds="${2:-12}"
+starts="${3:-5}"
+bin="$build/citybus"
+if [ ! -x "$bin" ]; then
+  echo "game-fps.sh: $bin not found (build the citybus target first)" >&2
+  exit 2
+fi
+export LIBGL_ALWAYS_SOFTWARE=1
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cat > "$tmp/drive.py" <<'PY'
+import os, re, statistics, subprocess, sys, time
+bin_, seconds, starts, tmp = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+level = ["--autoplay", "--start-level", "12", "--levels", "12-12", "--bus", "1"]
+
+def run(args, env, tag):
+    """Runs the game; returns (seconds to the first frame, the fps line, peak RSS in MB)."""
+    e = dict(os.environ, CB_FRAME_STATS="1", **env)
+    data = os.path.join(tmp, "data-" + tag)
+    t0 = time.monotonic()
+    p = subprocess.Popen([bin_, *args, "--data-dir", data], env=e, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True)
+    first, fps = None, None
+    for line in p.stderr:
+        if line.startswith("frame-stats: first frame") and first is None:
+            first = time.monotonic() - t0
+        elif line.startswith("frame-stats:"):
+            fps = line.strip()[len("frame-stats: "):]
+    _, status, ru = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+    if p.returncode != 0:
+        sys.exit("game-fps.sh: the game exited with %d (%s)" % (p.returncode, tag))
+    return first, fps, ru.ru_maxrss / 1024.0
+
+print("level 12, bus 1, the bot driving; 1280x720 under Xvfb, llvmpipe; %s s a run" % seconds)
+for threads, scale in (("4", "1"), ("2", "1"), ("4", "0.6"), ("2", "0.6")):
+    _, fps, rss = run([*level, "--seconds", seconds], {"LP_NUM_THREADS": threads, "CB_RENDER_SCALE": scale},
+                      "fps-%s-%s" % (threads, scale))
+    m = re.search(r"([0-9.]+) fps", fps or "")
+    print("  render scale %3d %%, LP_NUM_THREADS=%s: %6s fps   (%s; peak RSS %.0f MB)" %
+          (round(float(scale) * 100), threads, m.group(1) if m else "?", fps, rss))
+firsts, rsss = [], []
+for i in range(starts):
+    # one data folder: the first start fills the shader cache, the later ones use it
+    first, _, rss = run([*level, "--frames", "2"], {"LP_NUM_THREADS": "4"}, "start")
+    if first is None:
+        sys.exit("game-fps.sh: no frame was drawn")
+    firsts.append(first)
+    rsss.append(rss)
+warm = firsts[1:] or firsts
+print("  start to first drawn frame: %.3f s (median of %d later starts; the first start %.3f s; all: %s)" %
+      (statistics.median(warm), len(warm), firsts[0], ", ".join("%.3f" % f for f in firsts)))
+print("  peak RSS at start: %.0f MB" % max(rsss))
+PY
+xvfb-run -a -s "-screen 0 1280x720x24" python3 "$tmp/drive.py" "$bin" "$seconds" "$starts" "$tmp"

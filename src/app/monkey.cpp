@@ -1,0 +1,320 @@
+#include "app/monkey.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "app/runtime.h"
+#include "level/gameplay.h"
+#include "platform/physics/physics.h"
+#include "state/keys.h"
+
+namespace cb {
+
+namespace {
+
+// What a hand on a keyboard reaches: driving, the horn, back.
+const char* const kKeys[] = {"Up", "Down", "Left", "Right", "W", "A", "S", "D", "Space", "H", "Escape"};
+
+// Below this height something has fallen through the ground (the city's ground is y = 0).
+constexpr float kBelowGround = -2.f;
+// A level may run its limit, then the completion's 1 + 0.5 s, then a little for frame edges.
+constexpr double kCompletionSeconds = 1.5, kSlack = 0.5;
+// A scene with nothing to tap for this long (unscaled) is left for another.
+constexpr double kIdleSeconds = 15;
+constexpr size_t kRecent = 16;
+
+}  // namespace
+
+Monkey::Monkey(Runtime& rt, uint64_t seed) : rt_(rt), seed_(seed), rng_(seed) {
+  score_ = rt_.prefs->getInt(keys::Score);
+  auto previous = rt_.prefs->onWrite;
+  rt_.prefs->onWrite = [this, previous](std::string_view key, PrefsStore::Type type, int i, float f, std::string_view s) {
+    if (previous) previous(key, type, i, f, s);
+    if (type != PrefsStore::Type::Int) return;
+    if (key == keys::Score) onScore(i);
+    // Level 1's clock starts in the watch that consumes this "Time" = 1.
+    if (key == keys::Time && i == 1 && GamePlay::instance && rt_.prefs->getInt(keys::Levels) == 1) clockStarted(1);
+  };
+  auto previousLog = rt_.engine.log().observer;
+  rt_.engine.log().observer = [this, previousLog](std::string_view level, std::string_view text) {
+    if (previousLog) previousLog(level, text);
+    if (level == "error") fail("an error line in the trace: " + std::string(text));
+    // The level controller logs "Time" as it starts the clock of levels 2 to 20.
+    if (level == "info" && text == "Time" && GamePlay::instance) clockStarted(rt_.prefs->getInt(keys::Levels));
+  };
+}
+
+Monkey::~Monkey() {
+  rt_.engine.log().observer = nullptr;
+  std::cout << summary() << std::endl;
+}
+
+std::string Monkey::summary() const {
+  char b[512];
+  std::snprintf(b, sizeof b,
+                "monkey: seed %llu: %ld frames, %.1f s of game time; %ld taps, %ld key presses, %ld drives, %ld walks, %ld scene "
+                "changes; %d clocks started (%d levels played to the end), %d levels completed, %d failed; %s",
+                (unsigned long long)seed_, tally_.frames, rt_.engine.time().time, tally_.taps, tally_.keys, tally_.drives, tally_.walks,
+                tally_.sceneChanges, tally_.clocks, tally_.patientLevels, tally_.completed, tally_.failed, broken_ ? "an invariant broke" : "no invariant broke");
+  return b;
+}
+
+double Monkey::unifReal(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng_); }
+int Monkey::unifInt(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng_); }
+
+void Monkey::note(std::string what) {
+  char b[64];
+  std::snprintf(b, sizeof b, "frame %lld t %.2f: ", (long long)rt_.engine.time().frame, rt_.engine.time().time);
+  recent_.push_back(b + what);
+  if (recent_.size() > kRecent) recent_.pop_front();
+}
+
+void Monkey::fail(const std::string& what) {
+  if (broken_) return;
+  broken_ = true;
+  const Time& t = rt_.engine.time();
+  std::cerr << "monkey: seed " << seed_ << ", frame " << t.frame << " (t " << t.time << " s, scene \"" << rt_.engine.activeSceneName()
+            << "\"): " << what << "\n";
+  std::cerr << "monkey: the last things done:\n";
+  for (auto& r : recent_) std::cerr << "  " << r << "\n";
+  std::cerr << "monkey: replay with --monkey " << seed_ << " and the same options\n";
+  rt_.engine.trace().write("monkey", {{"seed", seed_}, {"broken", what}});
+  rt_.engine.quit(1);
+}
+
+void Monkey::onScore(int value) {
+  int delta = value - score_;
+  score_ = value;
+  if (delta == 0 || delta == GamePlay::kReward || delta == 50 || delta == -5) return;
+  if (delta <= -1000 && delta >= -5000) return;  // a bus from the store
+  if (delta > 0 && delta == rt_.prefs->getInt("MY_REWARD_KEY")) return;  // the daily rewards paid in
+  fail("\"Score\" moved by " + std::to_string(delta) + " to " + std::to_string(value) +
+       "; only +200, +50, -5, the daily credit or a price of 1000 to 5000 may move it");
+}
+
+void Monkey::clockStarted(int level) {
+  ++tally_.clocks;
+  GamePlay* g = GamePlay::instance;
+  if (!g || deadline_ >= 0) return;  // a second clock of level 1: the first one binds
+  int limit = 0;
+  for (int n : {level, g->timer})
+    if (n >= 1 && size_t(n) <= g->time.size()) limit = std::max(limit, g->time[size_t(n - 1)]);
+  clockAt_ = rt_.engine.time().time;
+  clockLevel_ = level;
+  deadline_ = clockAt_ + limit + kCompletionSeconds + kSlack;
+  patient_ = unifInt(0, 2) == 0;
+  tally_.patientLevels += patient_;
+  note("the clock of level " + std::to_string(level) + " starts (" + std::to_string(limit) + " s)");
+}
+
+void Monkey::sceneLoaded(Scene& scene) {
+  scene_ = &scene;
+  bodies_.clear();
+  for (Component* c : scene.components())
+    if (dynamic_cast<RigidBody*>(c) || dynamic_cast<CharacterController*>(c)) bodies_.push_back(&c->entity());
+  lastButtonSeen_ = rt_.engine.time().unscaledTime;
+  note("scene \"" + scene.name + "\" loaded");
+}
+
+void Monkey::sceneUnloading(Scene& scene) {
+  if (scene_ != &scene) return;
+  scene_ = nullptr;
+  bodies_.clear();
+  // Leaving a level (replay, home) ends it: it cannot lock up any more.
+  deadline_ = -1;
+  endShown_ = false;
+  patient_ = false;
+  if (finger_.down) finger_.down = false;  // the UI drops its capture with the scene
+}
+
+void Monkey::frameStart() {
+  if (broken_ || rt_.engine.quitRequested()) return;
+  ++tally_.frames;
+  act();
+}
+
+void Monkey::frameEnd() {
+  if (broken_) return;
+  check();
+}
+
+void Monkey::check() {
+  Engine& eng = rt_.engine;
+  const Time& t = eng.time();
+  if (eng.quitRequested() && eng.exitStatus() != 0) {
+    fail("the game ended with status " + std::to_string(eng.exitStatus()));
+    return;
+  }
+  if (t.timeScale != 1.0 && t.timeScale != 0.0001) {
+    fail("the time scale is " + std::to_string(t.timeScale) + " (only 1 in play or 0.0001 paused)");
+    return;
+  }
+  for (Entity* e : bodies_) {
+    if (!e->activeInHierarchy()) continue;
+    glm::vec3 p = e->worldPosition();
+    if (!(p.y >= kBelowGround)) {  // NaN counts as fallen
+      char b[160];
+      std::snprintf(b, sizeof b, " is below the ground at (%.2f, %.2f, %.2f)", p.x, p.y, p.z);
+      fail(e->path() + b);
+      return;
+    }
+  }
+  GamePlay* g = GamePlay::instance;
+  if (!g || !scene_) return;
+  bool done = g->complete.get() && g->complete->activeInHierarchy();
+  bool failed = g->fail.get() && g->fail->activeInHierarchy();
+  bool shown = done || failed;
+  if (shown && !endShown_) {
+    done ? ++tally_.completed : ++tally_.failed;
+    note(std::string("level ") + std::to_string(clockLevel_) + (done ? " completed" : " failed"));
+    deadline_ = -1;
+    patient_ = false;
+  }
+  endShown_ = shown;
+  if (deadline_ >= 0 && !shown && t.time > deadline_) {
+    char b[200];
+    std::snprintf(b, sizeof b,
+                  "level %d has run %.2f s since its clock started (limit and completion: %.2f s) and shows neither the completion "
+                  "nor the failure panel",
+                  clockLevel_, t.time - clockAt_, deadline_ - kSlack - clockAt_);
+    fail(b);
+  }
+}
+
+void Monkey::act() {
+  Engine& eng = rt_.engine;
+  const Time& t = eng.time();
+  long frame = long(t.frame);
+  Input& in = *rt_.input;
+
+  // What is held goes up when its time comes.
+  if (finger_.down) {
+    if (frame >= finger_.until) {
+      in.touch(finger_.id, TouchPhase::Ended, {finger_.x, finger_.y});
+      finger_.down = false;
+    } else if (finger_.dx != 0 || finger_.dy != 0) {
+      glm::vec2 s = rt_.ui->screenSize();
+      finger_.x = std::clamp(finger_.x + finger_.dx, 0.f, s.x - 1);
+      finger_.y = std::clamp(finger_.y + finger_.dy, 0.f, s.y - 1);
+      in.touch(finger_.id, TouchPhase::Moved, {finger_.x, finger_.y});
+    }
+  }
+  for (auto it = keysHeld_.begin(); it != keysHeld_.end();) {
+    if (frame >= it->second) {
+      in.keyUp(it->first);
+      it = keysHeld_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (driveUntil_ && frame >= driveUntil_) {
+    rt_.vehicles->clear(DriveSource::Bot);
+    driveUntil_ = 0;
+  }
+  if (walkUntil_ && frame >= walkUntil_) {
+    rt_.ui->setJoystick({0, 0});
+    walkUntil_ = 0;
+  }
+
+  if (!scene_) return;
+  bool anyButton = false;
+  for (const UiNode& n : rt_.ui->layout())
+    if (n.control && n.control->interactable) anyButton = true;
+  if (anyButton) lastButtonSeen_ = t.unscaledTime;
+  const auto& build = eng.buildList();
+  bool idle = t.unscaledTime - lastButtonSeen_ > kIdleSeconds;
+  if (patient_ && t.timeScale != 1) patient_ = false;  // paused before it began: hands needed
+  if (patient_) lastButtonSeen_ = t.unscaledTime;
+  if (!build.empty() && !patient_ && (idle || (frame >= nextAct_ && unifInt(0, 4000) == 0))) {
+    // Nothing to tap here (or a whim): another scene of the build, as the menus would open it.
+    std::string name = build[size_t(unifInt(0, int(build.size()) - 1))];
+    note("loads scene \"" + name + "\"" + (idle ? " (nothing to tap)" : ""));
+    ++tally_.sceneChanges;
+    lastButtonSeen_ = t.unscaledTime;
+    eng.loadScene(name);
+    return;
+  }
+  if (frame < nextAct_) return;
+  nextAct_ = frame + unifInt(1, 12);
+
+  int roll = unifInt(patient_ ? 50 : 0, 99);
+  if (roll < 50) {
+    if (!finger_.down) tapSomething();
+  } else if (roll < 68) {
+    std::string k = kKeys[unifInt(0, int(std::size(kKeys)) - (patient_ ? 2 : 1))];  // Escape is last
+    bool held = false;
+    for (auto& h : keysHeld_) held |= h.first == k;
+    if (held) return;
+    in.keyDown(k);
+    keysHeld_.push_back({k, frame + (unifInt(0, 3) == 0 ? unifInt(20, 240) : unifInt(1, 6))});
+    ++tally_.keys;
+    note("key " + k);
+  } else if (roll < 85) {
+    DriveInput d;
+    d.throttle = float(unifReal(-1, 1));
+    if (unifInt(0, 2)) d.throttle = std::fabs(d.throttle);  // mostly forwards
+    d.steer = float(unifReal(-1, 1));
+    d.brake = unifInt(0, 4) == 0 ? float(unifReal(0, 1)) : 0.f;
+    d.handbrake = unifInt(0, 19) == 0;
+    rt_.vehicles->set(DriveSource::Bot, d);
+    driveUntil_ = frame + unifInt(10, 300);
+    ++tally_.drives;
+  } else {
+    rt_.ui->setJoystick({float(unifReal(-1, 1)), float(unifReal(-1, 1))});
+    walkUntil_ = frame + unifInt(10, 240);
+    ++tally_.walks;
+  }
+}
+
+void Monkey::tapSomething() {
+  glm::vec2 screen = rt_.ui->screenSize();
+  std::vector<const UiNode*> targets;
+  for (const UiNode& n : rt_.ui->layout())
+    if (n.control && n.control->interactable && n.entity) targets.push_back(&n);
+  glm::vec2 at;
+  std::string what;
+  // Mostly a control; now and then anywhere on the screen.
+  if (!targets.empty() && unifInt(0, 9) != 0) {
+    const UiNode& n = *targets[size_t(unifInt(0, int(targets.size()) - 1))];
+    at = {float(unifReal(n.rect.x + 0.2 * n.rect.w, n.rect.x + 0.8 * n.rect.w)),
+          float(unifReal(n.rect.y + 0.2 * n.rect.h, n.rect.y + 0.8 * n.rect.h))};
+    what = n.entity->path();
+  } else {
+    at = {float(unifReal(0, screen.x - 1)), float(unifReal(0, screen.y - 1))};
+    what = "the screen";
+  }
+  at = glm::clamp(at, glm::vec2(0.f), screen - 1.f);
+  finger_.down = true;
+  finger_.id = 40 + int(tally_.taps % 8);
+  finger_.x = at.x;
+  finger_.y = at.y;
+  bool hold = unifInt(0, 4) == 0;  // a hold or a drag: pedals, the wheel, the joystick
+  finger_.until = long(rt_.engine.time().frame) + (hold ? unifInt(10, 180) : unifInt(1, 3));
+  finger_.dx = hold && unifInt(0, 1) ? float(unifReal(-12, 12)) : 0.f;
+  finger_.dy = hold && unifInt(0, 1) ? float(unifReal(-12, 12)) : 0.f;
+  rt_.input->touch(finger_.id, TouchPhase::Began, at);
+  ++tally_.taps;
+  note(std::string(hold ? "holds " : "taps ") + what);
+}
+
+void addMonkeyOptions(CLI::App& app, bool& on, uint64_t& seed) {
+  app.add_option_function<uint64_t>(
+      "--monkey", [&on, &seed](uint64_t s) { on = true, seed = s; },
+      "A careless player taps, drives and walks at random, checking the game's invariants every frame");
+}
+
+int setUpMonkey(Runtime& rt, uint64_t seed) {
+  // A first start has no bus and no level chosen yet; the store and the level pages would.
+  std::mt19937_64 pick(seed ^ 0x9e3779b97f4a7c15ull);
+  PrefsStore& p = *rt.prefs;
+  if (p.getInt(keys::CarSelection) < 1 || p.getInt(keys::CarSelection) > 6)
+    p.setInt(keys::CarSelection, std::uniform_int_distribution<int>(1, 6)(pick));
+  if (p.getInt(keys::Levels) < 1 || p.getInt(keys::Levels) > 20) p.setInt(keys::Levels, std::uniform_int_distribution<int>(1, 20)(pick));
+  rt.addSystem(std::make_unique<Monkey>(rt, seed), true);
+  return 0;
+}
+
+}  // namespace cb
