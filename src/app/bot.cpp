@@ -218,6 +218,10 @@ void Bot::frameStart() {
     eng.loadScene("GamePlay");
     return;
   }
+  // A level is done once its reward is paid, even if a quick tap on the completion card has
+  // already moved on (to the next level, a replay or the menu).
+  if (s.running && s.paid) finishLevel(true, "");
+  if (quitAt_ >= 0) return;
   if (!s.scene || eng.quitRequested()) return;
   // A full-screen ad takes every touch: close it first, as a player would.
   if (closeAdCards()) return;
@@ -265,7 +269,7 @@ void Bot::frameStart() {
   }
 
   // The completion panel: wait for the reward, then go on to the next level.
-  if (s.running && ui.shown(kComplete) && s.paid) finishLevel(true, "");
+
   if (s.running && ui.shown(kFail)) {
     std::string why = s.pickChkAt >= 0 ? "waiting at the pick-up stop" : "time ran out";
     if (s.arrivedAt >= 0 && s.pickChkAt >= 0) {
@@ -472,9 +476,27 @@ void Bot::drive() {
   want = std::min(want, toStop > 0.3f ? std::sqrt(2.f * 0.9f * toStop) + 0.7f : 0.f);
 
   const float front = 6.6f;  // origin to front bumper, with room for either bus
+  // Any of the bus over a red light's stop zone (stopped across the line on amber, or turning
+  // there): a person waits for green rather than drive out of the zone on red, whichever way
+  // the bus points.
+  auto overZone = [&](const Entity& zone) {
+    const Collider* c = zone.get<Collider>();
+    if (!c) return false;
+    glm::vec3 half = c->size * 0.5f;
+    for (float d = -front; d <= front; d += 1.f) {
+      glm::vec3 p = zone.inverseTransformPoint(pos + fwd * d) - c->center;
+      if (std::fabs(p.x) <= half.x + 1.3f && std::fabs(p.z) <= half.z) return true;
+    }
+    return false;
+  };
   for (TrafficLight* l : s.lights) {
     Entity* zone = l->stopZone.get();
     if (!zone || !l->entity().activeInHierarchy()) continue;
+    if (l->phase() == TrafficLight::Phase::Red && zone->activeInHierarchy() && overZone(*zone)) {
+      want = 0;
+      s.reverseUntil = -1;  // no backing off out of it either
+      continue;
+    }
     glm::vec3 zf = flat(zone->forward());
     if (glm::dot(zf, fwd) < 0.8f) continue;
     glm::vec3 rel = zone->worldPosition() - pos;

@@ -18,7 +18,7 @@ namespace {
 json eventToJson(const Input::Event& e) {
   json j = {{"k", int(e.kind)}};
   if (!e.key.empty()) j["key"] = e.key;
-  if (e.kind == Input::Event::MouseMove || e.kind == Input::Event::TouchEv) j["pos"] = {e.pos.x, e.pos.y};
+  if (e.kind == Input::Event::MouseMove || e.kind == Input::Event::TouchEv || e.kind == Input::Event::PadAxis) j["pos"] = {e.pos.x, e.pos.y};
   if (e.kind == Input::Event::MouseMove) j["d"] = {e.delta.x, e.delta.y};
   if (e.kind == Input::Event::TouchEv) {
     j["id"] = e.id;

@@ -77,6 +77,8 @@ void Runtime::init() {
   ui = std::make_unique<UiSystem>(engine, input.get());
   engine.provide<UiSystem>(ui.get());
   engine.addSystem(ui.get());
+  pad = std::make_unique<PadBindings>(*input, *ui);
+  engine.addSystem(pad.get());
   vehicles = std::make_unique<VehicleControls>(input.get());
   engine.provide<VehicleControls>(vehicles.get());
   physics = std::make_unique<PhysicsWorld>(engine);

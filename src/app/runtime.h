@@ -6,6 +6,7 @@
 
 #include "platform/anim/animator.h"
 #include "platform/audio/sound.h"
+#include "app/pad.h"
 #include "platform/content/content.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -66,6 +67,7 @@ class Runtime {
   std::unique_ptr<ContentLibrary> content;
   std::unique_ptr<Input> input;
   std::unique_ptr<UiSystem> ui;
+  std::unique_ptr<PadBindings> pad;
   std::unique_ptr<VehicleControls> vehicles;
   std::unique_ptr<PhysicsWorld> physics;
   std::unique_ptr<AnimSystem> anim;

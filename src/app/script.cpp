@@ -1,7 +1,9 @@
 #include "app/script.h"
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <sstream>
 
@@ -42,8 +44,17 @@ constexpr Shape kShapes[] = {
     {"joystick", 2, "joystick X Y"},
     {"drive", 3, "drive THROTTLE STEER BRAKE"},
     {"touch", 3, "touch down|move|up X Y"},
+    {"pad", 3, "pad button NAME down|up\" or \"pad axis NAME VALUE"},
     {"quit", 0, "quit"},
 };
+
+bool oneOf(const std::string& s, std::initializer_list<const char*> names) {
+  std::string l = s;
+  for (char& c : l) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* n : names)
+    if (l == n) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -80,7 +91,7 @@ std::vector<Script::Step> Script::parse(const std::string& text, const std::stri
     const Shape* shape = nullptr;
     for (auto& sh : kShapes)
       if (w[i] == sh.name) shape = &sh;
-    if (!shape) fail("one of press, hold, pref, key, joystick, drive, touch, quit; got \"" + w[i] + "\"");
+    if (!shape) fail("one of press, hold, pref, key, joystick, drive, touch, pad, quit; got \"" + w[i] + "\"");
     s.words.assign(w.begin() + long(i), w.end());
     if (shape->words == 3 && std::string(shape->name) == "pref" && s.words.size() > 4) {
       // a string value may contain spaces
@@ -107,6 +118,20 @@ std::vector<Script::Step> Script::parse(const std::string& text, const std::stri
       const std::string& p = s.words[1];
       if (p != "down" && p != "move" && p != "up") fail("\"touch down|move|up X Y\"");
       if (!number(s.words[2], d) || !number(s.words[3], d)) fail("reference-pixel coordinates after \"touch " + p + "\"");
+    }
+    if (a == "pad") {
+      const std::string& kind = s.words[1];
+      if (kind == "button") {
+        if (!oneOf(s.words[2], {"a", "b", "x", "y", "back", "start", "guide", "lb", "rb", "ls", "rs", "up", "down", "left", "right"}))
+          fail("a pad button (a, b, x, y, back, start, lb, rb, ls, rs, up, down, left, right), got \"" + s.words[2] + "\"");
+        if (s.words[3] != "down" && s.words[3] != "up") fail("\"pad button NAME down|up\"");
+      } else if (kind == "axis") {
+        if (!oneOf(s.words[2], {"lx", "ly", "rx", "ry", "lt", "rt"}))
+          fail("a pad axis (lx, ly, rx, ry, lt, rt), got \"" + s.words[2] + "\"");
+        if (!number(s.words[3], d) || d < -1 || d > 1) fail("an axis value from -1 to 1, got \"" + s.words[3] + "\"");
+      } else {
+        fail("\"pad button NAME down|up\" or \"pad axis NAME VALUE\"");
+      }
     }
     out.push_back(std::move(s));
   }
@@ -172,6 +197,9 @@ void Script::perform(Step& s) {
     glm::vec2 pos = rt_.ui->referenceToScreen({f(w[2]), f(w[3])});
     TouchPhase ph = w[1] == "down" ? TouchPhase::Began : w[1] == "move" ? TouchPhase::Moved : TouchPhase::Ended;
     rt_.input->touch(0, ph, pos);
+  } else if (a == "pad") {
+    if (w[1] == "button") rt_.input->padButton(w[2], w[3] == "down");
+    else rt_.input->padAxis(w[2], f(w[3]));
   } else if (a == "quit") {
     rt_.engine.quit(0);
   }

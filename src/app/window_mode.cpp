@@ -7,6 +7,7 @@
 
 #include "app/replay.h"
 #include "app/runtime.h"
+#include "platform/input/sdl_pads.h"
 #include "platform/render/window.h"
 
 namespace cb {
@@ -27,6 +28,8 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
     return 2;
   }
   rt.engine.addSystem(win.get(), true);  // its events reach Input in the same frame
+  SdlPads pads(*rt.input);               // game controllers, plugged in now or later
+  if (opts.replay.empty()) win->pads = &pads;  // a replay brings its own pad events
 
   std::unique_ptr<Recorder> recorder;
   std::unique_ptr<Replayer> replayer;

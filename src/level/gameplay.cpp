@@ -1,5 +1,7 @@
 #include "level/gameplay.h"
 
+#include <utility>
+
 #include "passengers/conductor_flags.h"
 #include "platform/core/registry.h"
 #include "platform/services/ad_mediation.h"
@@ -111,6 +113,8 @@ void GamePlay::onBegin() {
   e.setTimeScale(1);
   chkComp = false;
   faeel = false;
+  completing_ = false;
+  afterReward_ = nullptr;
   timer = 1;
   count = ops::getInt(e, keys::Levels);
   // A "Time" left raised by earlier play would start the level-1 clock before the driver has
@@ -202,6 +206,8 @@ Sequence GamePlay::LevelTimeDisplay(int limit) {
 }
 
 void GamePlay::onLateFrame() {
+  // The scene is about to reload or leave: a failure already shown must not show again.
+  if (leaving_) return;
   Engine& e = engine();
   int comp = ops::getInt(e, keys::Comp);
   // A failed level is over: a drop-off finishing after the time-out pays nothing.
@@ -228,6 +234,9 @@ void GamePlay::onLateFrame() {
     ads.showBanner();
     ads.showInterstitial();
     cancelSequences();
+    // The completion that a card tap was waiting for will not pay now.
+    completing_ = false;
+    afterReward_ = nullptr;
     faeel = true;
     log("Fail");
   }
@@ -239,7 +248,9 @@ Sequence GamePlay::waitComplete() {
   complete->setActive(true);
   drvcanvas->setActive(false);
   drvcanvas1->setActive(false);
+  completing_ = true;
   co_await seconds(0.5);
+  completing_ = false;
   Engine& e = engine();
   animator(*starik_img, "starik_img").setBool("in", true);
   animator(*starik_img, "starik_img").setBool("out", false);
@@ -254,11 +265,20 @@ Sequence GamePlay::waitComplete() {
   ads.showBanner();
   ads.showInterstitial();
   cancelSequences();  // the clock stops here
+  // A button of the card tapped before the reward was paid acts now.
+  if (auto act = std::exchange(afterReward_, nullptr)) (this->*act)();
+}
+
+bool GamePlay::waitForReward(void (GamePlay::*act)()) {
+  if (!completing_) return false;
+  afterReward_ = act;
+  return true;
 }
 
 // ---------------------------------------------------------------- in-level actions
 
 void GamePlay::Next() {
+  if (waitForReward(&GamePlay::Next)) return;
   Engine& e = engine();
   ++count;
   ops::setInt(e, keys::Levels, count);
@@ -282,12 +302,21 @@ void GamePlay::Next() {
 
   if (DropPoint::instance) DropPoint::instance->onBegin();
   if (PickPoint::instance) PickPoint::instance->onBegin();
-  // Closings of the level before must not count towards this level's drop-off closing.
-  if (Door::instance) Door::instance->count = 0;
+  // Closings of the level before must not count towards this level's drop-off closing; a door
+  // left open there closes (the conductor is reseated without a closing of his own).
+  if (Door::instance) {
+    Door::instance->count = 0;
+    Animator& door = Door::instance->anim();
+    if (door.getBool("open")) {
+      door.setBool("close", true);
+      door.setBool("open", false);
+    }
+  }
 
   AdMediation::of(e).hideBanner();
 
   if (ops::getInt(e, keys::Levels) == 21) {
+    leaving_ = true;
     e.loadScene(2);
     return;
   }
@@ -295,6 +324,8 @@ void GamePlay::Next() {
 }
 
 void GamePlay::Replay() {
+  if (waitForReward(&GamePlay::Replay)) return;
+  leaving_ = true;
   engine().loadScene(engine().activeSceneName());
   CalinderFlags::call = false;
   Calinder1Flags::call = false;
@@ -305,6 +336,7 @@ void GamePlay::Replay() {
 void GamePlay::ReplayOpenWorld() {
   ops::setInt(engine(), keys::OpenMod, 1);
   faeel = false;
+  leaving_ = true;
   engine().loadScene(engine().activeSceneIndex());
   AdMediation::of(engine()).hideBanner();
 }
@@ -346,6 +378,8 @@ void GamePlay::Resume() {
 }
 
 void GamePlay::Home() {
+  if (waitForReward(&GamePlay::Home)) return;
+  leaving_ = true;
   ops::setInt(engine(), keys::hom, 1);
   ops::setInt(engine(), keys::OpenMod, 0);
   engine().loadScene("MainMenu");

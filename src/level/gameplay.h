@@ -97,8 +97,16 @@ class GamePlay : public Component {
   void takeCamerasOf(Entity& bus);
   void showDrivingControls();
   void startClock(int level);
+  // True (and `act` kept for later) while the completion card waits for its reward step.
+  bool waitForReward(void (GamePlay::*act)());
 
   bool openWorld_ = false;
+  // The completion card is up but its reward step has not run yet: a tap on the card waits
+  // for it, so the level played is the one paid and recorded.
+  bool completing_ = false;
+  void (GamePlay::*afterReward_)() = nullptr;
+  // A replay or home has asked for a scene load: this scene's level is over.
+  bool leaving_ = false;
 };
 
 // GamePlay for the content loader.

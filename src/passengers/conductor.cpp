@@ -83,8 +83,20 @@ Sequence Conductor::wait() {
   co_await seconds(1.0);
 }
 
+namespace {
+// Counts a return sequence while it exists, however it ends: at its last step, cancelled, or
+// with his entity switched off mid-way.
+struct Returning {
+  int& n;
+  explicit Returning(int& count) : n(count) { ++n; }
+  ~Returning() { --n; }
+  Returning(const Returning&) = delete;
+  Returning& operator=(const Returning&) = delete;
+};
+}  // namespace
+
 Sequence Conductor::wait1() {
-  ++returning_;
+  Returning counted(returning_);
   PrefsStore& prefs = engine().prefs();
   log("StairAgain");
   flags.door_chk = true;
@@ -105,7 +117,6 @@ Sequence Conductor::wait1() {
   co_await seconds(0.1);
   set({{"Sit", true}, {"idle", false}});
   seatedAgain();
-  --returning_;
 }
 
 void Conductor::seatedAgain() {
@@ -120,16 +131,19 @@ void Conductor::seatedAgain() {
 void Conductor::seatNow() {
   bool out = flags.chk || returning_ > 0;
   // A call still under way would call the next level's passengers before the bus is there.
-  cancelSequences();
-  returning_ = 0;
+  cancelSequences();  // ends the returns too, and their count with them
   if (!out) return;
   sound(false);
   set({{"Stand", false}, {"idle", false}, {"walk", false}, {"StairDown", false}, {"StairUp", false}, {"call", false}});
   entity().setLocalPosition(table.seatPos.vec());
   setLocalTurn(entity(), table.seatTurn);
   set({{"Sit", true}});
-  // As his return would end: the door closes and the bus is handed back.
-  seatedAgain();
+  // Only his seat: "calinder" and "closebtn" would hand a stop back at the level start
+  // (controls, door camera, bus released). The stale call keys go.
+  flags.chk = false;
+  PrefsStore& prefs = engine().prefs();
+  if (prefs.getInt(keys::DoorOpen) != 0) prefs.setInt(keys::DoorOpen, 0);
+  if (prefs.getInt(keys::CallPass) != 0) prefs.setInt(keys::CallPass, 0);
 }
 
 }  // namespace cb

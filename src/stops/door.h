@@ -31,8 +31,7 @@ class Door : public Component {
   void Wait();  // 2 s after opening: the door sound off
   Sequence DoorSound();
 
- private:
-  Animator& anim();
+  Animator& anim();  // the door's own ("open", "close")
 };
 
 // The door buttons: offers the open button when the bus stands at a stop, the close button

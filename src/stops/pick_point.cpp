@@ -38,7 +38,14 @@ void PickPoint::waitPick() {
   ops::findTag(engine(), pick1, "Pick1");
   ops::findTag(engine(), campick, "pickCam");
   ops::findTag(engine(), cambus, "camBus");
-  ops::findTag(engine(), Bus_pos, "Pick3");
+  // The parking spot is the first active "Pick3" that is not a zone: the drop-off stop's zone
+  // carries the same tag, and the content's order must not decide between them.
+  for (Entity* e : scene().findAllWithTag("Pick3")) {
+    const Collider* c = e->get<Collider>();
+    if (c && c->trigger) continue;
+    Bus_pos = e;
+    break;
+  }
   ops::findTag(engine(), player, "Player");
   log("WaitPick");
   pick1->setActive(false);

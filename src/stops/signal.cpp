@@ -3,6 +3,7 @@
 #include "platform/ui/ui.h"
 #include "state/keys.h"
 #include "stops/scene_ops.h"
+#include "stops/traffic_light.h"
 
 namespace cb {
 
@@ -16,8 +17,18 @@ void Signal::onBegin() {
   for (auto& t : passenger_txt) t->setEnabled(false);
 }
 
+// A stop zone is on only while its light is red, and the engine reports an entry when a zone
+// comes on around the bus and an exit when it goes off around it. Neither is driving: a bus
+// that halted at the line and waits for green is neither warned nor fined.
+// The entry comes with the first physics step after the zone came on, even after a slow frame.
+static constexpr double kSwitchedOnWithin = Time::kFixedStep + 0.1;
+
 void Signal::onZoneEnter(Entity& other) {
-  if (other.tag == "Stop") start(Collision_wait());
+  if (other.tag != "Stop") return;
+  const TrafficLight* light = TrafficLight::ofZone(other);
+  bool aroundUs = light && light->zoneOnSince() >= 0 && engine().time().time - light->zoneOnSince() <= kSwitchedOnWithin;
+  droveIn_[&other] = !aroundUs;
+  if (!aroundUs) start(Collision_wait());
 }
 
 Sequence Signal::Collision_wait() {
@@ -26,9 +37,20 @@ Sequence Signal::Collision_wait() {
   Signal_txt->setEnabled(false);
 }
 
-// Running through a stop zone costs coins on the way out, with no lower bound.
+// Running through a stop zone costs coins on the way out, with no lower bound: driving out
+// while it is on (red), or still driving through it when it goes off after driving in on red.
+// A bus that crept to the line and waits there for green pays nothing.
 void Signal::onZoneExit(Entity& other) {
   if (other.tag != "Stop") return;
+  auto it = droveIn_.find(&other);
+  bool droveIn = it == droveIn_.end() || it->second;
+  if (it != droveIn_.end()) droveIn_.erase(it);
+  bool droveOut = other.activeInHierarchy();
+  if (!droveOut) {
+    const RigidBody* body = entity().get<RigidBody>();
+    bool moving = body && glm::length(body->velocity()) > kStillSpeed;
+    if (!droveIn || !moving) return;
+  }
   ops::setInt(engine(), keys::Score, ops::getInt(engine(), keys::Score) - kFine);
   log("signal");
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -15,6 +16,7 @@ class Signal : public Component {
  public:
   static constexpr int kCrashLayer = 12;
   static constexpr int kFine = 5;
+  static constexpr float kStillSpeed = 1.0f;  // m/s: below this the bus is waiting, not driving through
 
   Ref<Text> Signal_txt;               // authored
   std::vector<Ref<Text>> passenger_txt;  // authored, six; each label's entity has a SoundSource
@@ -33,6 +35,11 @@ class Signal : public Component {
   void wait();       // hides every complaint
 
   Sequence Collision_wait();
+
+ private:
+  // Stop zones the bus is in, and whether it drove in (false: the zone came on around it,
+  // a bus already halted at the line when its light turned red).
+  std::unordered_map<const Entity*, bool> droveIn_;
 };
 
 }  // namespace cb

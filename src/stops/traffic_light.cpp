@@ -1,12 +1,39 @@
 #include "stops/traffic_light.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "stops/traffic_car.h"
 
 namespace cb {
+
+namespace {
+// Stop zone -> its light, for the bus's signal checks (a zone event is rare; no scan).
+std::unordered_map<const Entity*, TrafficLight*>& zoneLights() {
+  static std::unordered_map<const Entity*, TrafficLight*> m;
+  return m;
+}
+}  // namespace
+
+TrafficLight* TrafficLight::ofZone(const Entity& zone) {
+  auto it = zoneLights().find(&zone);
+  return it == zoneLights().end() ? nullptr : it->second;
+}
+
+void TrafficLight::onCreate() {
+  if (stopZone) {
+    zone_ = stopZone.get();
+    zoneLights()[zone_] = this;
+  }
+}
+
+TrafficLight::~TrafficLight() {
+  if (!zone_) return;
+  auto it = zoneLights().find(zone_);
+  if (it != zoneLights().end() && it->second == this) zoneLights().erase(it);
+}
 
 TrafficLight::Phase TrafficLight::phaseAt(double t, double* left) const {
   double c = cycle();
@@ -46,6 +73,7 @@ void TrafficLight::show(Phase p) {
   green->setActive(p == Phase::Green);
   amber->setActive(p == Phase::Amber);
   red->setActive(p == Phase::Red);
+  if (p == Phase::Red && !stopZone->activeSelf()) zoneOnAt_ = engine().time().time;
   stopZone->setActive(p == Phase::Red);
 }
 

@@ -26,6 +26,13 @@ class TrafficLight : public Component {
   double timeToChange() const;
   double cycle() const { return double(greenTime) + amberTime + redTime; }
 
+  // The light whose stop zone `zone` is (nullptr for a zone without one).
+  static TrafficLight* ofZone(const Entity& zone);
+  // Scaled time at which the stop zone was last switched on (-1: not yet).
+  double zoneOnSince() const { return zoneOnAt_; }
+
+  ~TrafficLight() override;
+  void onCreate() override;
   void onBegin() override;
   void onFrame() override;
 
@@ -35,6 +42,8 @@ class TrafficLight : public Component {
   double start_ = 0;
   Phase phase_ = Phase::Green;
   bool shown_ = false;
+  double zoneOnAt_ = -1;
+  const Entity* zone_ = nullptr;  // as registered in the zone look-up
 };
 
 void registerTrafficTypes(Registry& reg);

@@ -8,6 +8,7 @@
 #include "app/bot.h"
 #include "app/runtime.h"
 #include "level/gameplay.h"
+#include "stops/pick_point.h"
 #include "stops/traffic_car.h"
 #include "stops/traffic_light.h"
 
@@ -79,13 +80,45 @@ TEST_F(GameScene, EveryLevelHoldsItsStopsCamerasRouteAndStart) {
   }
 }
 
-TEST_F(GameScene, TheFirstActivePick3OfAPickUpLevelIsItsParkingSpot) {
+// The pick-up stop parks the bus on its "Pick3" spot even when the drop-off stop, whose zone
+// carries the same tag, comes first in the level.
+TEST_F(GameScene, ThePickUpStopParksOnItsSpotWhicheverStopComesFirst) {
   Entity* lv = path("/levels")->child(6);
+  Entity* pickup = lv->childByName("pickup");
+  ASSERT_NE(pickup, nullptr);
+  pickup->setParent(nullptr);
+  pickup->setParent(lv);  // now after the drop-off stop
+  ASSERT_EQ(lv->children().back(), pickup);
   lv->setActive(true);
-  Entity* found = rt->engine.findWithTag("Pick3");
+  auto* stop = path("/buses/bus1")->get<PickPoint>();
+  ASSERT_NE(stop, nullptr);
+  stop->waitPick();
   lv->setActive(false);
-  ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found->path(), "/levels/level_7/pickup/park");
+  ASSERT_TRUE(stop->Bus_pos);
+  EXPECT_EQ(stop->Bus_pos->path(), "/levels/level_7/pickup/park");
+}
+
+// Every action of the game scene's panels has a button, and every button calls an action
+// its target has.
+TEST_F(GameScene, EveryPanelActionIsBoundToAButton) {
+  std::set<std::string> bound;
+  walk(rt->engine.scene()->findPath("/HUD"), [&](Entity* e) {
+    auto* b = e->get<Button>();
+    if (!b) return;
+    for (const std::string* a : {&b->action, &b->down, &b->up}) {
+      if (a->empty()) continue;
+      ASSERT_TRUE(b->target) << e->path();
+      bool known = false;
+      for (auto& c : b->target->components())
+        if (const TypeInfo* t = Registry::global().find(c->typeName())) known |= t->action(*a) != nullptr;
+      EXPECT_TRUE(known) << e->path() << ": " << *a;
+      bound.insert(*a);
+    }
+  });
+  const TypeInfo* gp = Registry::global().find("GamePlay");
+  ASSERT_NE(gp, nullptr);
+  for (auto& a : gp->actions) EXPECT_TRUE(bound.count(a.name)) << "GamePlay::" << a.name << " has no button";
+  for (const char* a : {"Door_Open", "Door_Close"}) EXPECT_TRUE(bound.count(a)) << a;
 }
 
 TEST_F(GameScene, BusesCarryWhatTheStopsAndTheLevelStartUse) {

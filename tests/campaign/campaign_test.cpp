@@ -54,7 +54,7 @@ TEST_P(CampaignTest, AllTwentyLevelsComplete) {
     if (isPref(t[i], "calinder", 1)) {
       double d = since(t, i, [](auto& j) { return isLog(j, "StairAgain"); });
       if (d < 0) {
-        ++reseated;  // out of his seat when the level changed: seated at once
+        ++reseated;  // a hand-back with no return of his: none, even when a level changes
         continue;
       }
       ++returns;
@@ -75,7 +75,15 @@ TEST_P(CampaignTest, AllTwentyLevelsComplete) {
   }
   EXPECT_GE(calls, 30);    // a pick-up and a drop-off call in each of levels 6 to 20 (and level 5 if its doors open)
   EXPECT_GE(returns, 30);
-  EXPECT_LE(reseated, 1);  // the bot may leave level 5 with the doors open
+  EXPECT_EQ(reseated, 0);
+  // The bot halts for every red light: twenty rewards and not one fine.
+  int fines = 0, score = -1;
+  for (auto& j : t) {
+    fines += isLog(j, "signal");
+    if (j["kind"] == "pref" && j["key"] == "Score") score = j["value"];
+  }
+  EXPECT_EQ(fines, 0);
+  EXPECT_EQ(score, 4000);
   EXPECT_EQ(drops, 15);    // everyone off at each drop-off of levels 6 to 20
   EXPECT_EQ(ends, 15);
 }

@@ -158,7 +158,9 @@ def hud(pick_texts, drop_texts):
         ], [
             icon_button("home", (0.5, 0), (-250, 110), (120, 120), "home", "Home", color=BLUE),
             icon_button("replay", (0.5, 0), (-90, 110), (120, 120), "replay", "Replay", color=BLUE),
-            pill_button("next", (170, 110), (300, 120), "NEXT", "next", GREEN, "Next", amin=(0.5, 0)),
+            pill_button("next", (150, 110), (280, 120), "NEXT", "next", GREEN, "Next", amin=(0.5, 0)),
+            # the store page, offered where a player has just done well
+            icon_button("rate", (0.5, 0), (370, 110), (100, 100), "star", "Rate", color=GOLD, icon_color=(0.1, 0.13, 0.22, 1)),
         ], height=680),
         panel("fail", "TIME'S UP!", RED, [
             ui("msg", (0.5, 0.5), (0.5, 0.5), (0, 90), (800, 80), [text("The passengers missed their connection.", 36, (0.85, 0.88, 0.95, 1))]),

@@ -31,6 +31,50 @@ void Input::keyUp(std::string_view name) {
   if (!replaying_) queue_.emplace_back(Event::KeyUp, canonicalKeyName(name));
 }
 
+namespace {
+std::string lower(std::string_view name) {
+  std::string s(name);
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
+
+void Input::padButton(std::string_view name, bool down) {
+  if (!replaying_) queue_.emplace_back(down ? Event::PadDown : Event::PadUp, lower(name));
+}
+
+void Input::padAxis(std::string_view name, float value) {
+  if (replaying_) return;
+  Event e(Event::PadAxis, lower(name));
+  e.pos.x = std::isfinite(value) ? std::clamp(value, -1.f, 1.f) : 0.f;
+  queue_.push_back(e);
+}
+
+void Input::padReleaseAll() {
+  if (replaying_) return;
+  for (auto& b : padHeld_) queue_.emplace_back(Event::PadUp, b);
+  for (auto& [a, v] : padAxes_) {
+    Event e(Event::PadAxis, a);
+    queue_.push_back(e);
+  }
+}
+
+bool Input::padHeld(std::string_view name) const { return padHeld_.count(lower(name)) > 0; }
+bool Input::padPressed(std::string_view name) const { return padPressed_.count(lower(name)) > 0; }
+bool Input::padReleased(std::string_view name) const { return padReleased_.count(lower(name)) > 0; }
+
+float Input::padValue(std::string_view name) const {
+  auto it = padAxes_.find(lower(name));
+  return it == padAxes_.end() ? 0.f : it->second;
+}
+
+float Input::padStick(std::string_view name) const {
+  float v = padValue(name);
+  float a = std::fabs(v);
+  if (a <= kPadDeadZone) return 0.f;
+  return std::copysign((a - kPadDeadZone) / (1.f - kPadDeadZone), v);
+}
+
 void Input::inject(std::vector<Event> events) {
   for (auto& e : events) queue_.push_back(std::move(e));
 }
@@ -72,6 +116,7 @@ void Input::setAccelerometer(glm::vec3 g) {
 void Input::releaseAll() {
   if (replaying_) return;
   for (auto& k : held_) queue_.emplace_back(Event::KeyUp, k);
+  for (auto& b : padHeld_) queue_.emplace_back(Event::PadUp, b);
   queue_.emplace_back(Event::MouseUp);
   for (auto& [id, f] : fingers_) touch(id, TouchPhase::Ended, f.t.position);
 }
@@ -82,6 +127,8 @@ void Input::beginFrame(double unscaledDt) {
   float dt = float(unscaledDt);
   pressed_.clear();
   released_.clear();
+  padPressed_.clear();
+  padReleased_.clear();
   mousePressed_ = mouseReleased_ = false;
   mouseDelta_ = glm::vec2(0.f);
 
@@ -107,6 +154,15 @@ void Input::beginFrame(double unscaledDt) {
         break;
       case Event::KeyUp:
         if (held_.erase(e.key)) released_.insert(e.key);
+        break;
+      case Event::PadDown:
+        if (padHeld_.insert(e.key).second) padPressed_.insert(e.key);
+        break;
+      case Event::PadUp:
+        if (padHeld_.erase(e.key)) padReleased_.insert(e.key);
+        break;
+      case Event::PadAxis:
+        padAxes_[e.key] = e.pos.x;
         break;
       case Event::MouseMove:
         mouseDelta_ += e.delta;
@@ -184,21 +240,24 @@ float Input::stepAxis(float value, float target, float dt) {
   return value;
 }
 
+float Input::strongerOf(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
+
 bool Input::keyHeld(std::string_view name) const { return held_.count(canonicalKeyName(name)) > 0; }
 bool Input::keyPressed(std::string_view name) const { return pressed_.count(canonicalKeyName(name)) > 0; }
 bool Input::keyReleased(std::string_view name) const { return released_.count(canonicalKeyName(name)) > 0; }
 
 float Input::axis(std::string_view name) const {
-  if (name == "Horizontal") return horizontal_;
-  if (name == "Vertical") return vertical_;
+  // The pad's left stick moves the named axes as the arrows do (its y runs down).
+  if (name == "Horizontal") return strongerOf(horizontal_, padStick("lx"));
+  if (name == "Vertical") return strongerOf(vertical_, -padStick("ly"));
   if (name == "Mouse X") return mouseXSmooth_;
   if (name == "Mouse Y") return mouseYSmooth_;
   return 0;
 }
 
 float Input::axisRaw(std::string_view name) const {
-  if (name == "Horizontal") return keyAxis("left", "a", "right", "d");
-  if (name == "Vertical") return keyAxis("down", "s", "up", "w");
+  if (name == "Horizontal") return strongerOf(keyAxis("left", "a", "right", "d"), padStick("lx"));
+  if (name == "Vertical") return strongerOf(keyAxis("down", "s", "up", "w"), -padStick("ly"));
   if (name == "Mouse X") return mouseDelta_.x * kMouseSensitivity;
   if (name == "Mouse Y") return -mouseDelta_.y * kMouseSensitivity;  // window y runs down
   return 0;

@@ -45,6 +45,12 @@ class Input : public System {
   void setAccelerometer(glm::vec3 g);                  // in g, device axes; switches off the mouse stand-in
   void setWindowSize(glm::ivec2 size) { window_ = size; }
   void releaseAll();  // focus lost: every key, button and touch goes up
+  // A game controller, by SDL's game-controller names in lower case: buttons "a", "b", "x",
+  // "y", "back", "start", "lb", "rb", "ls", "rs", "up", "down", "left", "right"; axes "lx",
+  // "ly", "rx", "ry" (-1..1, y down as SDL has it) and "lt", "rt" (0..1).
+  void padButton(std::string_view name, bool down);
+  void padAxis(std::string_view name, float value);
+  void padReleaseAll();  // the pad was unplugged: its buttons go up, its sticks to rest
 
   // --- the frame
   void frameStart() override;
@@ -54,6 +60,14 @@ class Input : public System {
   bool keyHeld(std::string_view name) const;
   bool keyPressed(std::string_view name) const;   // went down this frame
   bool keyReleased(std::string_view name) const;  // went up this frame
+
+  // --- the game controller (any connected pad; unknown names read up / 0)
+  bool padHeld(std::string_view name) const;
+  bool padPressed(std::string_view name) const;   // went down this frame
+  bool padReleased(std::string_view name) const;  // went up this frame
+  float padValue(std::string_view name) const;    // an axis, raw
+  static constexpr float kPadDeadZone = 0.15f;    // stick travel below this reads 0
+  float padStick(std::string_view name) const;    // an axis with the dead zone taken out
 
   // --- primary mouse button and pointer
   bool mouseHeld() const { return mouseHeld_; }
@@ -87,7 +101,7 @@ class Input : public System {
 
   // --- recording and replay
   struct Event {
-    enum Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, TouchEv } kind;
+    enum Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, TouchEv, PadDown, PadUp, PadAxis } kind;  // PadAxis: value in pos.x
     explicit Event(Kind k, std::string name = {}) : kind(k), key(std::move(name)) {}
     std::string key;
     glm::vec2 pos{0.f}, delta{0.f};
@@ -102,12 +116,15 @@ class Input : public System {
 
  private:
   static float stepAxis(float value, float target, float dt);
+  static float strongerOf(float a, float b);
   float keyAxis(const char* neg1, const char* neg2, const char* pos1, const char* pos2) const;
 
   const Time* time_;
   bool replaying_ = false;
   std::vector<Event> queue_;
   std::set<std::string> held_, pressed_, released_;
+  std::set<std::string> padHeld_, padPressed_, padReleased_;
+  std::map<std::string, float, std::less<>> padAxes_;
   bool mouseHeld_ = false, mousePressed_ = false, mouseReleased_ = false;
   bool mouseDownQueued_ = false;
   glm::vec2 mousePos_{0.f}, mouseDelta_{0.f}, lastFedMouse_{0.f};

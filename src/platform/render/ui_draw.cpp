@@ -86,6 +86,13 @@ void drawInterface(UiPainter& p, UiSystem& ui) {
     }
   }
   p.resetTransform();
+  // The game controller's focus: a ring round the button the pad's "a" would press.
+  UiRect f;
+  if (const Button* b = ui.focused(); b && ui.screenRect(&b->entity(), f)) {
+    float pad = std::max(4.f, f.h * 0.08f);
+    UiRect ring{f.x - pad, f.y - pad, f.w + 2 * pad, f.h + 2 * pad};
+    p.rect(ring, {1.f, 0.85f, 0.2f, 1.f}, std::min(ring.w, ring.h) * 0.5f, std::max(3.f, f.h * 0.05f));
+  }
   (void)none;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/render/window.h"
 
+#include "platform/input/sdl_pads.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -305,6 +307,7 @@ void Window::pumpEvents() {
         }
         break;
       default:
+        if (pads) pads->handle(ev);
         break;
     }
   }

@@ -13,6 +13,7 @@ namespace cb {
 
 class Input;
 class UiSystem;
+class SdlPads;
 
 struct WindowOptions {
   int width = 1280, height = 720;  // window pixels; any size works (the interface scales)
@@ -49,6 +50,8 @@ class Window : public System {
 
   // Off: frames run without being drawn (a screenshot far into a game only draws its last frames).
   bool drawing = true;
+  // Game controllers: their events are handed on from the window's event loop.
+  SdlPads* pads = nullptr;
 
   // Writes the last finished frame as a PNG (also for hidden windows). False with a log line.
   bool saveScreenshot(const std::string& path);

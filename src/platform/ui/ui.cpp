@@ -263,6 +263,7 @@ glm::vec2 UiSystem::referenceToScreen(glm::vec2 ref) const {
 void UiSystem::sceneLoaded(Scene&) { cachedScene_ = nullptr; }
 
 void UiSystem::sceneUnloading(Scene& scene) {
+  if (focused_ && &focused_->entity().scene() == &scene) focused_ = nullptr;
   std::erase_if(captures_, [&](const Capture& c) { return c.scene == &scene; });
   std::erase_if(hovered_, [&](const auto& h) { return h.second == &scene; });
   nodes_.clear();
@@ -573,6 +574,56 @@ void UiSystem::frameStart() {
     if (screenRect(&cap.control->entity(), r) && r.contains(cap.pos)) hovered_.push_back({cap.control, cap.scene});
   }
   for (auto& [c, s] : hovered_) c->hovered = true;
+  padFocus();
+}
+
+// A button the focus may sit on: shown, interactable, and on top at its own centre.
+bool UiSystem::reachable(const Button* b) {
+  if (!b || !b->activeAndEnabled() || !b->interactable) return false;
+  UiRect r;
+  if (!screenRect(&b->entity(), r)) return false;
+  return hit(r.center()) == b;
+}
+
+void UiSystem::padFocus() {
+  padTaken_ = false;
+  if (focused_ && !reachable(focused_)) focused_ = nullptr;
+  glm::vec2 dir(0.f);
+  if (input_->padPressed("up")) dir = {0.f, -1.f};
+  else if (input_->padPressed("down")) dir = {0.f, 1.f};
+  else if (input_->padPressed("left")) dir = {-1.f, 0.f};
+  else if (input_->padPressed("right")) dir = {1.f, 0.f};
+  if (dir != glm::vec2(0.f)) {
+    // The nearest reachable button in that direction (off-axis distance counts double); with
+    // no focus yet, the one nearest the screen's centre.
+    UiRect fr;
+    bool from = focused_ && screenRect(&focused_->entity(), fr);
+    glm::vec2 origin = from ? fr.center() : glm::vec2(screen_) * 0.5f;
+    Button* best = nullptr;
+    float bestScore = 0;
+    std::vector<Button*> seen;
+    for (const UiNode& n : current()) {
+      auto* b = dynamic_cast<Button*>(n.control);
+      if (!b || b == focused_ || std::find(seen.begin(), seen.end(), b) != seen.end()) continue;
+      seen.push_back(b);
+      if (!reachable(b)) continue;
+      UiRect r;
+      screenRect(&b->entity(), r);
+      glm::vec2 d = r.center() - origin;
+      float along = glm::dot(d, dir);
+      float across = std::fabs(dir.x != 0.f ? d.y : d.x);
+      if (from && along <= 1.f) continue;
+      float score = from ? along + 2.f * across : glm::length(d);
+      if (!best || score < bestScore) best = b, bestScore = score;
+    }
+    if (best) focused_ = best;
+  }
+  if (focused_ && input_->padPressed("a")) {
+    padTaken_ = true;
+    Button* b = focused_;
+    engine_.guarded([b] { b->click(); });
+    stale_ = true;
+  }
 }
 
 }  // namespace cb

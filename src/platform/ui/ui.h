@@ -262,6 +262,13 @@ class UiSystem : public System {
   void setJoystick(glm::vec2 v) { joystick_ = glm::clamp(v, glm::vec2(-1.f), glm::vec2(1.f)); }
   glm::vec2 scriptedJoystick() const { return joystick_; }
 
+  // --- game-controller focus: the d-pad moves it between the shown, interactable buttons
+  // that a finger could reach (not covered by a panel), on any scene; "a" presses it. A
+  // focus that is hidden or covered goes. Null until the d-pad is first used.
+  Button* focused() const { return focused_; }
+  // This frame's "a" press went to the focused button (the game's own bindings leave it be).
+  bool padPressTaken() const { return padTaken_; }
+
   // --- overlay (components call these from onOverlay)
   void overlayLabel(const UiRect& rect, std::string text, const OverlayStyle& style = {});
   void setOverlayDepth(int depth) { overlayDepth_ = depth; }
@@ -295,6 +302,8 @@ class UiSystem : public System {
   void pointerUp(int id, glm::vec2 pos);
   void dropStaleCaptures();
   UiPointer pointerFor(const Capture& c, glm::vec2 pos);
+  void padFocus();
+  bool reachable(const Button* b);
   const std::vector<UiNode>& current();
 
   Engine& engine_;
@@ -310,6 +319,8 @@ class UiSystem : public System {
   int overlayDepth_ = 0;
   glm::vec2 joystick_{0.f};
   bool dispatching_ = false, stale_ = true;
+  Button* focused_ = nullptr;
+  bool padTaken_ = false;
 };
 
 }  // namespace cb

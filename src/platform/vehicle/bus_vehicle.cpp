@@ -30,6 +30,10 @@ DriveInput VehicleControls::readKeyboard(const Input& in) {
   if (in.keyHeld("Right") || in.keyHeld("D")) d.steer += 1;
   if (in.keyHeld("Left") || in.keyHeld("A")) d.steer -= 1;
   if (in.keyHeld("Space")) d.brake = 1;
+  // A game controller: left stick steers, right trigger is the throttle, left the brake.
+  d.steer = strongest(std::clamp(d.steer, -1.f, 1.f), in.padStick("lx"));
+  d.throttle = strongest(std::clamp(d.throttle, -1.f, 1.f), std::max(0.f, in.padValue("rt")));
+  d.brake = std::max(d.brake, std::max(0.f, in.padValue("lt")));
   return d;
 }
 

@@ -32,7 +32,8 @@ class VehicleControls {
   void clear(DriveSource source) { requests_[size_t(source)] = DriveInput{}; }
   const DriveInput& request(DriveSource source) const { return requests_[size_t(source)]; }
 
-  // The keyboard (arrows or WASD, space brakes) is read from Input at every call; the other
+  // The keyboard (arrows or WASD, space brakes) and the game controller (left stick, triggers)
+  // are read from Input at every call; the other
   // sources are what they last set. Throttle and steer keep the sign of the largest magnitude,
   // brake is the largest, the handbrake is on when any source holds it.
   DriveInput combined() const;

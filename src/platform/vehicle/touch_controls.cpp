@@ -44,7 +44,12 @@ void SteeringWheel::pointerUp(const UiPointer&) { dragging_ = false; }
 void SteeringWheel::pointerCancel() { dragging_ = false; }
 
 void SteeringWheel::onFrame() {
-  if (!dragging_ && angle != 0.f) {
+  // With no finger on it, the wheel follows a game controller's stick, so the player sees it.
+  float pad = 0.f;
+  if (auto* in = engine().service<Input>(); in && !dragging_) pad = in->padStick("lx");
+  if (pad != 0.f) {
+    angle = pad * maxAngle;
+  } else if (!dragging_ && angle != 0.f) {
     float step = returnSpeed * float(engine().time().unscaledDeltaTime);
     angle = std::fabs(angle) <= step ? 0.f : angle - std::copysign(step, angle);
   }

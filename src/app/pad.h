@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/core/engine.h"
+
+namespace cb {
+
+class Input;
+class UiSystem;
+
+// The game controller in the game scene, through the same on-screen buttons a finger uses (so
+// a hidden button does nothing): "a" opens the doors, "b" closes them, "x" is the horn while
+// held, "y" the camera, "start" pauses and resumes. Driving (stick and triggers) goes straight
+// to the vehicle controls; the d-pad and "a" on any panel or menu go to the interface's focus.
+class PadBindings : public System {
+ public:
+  PadBindings(Input& input, UiSystem& ui) : input_(input), ui_(ui) {}
+  void frameStart() override;
+
+ private:
+  Input& input_;
+  UiSystem& ui_;
+};
+
+}  // namespace cb
