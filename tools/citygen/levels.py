@@ -148,11 +148,21 @@ MEASURED = {
     20: 302.8,
 }
 MARGIN = 1.5
+# The slowest bus (bus 4) by the same driver, where it is slower than bus 1. A short level
+# must still leave it room for one whole red light and a slow start on top of its drive.
+SLOWEST = {
+    3: 77.8,
+    6: 225.9,
+    9: 213.5,
+    10: 304.1,
+    12: 227.6,
+}
+RED_ROOM = 40.0
 
 
 def time_limit(lv):
     if lv.n in MEASURED:
-        return int(math.ceil(MEASURED[lv.n] * MARGIN))
+        return int(math.ceil(max(MEASURED[lv.n] * MARGIN, SLOWEST.get(lv.n, 0.0) + RED_ROOM)))
     est = lv.length / 6.0 + 12
     if lv.pick:
         est += 12.1 + 40
