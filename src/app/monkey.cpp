@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "ads/ads.h"
 #include "app/runtime.h"
 #include "level/gameplay.h"
 #include "platform/physics/physics.h"
@@ -244,7 +245,10 @@ void Monkey::act() {
   if (roll < 50) {
     if (!finger_.down) tapSomething();
   } else if (roll < 68) {
-    std::string k = kKeys[unifInt(0, int(std::size(kKeys)) - (patient_ ? 2 : 1))];  // Escape is last
+    // Escape is last. While the ad manager lives (from the start-up scene on) it is the back
+    // key, which leaves the game at once: a player who pressed it would start the game again.
+    bool back = patient_ || backKeyQuits();
+    std::string k = kKeys[unifInt(0, int(std::size(kKeys)) - (back ? 2 : 1))];
     bool held = false;
     for (auto& h : keysHeld_) held |= h.first == k;
     if (held) return;
@@ -269,11 +273,24 @@ void Monkey::act() {
   }
 }
 
+// The exit panel's "yes" ends the program: a careless player who found it would only start the
+// game again, and the run would end early. The menu tests press it.
+bool leavesTheGame(const UiControl& c) {
+  auto* b = dynamic_cast<const Button*>(&c);
+  return b && b->action == "Yes";
+}
+
+bool Monkey::backKeyQuits() {
+  Engine& eng = rt_.engine;
+  if (Scene* kept = eng.keptScenePtr(); kept && !kept->all<AdsManagers>().empty()) return true;
+  return scene_ && !scene_->all<AdsManagers>().empty();
+}
+
 void Monkey::tapSomething() {
   glm::vec2 screen = rt_.ui->screenSize();
   std::vector<const UiNode*> targets;
   for (const UiNode& n : rt_.ui->layout())
-    if (n.control && n.control->interactable && n.entity) targets.push_back(&n);
+    if (n.control && n.control->interactable && n.entity && !leavesTheGame(*n.control)) targets.push_back(&n);
   glm::vec2 at;
   std::string what;
   // Mostly a control; now and then anywhere on the screen.

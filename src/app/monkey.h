@@ -43,6 +43,7 @@ class Monkey : public System {
  private:
   void act();
   void tapSomething();
+  bool backKeyQuits();
   void check();
   void fail(const std::string& what);
   void note(std::string what);

@@ -43,7 +43,7 @@ TEST(Autoplay, CompletesLevelsTwoToFiveInARow) {
   std::vector<Stop> stops;
   std::vector<int> scores, completed;
   for (auto& j : r.trace) {
-    if (isLog(j, "4") || isLog(j, "5")) stops.push_back({j["text"], j["t"].get<double>()});
+    if (isLog(j, "4") || isLog(j, "5")) stops.push_back({j["text"], j["t"].get<double>(), -1, {}});
     for (const char* k : {"Comp", "DropPoint", "Drop_chk"})
       if (!stops.empty() && isPref(j, k, 1) && !stops.back().keys.count(k)) stops.back().keys[k] = j["t"].get<double>();
     if (j["kind"] == "pref" && j["key"] == "Score") scores.push_back(j["value"]);

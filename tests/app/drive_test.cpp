@@ -146,12 +146,22 @@ TEST(Gamepad, AVirtualPadSteersAndOpensTheDoors) {
 // The d-pad walks a focus over the buttons a finger could reach; "a" presses the focused one.
 TEST(Gamepad, TheDpadFocusesOnlyTheShownPanelsButtons) {
   auto rt = gameScene(1);
+  auto tapPad = [&](const char* b) {
+    rt->input->padButton(b, true);
+    rt->step();
+    rt->input->padButton(b, false);
+    rt->step();
+  };
   ASSERT_TRUE(rt->ui->press("/HUD/pause"));
   rt->step();
-  rt->input->padButton("down", true);
-  rt->step();
-  rt->input->padButton("down", false);
-  rt->step();
+  // The pause's interstitial takes every touch: its close is the only button to focus.
+  ASSERT_TRUE(rt->ui->pressable("/AdsOverlay/Interstitial/Close"));
+  tapPad("down");
+  ASSERT_NE(rt->ui->focused(), nullptr);
+  EXPECT_EQ(rt->ui->focused()->entity().path(), "/AdsOverlay/Interstitial/Close");
+  tapPad("a");
+  EXPECT_FALSE(rt->ui->shown("/AdsOverlay/Interstitial"));
+  tapPad("down");
   Button* f = rt->ui->focused();
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->entity().path().rfind("/HUD/pause_panel/card/", 0), 0u) << f->entity().path();

@@ -79,21 +79,29 @@ INSTANTIATE_TEST_SUITE_P(Buttons, CompletionCardTap,
                                            QuickTap{"replay", 2, 2, {2}, "GamePlay"}, QuickTap{"home", 2, 2, {2}, "MainMenu"}),
                          [](const auto& info) { return std::string(info.param.button) + std::to_string(info.param.level); });
 
-// Level 3 from the menu, nobody drives: the clock runs out; "TRY AGAIN" reloads the scene
-// without the failure showing a second time.
+// Level 3 chosen on the level page, nobody drives: the clock runs out; "TRY AGAIN" reloads the
+// scene without the failure showing a second time.
 TEST(Failure, ReplayShowsTheFailureOnce) {
   Played r = playScript("--scene MainMenu",
                         "at 0 pref int CarSelection 1\n"
-                        "at 0 pref int Levels 3\n"
-                        "at 0.1 press /Menu/play\n"
+                        "at 0 pref int Levels_cmp 2\n"
+                        "when shown /Menu/controls_panel/right after 0.5 press /Menu/controls_panel/right\n"
+                        "when shown /Menu/Main_panel/play after 0.5 press /Menu/Main_panel/play\n"
+                        "when shown /Menu/Store_panel/info/select_btn after 0.5 press /Menu/Store_panel/info/select_btn\n"
+                        "when shown /Menu/Mod_panel/levels after 0.5 press /Menu/Mod_panel/levels\n"
+                        "when shown /Menu/Level_panel/set1/level3 after 0.5 press /Menu/Level_panel/set1/level3\n"
+                        "when shown /Menu/Loading_panel after 0.8 press /AdsOverlay/Interstitial/Close\n"
+                        // the failure's interstitial takes every touch until it is closed
+                        "when shown /HUD/fail/card/replay after 0.3 press /AdsOverlay/Interstitial/Close\n"
                         "when shown /HUD/fail/card/replay after 0.5 press /HUD/fail/card/replay\n"
                         "when shown /HUD/fail/card/replay after 2 quit\n",
                         "fail-replay");
   EXPECT_EQ(r.status, 0) << r.out;
   int fails = 0, interstitials = 0, loads = 0;
   for (auto& j : r.trace) {
+    bool played = loads > 0;  // the level choice's own interstitial comes before
     fails += isLog(j, "Fail");
-    interstitials += j["kind"] == "ad" && j["call"] == "show_interstitial";
+    interstitials += played && j["kind"] == "ad" && j["call"] == "show_interstitial";
     loads += j["kind"] == "scene" && j["name"] == "GamePlay";
   }
   EXPECT_EQ(fails, 1);

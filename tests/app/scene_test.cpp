@@ -70,7 +70,9 @@ TEST_F(GameScene, EveryLevelHoldsItsStopsCamerasRouteAndStart) {
     ASSERT_EQ(p3.size(), pick ? 2u : 1u);
     EXPECT_EQ(p3.back()->parent()->tag, "Pick1");
     EXPECT_TRUE(p3.back()->get<Collider>() && p3.back()->get<Collider>()->trigger);
-    if (pick) EXPECT_EQ(p3.front()->get<Collider>(), nullptr);
+    if (pick) {
+      EXPECT_EQ(p3.front()->get<Collider>(), nullptr);
+    }
     for (const char* cam : {"pickCam", "Position"})
       for (Entity* e : tagged(lv, cam)) EXPECT_NE(e->get<Camera>(), nullptr);
     Entity* r = lv->childByName("route");

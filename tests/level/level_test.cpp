@@ -100,7 +100,9 @@ TEST_P(LevelStart, SwitchesTheLevelOnAndPlacesTheBus) {
   }
   std::string lvl = std::to_string(c.level);
   EXPECT_TRUE(on("/Levels/level" + lvl));
-  if (c.level > 1) EXPECT_FALSE(on("/Levels/level" + std::to_string(c.level - 1)));
+  if (c.level > 1) {
+    EXPECT_FALSE(on("/Levels/level" + std::to_string(c.level - 1)));
+  }
   Entity& start = at("/Pos/start" + lvl);
   EXPECT_NEAR(glm::distance(bus().worldPosition(), start.worldPosition()), 0.f, 1e-4f);
   EXPECT_NEAR(glm::dot(bus().worldRotation(), start.worldRotation()), 1.f, 1e-4f);

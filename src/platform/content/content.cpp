@@ -215,7 +215,7 @@ class SceneBuilder : public BindContext {
       scene_.resources.push_back(m);
       return m.get();
     }
-    fail("the name of a material defined in the scene or in materials.json, but \"" + name + "\" is not one");
+    SceneBuilder::fail("the name of a material defined in the scene or in materials.json, but \"" + name + "\" is not one");
   }
   [[noreturn]] void fail(const std::string& expected) override {
     std::string got = value_ ? ", got " + brief(*value_) : "";

@@ -111,7 +111,9 @@ TEST_F(AnimTest, ParametersChooseTheStateCaseSensitively) {
     SCOPED_TRACE(std::string(cases[i].controller) + " case " + std::to_string(i));
     EXPECT_EQ(as[i]->state(), cases[i].expected);
     for (auto& [p, v] : cases[i].set)
-      if (as[i]->hasParameter(p)) EXPECT_EQ(as[i]->getBool(p), v);
+      if (as[i]->hasParameter(p)) {
+        EXPECT_EQ(as[i]->getBool(p), v);
+      }
   }
 }
 

@@ -225,7 +225,9 @@ TEST_F(Services, CalendarDatesParseStrictly) {
   for (auto& c : cases) {
     auto d = DailyRewards::parseDate(c.text);
     EXPECT_EQ(d.has_value(), c.ok) << c.text;
-    if (d) EXPECT_EQ(DailyRewards::formatDate(*d), c.text);
+    if (d) {
+      EXPECT_EQ(DailyRewards::formatDate(*d), c.text);
+    }
   }
   EXPECT_EQ(*DailyRewards::parseDate("1970-01-02"), 1);
 }
