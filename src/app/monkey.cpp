@@ -289,8 +289,12 @@ bool Monkey::backKeyQuits() {
 void Monkey::tapSomething() {
   glm::vec2 screen = rt_.ui->screenSize();
   std::vector<const UiNode*> targets;
-  for (const UiNode& n : rt_.ui->layout())
-    if (n.control && n.control->interactable && n.entity && !leavesTheGame(*n.control)) targets.push_back(&n);
+  std::vector<UiRect> keepOff;
+  for (const UiNode& n : rt_.ui->layout()) {
+    if (!n.control || !n.control->interactable || !n.entity) continue;
+    if (leavesTheGame(*n.control)) keepOff.push_back(n.rect);
+    else targets.push_back(&n);
+  }
   glm::vec2 at;
   std::string what;
   // Mostly a control; now and then anywhere on the screen.
@@ -302,6 +306,8 @@ void Monkey::tapSomething() {
   } else {
     at = {float(unifReal(0, screen.x - 1)), float(unifReal(0, screen.y - 1))};
     what = "the screen";
+    for (const UiRect& r : keepOff)
+      if (r.contains(at)) return;  // not there: that one leaves the game
   }
   at = glm::clamp(at, glm::vec2(0.f), screen - 1.f);
   finger_.down = true;
@@ -330,6 +336,9 @@ int setUpMonkey(Runtime& rt, uint64_t seed) {
   if (p.getInt(keys::CarSelection) < 1 || p.getInt(keys::CarSelection) > 6)
     p.setInt(keys::CarSelection, std::uniform_int_distribution<int>(1, 6)(pick));
   if (p.getInt(keys::Levels) < 1 || p.getInt(keys::Levels) > 20) p.setInt(keys::Levels, std::uniform_int_distribution<int>(1, 20)(pick));
+  // A returning player, so that the level pages offer more than level 1 (whose clock waits for
+  // the driver's walk to the bus) and levels are played from the menus.
+  if (!p.has(keys::Levels_cmp, PrefsStore::Type::Int)) p.setInt(keys::Levels_cmp, std::uniform_int_distribution<int>(0, 19)(pick));
   rt.addSystem(std::make_unique<Monkey>(rt, seed), true);
   return 0;
 }
