@@ -204,7 +204,10 @@ void Bot::frameStart() {
   State& s = *s_;
   Engine& eng = rt_.engine;
   if (quitAt_ >= 0) {
-    if (!eng.time().reached(quitAt_)) return;
+    if (!eng.time().reached(quitAt_)) {
+      closeAdCards();  // looking at the last panel, not at an ad over it
+      return;
+    }
     quitAt_ = -1;
     if (campaign_ >= opts_.campaigns) {
       eng.quit(0);

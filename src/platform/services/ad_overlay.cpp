@@ -134,7 +134,7 @@ void AdOverlay::build() {
       write(node(c, "game", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 120}, {660, 90}), "Coach Express 3D", 50, kWhite, "middle left", true);
       iconLine(c, "line1", {230, 30}, "star", kGold, "Rated 4.8 by 2 million drivers");
       iconLine(c, "line2", {230, -50}, "gift", kGreen, "Free to play - new city every week");
-      Entity* inst = node(c, "install", {0.5f, 0}, {0.5f, 0}, {0, 100}, {460, 110});
+      Entity* inst = node(c, "install", {0.5f, 0}, {0.5f, 0}, {0, 120}, {460, 110});
       paint(inst, "rounded", kGreen);
       write(fill(inst, "label"), "INSTALL NOW", 44, kWhite, "center", true);
       card.caption = write(node(c, "caption", {0.5f, 0}, {0.5f, 0}, {0, 30}, {900, 40}), "Tap  X  to return to the game", 28, kSoft);
