@@ -65,13 +65,17 @@ def _body(b, ismodel2):
             part("hazard_f", "box", [0, 0.75, b.front - 0.03], [2.2, 0.12, 0.06], ["hazard"], shadow=False),
             part("hazard_r", "box", [0, 0.9, b.front + L + 0.03], [2.2, 0.12, 0.06], ["hazard"], shadow=False),
         ]),
-        ent("door", pos=[w / 2 + 0.02, 0.35, b.door_z], comps=[
+        # Model 1's leaf is hinged at the doorway's rear edge and swings out backwards; model 2's
+        # at the front edge, swinging forwards, so that it does not stand between the stop's
+        # camera and the conductor, who steps out behind the doorway on that model.
+        ent("door", pos=[w / 2 + 0.02, 0.35, b.door_z - (b.door_w if ismodel2 else 0)], comps=[
             {"type": "Door"},
-            {"type": "Animator", "controller": "door"},
+            {"type": "Animator", "controller": "door_fwd" if ismodel2 else "door"},
             {"type": "SoundSource", "clip": "door", "enabled": False},
         ], children=[
-            part("door1", "box", [0, 1.25, -b.door_w / 2], [0.08, 2.3, b.door_w], [b.paint, "glass", b.door_mat]),
-            part("door2", "box", [0, 2.55, -b.door_w / 2], [0.1, 0.3, b.door_w], [b.paint]),
+            part("door1", "box", [0, 1.25, (1 if ismodel2 else -1) * b.door_w / 2], [0.08, 2.3, b.door_w],
+                 [b.paint, "glass", b.door_mat]),
+            part("door2", "box", [0, 2.55, (1 if ismodel2 else -1) * b.door_w / 2], [0.1, 0.3, b.door_w], [b.paint]),
         ]),
     ]
     wheels = []
@@ -131,8 +135,9 @@ def bus(b, crowd_paths, is_model2):
     kids = _body(b, is_model2)
     d = door_points(b)
     door_look = [d["outside"][0] - 0.5, 1.4, d["outside"][2]]
+    stop_cam = [7.0, 3.4, b.door_z - 6.5]
     cams = [
-        ent("cam_bus", tag="camBus", pos=[7.0, 3.4, b.door_z - 6.5], rot=look_rot([7.0, 3.4, b.door_z - 6.5], door_look),
+        ent("cam_bus", tag="camBus", pos=stop_cam, rot=look_rot(stop_cam, door_look),
             comps=[{"type": "Camera", "enabled": False, "depth": 4, "fov": 55}]),
         # The driving camera rides behind and above; the other two are the camera button's views:
         # from the driver's seat through the windscreen, and from above. Each bus has its own
