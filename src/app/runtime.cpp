@@ -83,7 +83,7 @@ void Runtime::init() {
   engine.provide<VehicleControls>(vehicles.get());
   physics = std::make_unique<PhysicsWorld>(engine);
   anim = std::make_unique<AnimSystem>(engine, dir);
-  audio = std::make_unique<AudioSystem>(engine, opts_.headless ? AudioSystem::Mode::Headless : AudioSystem::Mode::Device);
+  audio = std::make_unique<AudioSystem>(engine, opts_.headless ? AudioSystem::Mode::Headless : AudioSystem::Mode::LaterDevice);
 
   if (!opts_.scriptPath.empty()) {
     auto script = std::make_unique<Script>(*this, Script::load(opts_.scriptPath));

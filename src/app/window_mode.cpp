@@ -8,6 +8,7 @@
 #include "app/replay.h"
 #include "app/runtime.h"
 #include "platform/input/sdl_pads.h"
+#include "platform/render/profile.h"
 #include "platform/render/window.h"
 
 namespace cb {
@@ -15,6 +16,7 @@ namespace cb {
 // The game in a window: real time (or a fixed step for screenshots and replays), SDL input,
 // sound on a real device, and optional recording of the session's inputs.
 int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
+  render::profile::startup("content loaded, game set up");
   WindowOptions wo;
   wo.width = opts.width;
   wo.height = opts.height;
@@ -37,6 +39,7 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   if (!opts.replay.empty()) replayer = std::make_unique<Replayer>(rt, opts.replay);
 
   rt.start();
+  render::profile::startup("first scene loaded");
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
   // $CB_FRAME_STATS: the first drawn frame and the frame rate go to stderr (bench/render/game-fps.sh).

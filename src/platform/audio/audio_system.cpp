@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <system_error>
 
 #include "platform/audio/sound.h"
 #include "platform/core/registry.h"
@@ -46,44 +48,54 @@ SoundSource::~SoundSource() {
 // --- AudioSystem
 
 AudioSystem::AudioSystem(Engine& engine, Mode mode) : engine_(engine) {
-  // Made once per run: the clips never change, and making them takes a tenth of a second.
-  static const auto made = synthesiseClips();
-  for (auto& [n, c] : made) clips_[n] = c;
-  if (mode == Mode::Device) {
-    auto open = [this]() -> bool {
-      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-      sdlInit_ = true;
-      SDL_AudioSpec want{}, have{};
-      want.freq = kRate;
-      want.format = AUDIO_F32SYS;
-      want.channels = 1;
-      want.samples = 1024;
-      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sdlInit_ = false;
-        return false;
-      }
-      return true;
-    };
-    bool ok = open();
-    if (!ok) {
-      // No sound card here (CI, a container): the dummy driver keeps the same code path.
-      // Straight to stderr, not the log: the trace must not depend on the machine's sound card.
-      std::fprintf(stderr, "audio: no sound device (%s), using the dummy driver\n", SDL_GetError());
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      ok = open();
+  // Made once per run, in the background: the clips never change, and making them takes a
+  // tenth of a second the window can spend opening. The first sound waits for them.
+  static std::shared_future<std::map<std::string, std::shared_ptr<SoundClip>>> made = [] {
+    try {
+      return std::async(std::launch::async, synthesiseClips).share();
+    } catch (const std::system_error&) {
+      return std::async(std::launch::deferred, synthesiseClips).share();
     }
-    if (ok) {
-      const char* d = SDL_GetCurrentAudioDriver();
-      driver_ = d ? d : "";
-      SDL_PauseAudioDevice(device_, 0);
-    } else {
-      std::fprintf(stderr, "audio: no audio device at all (%s), running silent\n", SDL_GetError());
-    }
-  }
+  }();
+  made_ = &made;
+  if (mode == Mode::Device) openDevice();
+  if (mode == Mode::LaterDevice) framesToDevice_ = 2;
   engine_.provide<AudioSystem>(this);
   engine_.addSystem(this);
+}
+
+void AudioSystem::openDevice() {
+  auto open = [this]() -> bool {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    sdlInit_ = true;
+    SDL_AudioSpec want{}, have{};
+    want.freq = kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      sdlInit_ = false;
+      return false;
+    }
+    return true;
+  };
+  bool ok = open();
+  if (!ok) {
+    // No sound card here (CI, a container): the dummy driver keeps the same code path.
+    // Straight to stderr, not the log: the trace must not depend on the machine's sound card.
+    std::fprintf(stderr, "audio: no sound device (%s), using the dummy driver\n", SDL_GetError());
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ok = open();
+  }
+  if (ok) {
+    const char* d = SDL_GetCurrentAudioDriver();
+    driver_ = d ? d : "";
+    SDL_PauseAudioDevice(device_, 0);
+  } else {
+    std::fprintf(stderr, "audio: no audio device at all (%s), running silent\n", SDL_GetError());
+  }
 }
 
 AudioSystem::~AudioSystem() {
@@ -96,14 +108,23 @@ AudioSystem::~AudioSystem() {
   if (sdlInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+const std::map<std::string, std::shared_ptr<SoundClip>, std::less<>>& AudioSystem::clips() const {
+  if (made_) {
+    for (auto& [n, c] : made_->get()) clips_[n] = c;
+    made_ = nullptr;
+  }
+  return clips_;
+}
+
 const SoundClip* AudioSystem::clip(std::string_view name) const {
+  clips();
   auto it = clips_.find(name);
   return it == clips_.end() ? nullptr : it->second.get();
 }
 
 std::vector<std::string> AudioSystem::clipNames() const {
   std::vector<std::string> out;
-  for (auto& [n, c] : clips_) out.push_back(n);
+  for (auto& [n, c] : clips()) out.push_back(n);
   return out;
 }
 
@@ -111,7 +132,7 @@ void AudioSystem::setMusicVolume(float v) { musicVolume_ = std::clamp(v, 0.f, 1.
 void AudioSystem::setMasterVolume(float v) { master_ = std::clamp(v, 0.f, 1.f); }
 
 void AudioSystem::play(SoundSource& s) {
-  auto it = clips_.find(s.clip);
+  auto it = clips().find(s.clip);
   if (it == clips_.end()) {
     std::string key = s.entity().path() + "|" + s.clip;
     if (std::find(warnedClips_.begin(), warnedClips_.end(), key) == warnedClips_.end()) {
@@ -232,6 +253,7 @@ void AudioSystem::mix(float* out, int frames) {
 }
 
 void AudioSystem::frameEnd() {
+  if (framesToDevice_ > 0 && --framesToDevice_ == 0) openDevice();
   // Voices run on the unscaled frame time in every mode, so what plays is deterministic.
   pendingFrames_ += engine_.time().unscaledDeltaTime * kRate;
   int frames = int(pendingFrames_);

@@ -2,6 +2,9 @@
 // every tone in them, so that they wrap without a click.
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <system_error>
+#include <vector>
 
 #include "platform/audio/sound.h"
 
@@ -302,9 +305,24 @@ float SoundClip::rms() const {
 }
 
 std::map<std::string, std::shared_ptr<SoundClip>> synthesiseClips() {
+  // Each clip is made from its own seed and state alone, so they are made side by side: the
+  // same samples in a fraction of the time (a start waits on this).
+  using Maker = std::shared_ptr<SoundClip> (*)();
+  static const Maker makers[] = {engineHum, horn,    door,     call,      crash,     coin,     typing,
+                                 click,     parking, complain, footsteps, music,     menuMusic};
+  std::vector<std::future<std::shared_ptr<SoundClip>>> pending;
+  for (Maker m : makers) {
+    try {
+      pending.push_back(std::async(std::launch::async, m));
+    } catch (const std::system_error&) {
+      pending.push_back(std::async(std::launch::deferred, m));  // no thread to be had: made here
+    }
+  }
   std::map<std::string, std::shared_ptr<SoundClip>> out;
-  for (auto c : {engineHum(), horn(), door(), call(), crash(), coin(), typing(), click(), parking(), complain(), footsteps(), music(), menuMusic()})
+  for (auto& f : pending) {
+    auto c = f.get();
     out[c->name] = c;
+  }
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,7 +68,10 @@ class SoundSource : public Component {
 // the device and headless runs stay deterministic.
 class AudioSystem : public System {
  public:
-  enum class Mode { Device, Headless };
+  // LaterDevice: a device as Device, opened at the end of the second frame, so a window shows
+  // its first frame without waiting on the sound driver (a tenth of a second where there is no
+  // sound card).
+  enum class Mode { Device, Headless, LaterDevice };
   static constexpr int kRate = 44100;
 
   // Provides itself as engine.service<AudioSystem>() and adds itself to the frame.
@@ -124,7 +128,10 @@ class AudioSystem : public System {
   float gainFor(const SoundSource& s, const Entity* ear) const;
 
   Engine& engine_;
-  std::map<std::string, std::shared_ptr<SoundClip>, std::less<>> clips_;
+  // the clips, taken from the background synthesis on first use
+  const std::map<std::string, std::shared_ptr<SoundClip>, std::less<>>& clips() const;
+  mutable std::map<std::string, std::shared_ptr<SoundClip>, std::less<>> clips_;
+  mutable const std::shared_future<std::map<std::string, std::shared_ptr<SoundClip>>>* made_ = nullptr;
   std::vector<Voice> voices_;
   uint32_t device_ = 0;
   std::string driver_;
@@ -134,7 +141,9 @@ class AudioSystem : public System {
   float lastPeak_ = 0;
   std::vector<float> block_;
   bool sdlInit_ = false;
+  int framesToDevice_ = -1;  // LaterDevice: frame ends left before the device opens
   std::vector<std::string> warnedClips_;
+  void openDevice();
 };
 
 // The SoundSource component type for the content loader.

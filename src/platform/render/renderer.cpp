@@ -7,6 +7,7 @@
 #include "platform/core/component.h"
 #include "platform/core/scene.h"
 #include "platform/render/gl_util.h"
+#include "platform/render/profile.h"
 #include "platform/render/shaders.h"
 
 namespace cb {
@@ -498,6 +499,7 @@ void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, size_t first
            items[j].part == items[i].part && items[j].material == items[i].material)
       ++j;
     if (!shadowPass && items[i].pattern != currentPattern) {
+      if (currentPattern >= 0) render::profile::mark(*kPatternNames[currentPattern] ? kPatternNames[currentPattern] : "plain");
       currentPattern = items[i].pattern;
       prog = sceneProgram(currentPattern);
       if (!prog) return;
@@ -540,6 +542,7 @@ void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, size_t first
     else stats_.instances += int(j - i);
     i = j;
   }
+  if (currentPattern >= 0) render::profile::mark(*kPatternNames[currentPattern] ? kPatternNames[currentPattern] : "plain");
   glBindVertexArray(0);
 }
 
@@ -596,6 +599,7 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   size_t blendedBase = ordered_.size();
   sortItems(blended_, true);
   uploadInstances();
+  render::profile::mark("collect");
 
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -619,6 +623,7 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
+    render::profile::mark("shadow");
   }
 
   glViewport(0, 0, width, height);
@@ -647,6 +652,7 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   fu.shadowTexel = {shadows ? 1.f / float(shadowSize_) : 0.f, texelWorld, shadows ? 1.f : 0.f};
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  render::profile::mark("clear");
   drawItems(opaque_, false, opaqueBase);
 
   // sky behind everything drawn
@@ -668,12 +674,14 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   ++stats_.sceneDrawCalls;
   glBindVertexArray(0);
   glDepthFunc(GL_LESS);
+  render::profile::mark("sky");
 
   if (!blended_.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     drawItems(blended_, false, blendedBase);
     glDisable(GL_BLEND);
+    render::profile::mark("blended");
   }
   glDepthMask(GL_TRUE);
   glUseProgram(0);

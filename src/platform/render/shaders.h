@@ -474,11 +474,10 @@ void main() {
       vec4 lp = uLightViewProj * vec4(vWorld + N * uShadowTexel.y * 1.5, 1.0);
       vec3 c = lp.xyz / lp.w * 0.5 + 0.5;
       if (c.x > 0.0 && c.x < 1.0 && c.y > 0.0 && c.y < 1.0 && c.z < 1.0) {
-        float t = uShadowTexel.x;
         float z = c.z - 0.0004;
-        // two filtered compares half a texel apart: each blends its four nearest texels
-        float sh = (texture(uShadowMap, vec3(c.xy + vec2(0.5, 0.25) * t, z)) +
-                    texture(uShadowMap, vec3(c.xy - vec2(0.5, 0.25) * t, z))) * 2.0;
+        // one filtered compare (its four nearest texels): a software rasteriser pays for every
+        // texel it fetches, and a second tap bought little more than a softer edge
+        float sh = texture(uShadowMap, vec3(c.xy, z)) * 4.0;
         vec2 e = abs(c.xy - 0.5) * 2.0;
         float edge = smoothstep(0.85, 1.0, max(e.x, e.y));
         lit = mix(sh * 0.25, 1.0, edge);

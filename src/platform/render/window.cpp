@@ -15,6 +15,7 @@
 #include "platform/anim/animator.h"
 #include "platform/input/input.h"
 #include "platform/render/gl_util.h"
+#include "platform/render/profile.h"
 #include "platform/render/ui_draw.h"
 #include "platform/ui/ui.h"
 
@@ -100,11 +101,13 @@ bool Window::open(std::string* error) {
   } catch (const std::system_error&) {
     // no thread to be had: the painter loads them itself
   }
+  render::profile::startup("window: opening");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display available (") + SDL_GetError() + ")";
     return false;
   }
   videoInit_ = true;
+  render::profile::startup("window: SDL video up");
   // Without a display SDL falls back to drivers that show nothing: good enough for an
   // offscreen window (screenshots), not for one a player should see.
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -128,6 +131,7 @@ bool Window::open(std::string* error) {
     *error = std::string("cannot open a window (") + SDL_GetError() + ")";
     return false;
   }
+  render::profile::startup("window: window created");
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) {
     *error = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
@@ -142,6 +146,7 @@ bool Window::open(std::string* error) {
   }
   const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   glRendererName_ = name ? name : "";
+  render::profile::startup("window: GL context");
   if (options_.programCache) {
     std::string dir = options_.cacheDir;
     if (dir.empty()) {
@@ -153,6 +158,7 @@ bool Window::open(std::string* error) {
     if (!dir.empty()) gl::setProgramCache(dir + "/programs");
   }
   if (!renderer_->init(error)) return false;
+  render::profile::startup("window: renderer shaders");
   if (fonts.valid()) {
     fonts.get();
     if (!fontOk) {
@@ -160,7 +166,9 @@ bool Window::open(std::string* error) {
       return false;
     }
   }
+  render::profile::startup("window: fonts joined");
   if (!painter_->init(options_.fontDir, error)) return false;
+  render::profile::startup("window: painter");
   renderer_->setFigureSource(animatorFigures);
   defaults_ = renderer_->settings;
   bool software = glRendererName_.find("llvmpipe") != std::string::npos ||
@@ -177,6 +185,7 @@ bool Window::open(std::string* error) {
   SDL_GetWindowSize(window_, &w, &h);
   windowSize_ = {w, h};
   ensureTargets();
+  render::profile::startup("window: open");
   return true;
 }
 
@@ -331,6 +340,7 @@ void Window::frameStart() {
 void Window::draw() {
   if (!drawing) return;
   SDL_GL_MakeCurrent(window_, context_);
+  render::profile::mark("game");
   ensureTargets();
   // a newly loaded scene brings its own light and sky
   const Scene* active = engine_.scene();
@@ -356,6 +366,7 @@ void Window::draw() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
     glBlitFramebuffer(0, 0, sceneSize_.x, sceneSize_.y, 0, 0, targetSize_.x, targetSize_.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    render::profile::mark("upscale");
   }
   glViewport(0, 0, targetSize_.x, targetSize_.y);
   if (auto* ui = engine_.service<UiSystem>()) {
@@ -364,6 +375,7 @@ void Window::draw() {
     int calls = painter_->flush();
     renderer_->stats().uiDrawCalls += calls;
     renderer_->stats().drawCalls += calls;
+    render::profile::mark("interface");
   }
   drewThisFrame_ = true;
 }
@@ -378,6 +390,7 @@ void Window::frameEnd() {
     int calls = painter_->flush();
     renderer_->stats().uiDrawCalls += calls;
     renderer_->stats().drawCalls += calls;
+    render::profile::mark("overlay");
   }
   // A multisampled frame is resolved into the copy screenshots read; a plain one is read as it is.
   GLuint finished = fbo_;
@@ -394,9 +407,13 @@ void Window::frameEnd() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
+  render::profile::mark("present");
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (!options_.hidden) SDL_GL_SwapWindow(window_);  // nothing to show for an offscreen window
   else glFlush();
+  render::profile::mark("swap");
+  if (frames_ == 0) render::profile::startup("first frame shown");
+  render::profile::endFrame();
   last_ = renderer_->stats();
   ++frames_;
 }

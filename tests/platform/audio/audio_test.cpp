@@ -222,6 +222,20 @@ TEST(AudioDeviceTest, DummyDriverOpensWhereThereIsNoSoundCard) {
   for (int i = 0; i < 10; ++i) engine.frame(kFrame);  // queues blocks without complaint
 }
 
+TEST(AudioDeviceTest, LaterDeviceOpensAfterTheSecondFrame) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Engine engine;
+  engine.log().setQuiet(true);
+  AudioSystem audio(engine, AudioSystem::Mode::LaterDevice);
+  EXPECT_FALSE(audio.deviceOpen());
+  engine.frame(kFrame);
+  EXPECT_FALSE(audio.deviceOpen());
+  engine.frame(kFrame);
+  EXPECT_TRUE(audio.deviceOpen());
+  EXPECT_EQ(audio.driverName(), "dummy");
+  for (int i = 0; i < 10; ++i) engine.frame(kFrame);
+}
+
 TEST(AudioDeviceTest, HeadlessOpensNoDevice) {
   Engine engine;
   AudioSystem audio(engine, AudioSystem::Mode::Headless);

@@ -1,0 +1,17 @@
+#pragma once
+// $CITYBUS_RENDER_PROFILE=1: each stage of a frame is timed (with a glFinish at every stage
+// boundary, so the driver's queued work lands in the stage that queued it) and the averages go
+// to stderr every 120 frames; start-up steps are printed as they pass. Off, a mark is one branch.
+#include <chrono>
+
+namespace cb::render::profile {
+
+bool enabled();
+// The end of a frame stage named `name` (a string literal).
+void mark(const char* name);
+// The end of a frame: prints the averages now and then.
+void endFrame();
+// A start-up step: milliseconds since the process began.
+void startup(const char* what);
+
+}  // namespace cb::render::profile
