@@ -126,6 +126,31 @@ struct PairRecord {
 using PairKey = std::pair<int, int>;
 using PairMap = std::map<PairKey, PairRecord>;
 
+// Static scenery and zones only move when code moves them, and followCollider then refreshes
+// their bounds (updateSingleAabb). Bullet's own pass over every object at each step recomputes
+// them all the same; for those, the bounds the broadphase already holds are handed back as they
+// are, which leaves the broadphase exactly as the full pass would.
+struct World : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // Marks an object whose stored bounds are the ones updateSingleAabb computes.
+  static constexpr int kBoundsFresh = 1;
+  void refreshAabb(btCollisionObject* o) {
+    updateSingleAabb(o);
+    o->setUserIndex2(kBoundsFresh);
+  }
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY || o->getUserIndex2() != kBoundsFresh) {
+        refreshAabb(o);
+        continue;
+      }
+      btBroadphaseProxy* h = o->getBroadphaseHandle();
+      m_broadphasePairCache->setAabb(h, h->m_aabbMin, h->m_aabbMax, m_dispatcher1);
+    }
+  }
+};
+
 struct PhysicsWorld::Impl {
   PhysicsWorld* self = nullptr;
   btDefaultCollisionConfiguration config;
@@ -133,7 +158,7 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btGhostPairCallback ghostCallback;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<World> world;
 
   struct Filter : btOverlapFilterCallback {
     // Layer matrix, and no pairs between two non-moving solids (Bullet gives them no response
@@ -171,7 +196,7 @@ struct PhysicsWorld::Impl {
   std::vector<btActionInterface*> actions;
 
   Impl() {
-    world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+    world = std::make_unique<World>(&dispatcher, &broadphase, &solver, &config);
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     world->getSolverInfo().m_numIterations = 10;
@@ -412,6 +437,7 @@ struct PhysicsWorld::Impl {
         world->removeCollisionObject(p.obj.get());
         p.layer = e.layer;
         world->addCollisionObject(p.obj.get(), int(group(p.layer)), int(mask(p.layer)));
+        p.obj->setUserIndex2(0);  // entered without the contact margin: the next pass adds it
       }
       followCollider(p);
     }
@@ -427,7 +453,7 @@ struct PhysicsWorld::Impl {
       p.obj->setCollisionShape(p.shape.get());
     }
     p.obj->setWorldTransform(colliderPose(p));
-    world->updateSingleAabb(p.obj.get());
+    world->refreshAabb(p.obj.get());
   }
 
   // ------------------------------------------------------------------- bodies
