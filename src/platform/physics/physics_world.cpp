@@ -127,28 +127,69 @@ using PairKey = std::pair<int, int>;
 using PairMap = std::map<PairKey, PairRecord>;
 
 // Static scenery and zones only move when code moves them, and followCollider then refreshes
-// their bounds (updateSingleAabb). Bullet's own pass over every object at each step recomputes
-// them all the same; for those, the bounds the broadphase already holds are handed back as they
-// are, which leaves the broadphase exactly as the full pass would.
+// their bounds (refreshAabb). Bullet's own pass over every object at each step would recompute
+// the same bounds for all the others: for the broadphase that is a no-op, save that it keeps
+// each object listed as just updated, so that none ever moves to the tree of resting objects.
+// Here the unmoved ones sit instead on a list of their own, behind a head that never moves
+// (Bullet unlinks an object from a stage list through its neighbours unless it is the list's
+// head), where the broadphase neither updates nor moves them: it ends up exactly as after the
+// full pass, and the walk through the world is left to the bodies.
 struct World : btDiscreteDynamicsWorld {
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-  // Marks an object whose stored bounds are the ones updateSingleAabb computes.
-  static constexpr int kBoundsFresh = 1;
-  void refreshAabb(btCollisionObject* o) {
-    updateSingleAabb(o);
-    o->setUserIndex2(kBoundsFresh);
+  World(btDispatcher* d, btDbvtBroadphase* bp, btConstraintSolver* s, btCollisionConfiguration* c)
+      : btDiscreteDynamicsWorld(d, bp, s, c), dbvt(bp) {}
+  // Objects still in the world go back onto stage lists before Bullet's destructor drops them.
+  ~World() override {
+    while (btDbvtProxy* p = head.links[1]) {
+      unlink(p);
+      btDbvtProxy*& root = dbvt->m_stageRoots[p->stage];
+      p->links[0] = nullptr;
+      p->links[1] = root;
+      if (root) root->links[0] = p;
+      root = p;
+    }
   }
+
+  // An object's userIndex2: its bounds want a full pass (Bullet's default, -1), its stored
+  // bounds are current but it is on a stage list, or it rests on the list here.
+  static constexpr int kCurrent = 1, kResting = 2;
+
+  void refreshAabb(btCollisionObject* o) {
+    updateSingleAabb(o);  // also puts it back on the broadphase's current stage
+    o->setUserIndex2(kCurrent);
+  }
+
   void updateAabbs() override {
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
       btCollisionObject* o = m_collisionObjects[i];
-      if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY || o->getUserIndex2() != kBoundsFresh) {
-        refreshAabb(o);
+      if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY) {
+        updateSingleAabb(o);
         continue;
       }
-      btBroadphaseProxy* h = o->getBroadphaseHandle();
-      m_broadphasePairCache->setAabb(h, h->m_aabbMin, h->m_aabbMax, m_dispatcher1);
+      int state = o->getUserIndex2();
+      if (state == kResting) continue;
+      if (state != kCurrent) refreshAabb(o);
+      rest(static_cast<btDbvtProxy*>(o->getBroadphaseHandle()));
+      o->setUserIndex2(kResting);
     }
   }
+
+ private:
+  // Off its stage list (the same unlinking as Bullet's) and onto the resting one.
+  void unlink(btDbvtProxy* p) {
+    if (p->links[0]) p->links[0]->links[1] = p->links[1];
+    else dbvt->m_stageRoots[p->stage] = p->links[1];
+    if (p->links[1]) p->links[1]->links[0] = p->links[0];
+  }
+  void rest(btDbvtProxy* p) {
+    unlink(p);
+    p->links[0] = &head;
+    p->links[1] = head.links[1];
+    if (head.links[1]) head.links[1]->links[0] = p;
+    head.links[1] = p;
+  }
+
+  btDbvtBroadphase* dbvt;
+  btDbvtProxy head{btVector3(0, 0, 0), btVector3(0, 0, 0), nullptr, 0, 0};
 };
 
 struct PhysicsWorld::Impl {
@@ -437,7 +478,7 @@ struct PhysicsWorld::Impl {
         world->removeCollisionObject(p.obj.get());
         p.layer = e.layer;
         world->addCollisionObject(p.obj.get(), int(group(p.layer)), int(mask(p.layer)));
-        p.obj->setUserIndex2(0);  // entered without the contact margin: the next pass adds it
+        p.obj->setUserIndex2(-1);  // entered without the contact margin: the next pass adds it
       }
       followCollider(p);
     }
