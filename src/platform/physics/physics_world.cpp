@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/core/errors.h"
@@ -235,6 +236,13 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const Entity*, BodyProxy*> bodyOf;  // entity -> its RigidBody/CharacterController proxy
   PairMap zones, contacts;
   std::vector<btActionInterface*> actions;
+  // What was switched on at the last full pass, in content order: colliders that were active
+  // and bodies in the world. Nothing else can need work until something is switched on or off,
+  // re-parented or added (liveKey).
+  std::vector<ColliderProxy*> liveColliders;
+  std::vector<BodyProxy*> liveBodies;
+  std::tuple<uint64_t, std::pair<uint64_t, size_t>, size_t, size_t> liveKey;
+  bool liveValid = false;
 
   Impl() {
     world = std::make_unique<World>(&dispatcher, &broadphase, &solver, &config);
@@ -700,29 +708,46 @@ struct PhysicsWorld::Impl {
     world->updateSingleAabb(b.body.get());
   }
 
+  // Only what the last sync put in the world can have moved.
   void writeBack() {
-    for (auto& bp : bodies) {
+    for (auto* bp : liveBodies) {
       BodyProxy& b = *bp;
       if (!b.inWorld || b.kinematic() || !b.body->isActive()) continue;
       btTransform t = b.body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), bt(-b.com()));
       b.e->setWorldPosition(gl(t.getOrigin()));
       b.e->setWorldRotation(glm::normalize(gl(t.getRotation())));
     }
-    for (auto& bp : bodies)
+    for (auto* bp : liveBodies)
       if (bp->inWorld) {
         bp->version = bp->e->transformVersion();
         if (bp->rb)
           for (size_t i = 0; i < bp->children.size(); ++i) bp->childVersions[i] = bp->children[i]->c->entity().transformVersion();
       }
     // Zones and loose colliders below moved bodies follow them before overlaps are read.
-    for (auto& cp : colliders)
+    for (auto* cp : liveColliders)
       if (cp->obj && (cp->mode == ColliderProxy::Static || cp->mode == ColliderProxy::Ghost)) followCollider(*cp);
   }
 
   void sync() {
     scan();
-    for (auto& cp : colliders) syncCollider(*cp);
-    for (auto& bp : bodies) syncBody(*bp);
+    auto key = std::make_tuple(Entity::activityEpoch(), ownersKey(), colliders.size(), bodies.size());
+    if (liveValid && key == liveKey) {
+      for (auto* cp : liveColliders) syncCollider(*cp);
+      for (auto* bp : liveBodies) syncBody(*bp);
+      return;
+    }
+    liveColliders.clear();
+    liveBodies.clear();
+    for (auto& cp : colliders) {
+      syncCollider(*cp);
+      if (cp->c->activeAndEnabled()) liveColliders.push_back(cp.get());
+    }
+    for (auto& bp : bodies) {
+      syncBody(*bp);
+      if (bp->inWorld) liveBodies.push_back(bp.get());
+    }
+    liveKey = key;
+    liveValid = true;
   }
 
   // ------------------------------------------------------------------- events
@@ -748,7 +773,7 @@ struct PhysicsWorld::Impl {
 
   void gatherZones(PairMap& out) {
     btManifoldArray manifolds;
-    for (auto& cp : colliders) {
+    for (auto* cp : liveColliders) {
       if (cp->mode != ColliderProxy::Ghost || !cp->obj) continue;
       auto* ghost = static_cast<btPairCachingGhostObject*>(cp->obj.get());
       Entity* zone = &cp->c->entity();
@@ -994,6 +1019,9 @@ struct PhysicsWorld::Impl {
     actions.clear();
     colliders.clear();
     bodies.clear();
+    liveColliders.clear();
+    liveBodies.clear();
+    liveValid = false;
     ids.clear();
     bodyOf.clear();
     scanned = 0;
