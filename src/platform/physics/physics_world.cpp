@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -110,6 +111,14 @@ struct BodyProxy {
   btRigidBody* ignoring = nullptr;  // the body this one rides in (a passenger in the bus)
   BodyProxy* carrier = nullptr;     // the body above this one's entity, as of carrierKey
   std::pair<uint64_t, size_t> carrierKey{~0ull, 0};
+  // What applySettings last handed Bullet (valid until setMassProps runs again).
+  struct Settings {
+    bool useGravity, kinematic;
+    glm::vec3 gravity, freezePosition, freezeRotation;
+    float drag, angularDrag;
+    bool operator==(const Settings&) const = default;
+  };
+  std::optional<Settings> applied;
 
   bool kinematic() const { return cc || rb->kinematic; }
   bool dynamic() const { return !kinematic(); }
@@ -151,7 +160,9 @@ struct World : btDiscreteDynamicsWorld {
   }
 
   // An object's userIndex2: its bounds want a full pass (Bullet's default, -1), its stored
-  // bounds are current but it is on a stage list, or it rests on the list here.
+  // bounds are current but it is on a stage list, or it rests on the list here. Bodies are
+  // never resting; kCurrent tells follow() that a kinematic body, which only moves inside the
+  // step, still has the bounds the last pass gave it.
   static constexpr int kCurrent = 1, kResting = 2;
 
   void refreshAabb(btCollisionObject* o) {
@@ -163,7 +174,7 @@ struct World : btDiscreteDynamicsWorld {
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
       btCollisionObject* o = m_collisionObjects[i];
       if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY) {
-        updateSingleAabb(o);
+        refreshAabb(o);
         continue;
       }
       int state = o->getUserIndex2();
@@ -553,6 +564,7 @@ struct PhysicsWorld::Impl {
 
   void setMassProps(BodyProxy& b) {
     btRigidBody& body = *b.body;
+    b.applied.reset();  // mass props reset the gravity force: settings go in again
     int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b.kinematic()) {
       body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -589,8 +601,20 @@ struct PhysicsWorld::Impl {
     b.layer = layer;
     bool empty = b.rb && b.children.empty();
     world->addRigidBody(b.body.get(), empty ? 0 : int(group(layer)), empty ? 0 : int(mask(layer)));
+    b.body->setUserIndex2(-1);  // entered without the contact margin
     b.inWorld = true;
     applySettings(b);
+  }
+
+  // applySettings when anything it reads changed since it last ran.
+  void reapplySettings(BodyProxy& b) {
+    if (!b.rb) return applySettings(b);
+    RigidBody& rb = *b.rb;
+    BodyProxy::Settings now{rb.useGravity, b.kinematic(), self->gravity_, rb.freezePosition, rb.freezeRotation,
+                            rb.drag, rb.angularDrag};
+    if (b.applied && *b.applied == now) return;
+    applySettings(b);
+    b.applied = now;
   }
 
   void applySettings(BodyProxy& b) {
@@ -609,6 +633,7 @@ struct PhysicsWorld::Impl {
   }
 
   void placeBody(BodyProxy& b) {
+    b.body->setUserIndex2(-1);
     btTransform t = targetPose(b);
     b.body->setWorldTransform(t);
     b.body->setInterpolationWorldTransform(t);
@@ -637,6 +662,7 @@ struct PhysicsWorld::Impl {
         placeBody(b);
       } else {
         b.body->setCollisionShape(shapeOf(b));
+        b.body->setUserIndex2(-1);
       }
       setMassProps(b);
       if (fresh && b.rb && b.dynamic()) {
@@ -659,7 +685,7 @@ struct PhysicsWorld::Impl {
       removeBody(b);
       addBody(b);
     }
-    applySettings(b);
+    reapplySettings(b);
     // A body below another body's entity rides in it: the two never collide (a passenger inside
     // the bus would otherwise push it, and could not walk in).
     if (b.carrierKey != ownersKey()) {
@@ -681,8 +707,10 @@ struct PhysicsWorld::Impl {
         b.childVersions[i] = v;
         btTransform t = childPose(b, *b.children[i]);
         const btTransform& old = b.compound->getChildTransform(int(i));
-        if ((t.getOrigin() - old.getOrigin()).length2() > 1e-8f || t.getRotation().angleShortestPath(old.getRotation()) > 1e-4f)
+        if ((t.getOrigin() - old.getOrigin()).length2() > 1e-8f || t.getRotation().angleShortestPath(old.getRotation()) > 1e-4f) {
           b.compound->updateChildTransform(int(i), t, true);
+          b.body->setUserIndex2(-1);
+        }
       }
     }
     follow(b);
@@ -699,13 +727,15 @@ struct PhysicsWorld::Impl {
       if (jump.length() > 2.f) {  // a cut, not a motion: no sweep velocity
         b.body->setWorldTransform(t);
         b.body->setInterpolationWorldTransform(t);
+      } else if (b.body->getUserIndex2() == World::kCurrent) {
+        return;  // it moves to the target inside the step, whose pass then refreshes its bounds
       }
     } else {
       b.body->setWorldTransform(t);
       b.body->setInterpolationWorldTransform(t);
       b.body->activate(true);
     }
-    world->updateSingleAabb(b.body.get());
+    world->refreshAabb(b.body.get());
   }
 
   // Only what the last sync put in the world can have moved.
