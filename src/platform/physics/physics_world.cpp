@@ -185,7 +185,96 @@ struct World : btDiscreteDynamicsWorld {
     }
   }
 
+  // --- rays over a few layers
+  // Objects in the world by layer (their broadphase group is that layer's bit), so that a ray
+  // looking for cars need not walk the whole tree of scenery.
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    track(o);
+  }
+  void addRigidBody(btRigidBody* b, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(b, group, mask);
+    track(b);
+  }
+  void removeRigidBody(btRigidBody* b) override {
+    untrack(b);
+    btDiscreteDynamicsWorld::removeRigidBody(b);
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    untrack(o);
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+  }
+
+  // Hands `cb` every object in `layers` whose broadphase box the ray meets, in the order
+  // btDbvtBroadphase::rayTest would (each set's tree depth first, second child first; a leaf
+  // is reached exactly when its own box passes, its ancestors' boxes holding it). False, with
+  // nothing done, when the layers hold too many objects for that to pay.
+  bool rayTestLayers(const btVector3& from, uint32_t layers, btBroadphaseRayCallback& cb) {
+    size_t n = 0;
+    for (int l = 0; l < 32; ++l)
+      if (layers >> l & 1u) n += byLayer[l].size();
+    if (n > kMaxRayCandidates || untracked) return false;
+    met.clear();
+    const btVector3 zero(0, 0, 0);
+    for (int l = 0; l < 32; ++l) {
+      if (!(layers >> l & 1u)) continue;
+      for (btCollisionObject* o : byLayer[l]) {
+        auto* p = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+        btVector3 bounds[2] = {p->leaf->volume.Mins() - zero, p->leaf->volume.Maxs() - zero};
+        btScalar tmin = 1;
+        if (btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0, cb.m_lambda_max)) met.push_back(p);
+      }
+    }
+    // Walk order: fixed set after the dynamic one, then the first node where the root paths part.
+    auto before = [this](const btDbvtProxy* a, const btDbvtProxy* b) {
+      bool fa = a->stage == btDbvtBroadphase::STAGECOUNT, fb = b->stage == btDbvtBroadphase::STAGECOUNT;
+      if (fa != fb) return fb;
+      pathA.clear();
+      pathB.clear();
+      for (const btDbvtNode* x = a->leaf; x; x = x->parent) pathA.push_back(x);
+      for (const btDbvtNode* x = b->leaf; x; x = x->parent) pathB.push_back(x);
+      size_t na = pathA.size(), nb = pathB.size();
+      while (na > 1 && nb > 1 && pathA[na - 2] == pathB[nb - 2]) --na, --nb;
+      if (na < 2 || nb < 2) return false;
+      return pathA[na - 2] == pathA[na - 1]->childs[1];
+    };
+    for (size_t i = 1; i < met.size(); ++i)
+      for (size_t j = i; j > 0 && before(met[j], met[j - 1]); --j) std::swap(met[j], met[j - 1]);
+    for (btDbvtProxy* p : met) cb.process(p);
+    return true;
+  }
+
  private:
+  static constexpr size_t kMaxRayCandidates = 96;
+  void track(btCollisionObject* o) {
+    if (o->getUserIndex3() >= 0) return;
+    int g = o->getBroadphaseHandle() ? o->getBroadphaseHandle()->m_collisionFilterGroup : 0;
+    if (g == 0) {
+      o->setUserIndex3(32);
+      return;
+    }
+    int l = __builtin_ctz(uint32_t(g));
+    if (uint32_t(g) != 1u << l) {  // more than one layer: rays go the long way
+      ++untracked;
+      o->setUserIndex3(33);
+      return;
+    }
+    byLayer[l].push_back(o);
+    o->setUserIndex3(l);
+  }
+  void untrack(btCollisionObject* o) {
+    int l = o->getUserIndex3();
+    if (l < 0) return;
+    if (l < 32) byLayer[l].erase(std::find(byLayer[l].begin(), byLayer[l].end(), o));
+    else if (l == 33) --untracked;
+    o->setUserIndex3(-1);
+  }
+
+  std::vector<btCollisionObject*> byLayer[32];
+  int untracked = 0;
+  std::vector<btDbvtProxy*> met;
+  std::vector<const btDbvtNode*> pathA, pathB;
+
   // Off its stage list (the same unlinking as Bullet's) and onto the resting one.
   void unlink(btDbvtProxy* p) {
     if (p->links[0]) p->links[0]->links[1] = p->links[1];
@@ -1239,7 +1328,9 @@ void PhysicsWorld::raycastMany(const glm::vec3& from, const glm::vec3& to, RayQu
     ptrs.push_back(&cbs.back());
   }
   ManyRayCallback walk(bt(from), bt(to), ptrs.data(), count);
-  impl_->world->getBroadphase()->rayTest(bt(from), bt(to), walk);
+  uint32_t layers = 0;
+  for (size_t i = 0; i < count; ++i) layers |= queries[i].layerMask;
+  if (!impl_->world->rayTestLayers(bt(from), layers, walk)) impl_->world->getBroadphase()->rayTest(bt(from), bt(to), walk);
   for (size_t i = 0; i < count; ++i) queries[i].hit = impl_->hitOf(cbs[i], from, to);
 }
 
