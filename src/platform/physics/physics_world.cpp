@@ -1320,25 +1320,29 @@ struct ManyRayCallback : btBroadphaseRayCallback {
 void PhysicsWorld::raycastMany(const glm::vec3& from, const glm::vec3& to, RayQuery* queries, size_t count) const {
   for (size_t i = 0; i < count; ++i) queries[i].hit = RaycastHit{};
   if (glm::length(to - from) < 1e-6f || count == 0) return;
-  std::vector<RayFilter> cbs;
-  cbs.reserve(count);
-  std::vector<RayFilter*> ptrs;
-  for (size_t i = 0; i < count; ++i) {
-    cbs.emplace_back(bt(from), bt(to), queries[i].layerMask, queries[i].hitTriggers);
-    ptrs.push_back(&cbs.back());
-  }
-  ManyRayCallback walk(bt(from), bt(to), ptrs.data(), count);
+  // A few queries (the usual case) live on the stack.
+  constexpr size_t kLocal = 4;
+  std::optional<RayFilter> local[kLocal];
+  RayFilter* localPtrs[kLocal];
+  std::vector<std::optional<RayFilter>> many(count > kLocal ? count : 0);
+  std::vector<RayFilter*> manyPtrs(many.size());
+  std::optional<RayFilter>* cbs = count > kLocal ? many.data() : local;
+  RayFilter** ptrs = count > kLocal ? manyPtrs.data() : localPtrs;
+  for (size_t i = 0; i < count; ++i) ptrs[i] = &cbs[i].emplace(bt(from), bt(to), queries[i].layerMask, queries[i].hitTriggers);
+  ManyRayCallback walk(bt(from), bt(to), ptrs, count);
   uint32_t layers = 0;
   for (size_t i = 0; i < count; ++i) layers |= queries[i].layerMask;
   if (!impl_->world->rayTestLayers(bt(from), layers, walk)) impl_->world->getBroadphase()->rayTest(bt(from), bt(to), walk);
-  for (size_t i = 0; i < count; ++i) queries[i].hit = impl_->hitOf(cbs[i], from, to);
+  for (size_t i = 0; i < count; ++i) queries[i].hit = impl_->hitOf(*ptrs[i], from, to);
 }
 
 RaycastHit PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, uint32_t layerMask, bool hitTriggers) const {
   RaycastHit hit;
   if (glm::length(to - from) < 1e-6f) return hit;
   RayFilter cb(bt(from), bt(to), layerMask, hitTriggers);
-  impl_->world->rayTest(bt(from), bt(to), cb);
+  RayFilter* ptr = &cb;
+  ManyRayCallback walk(bt(from), bt(to), &ptr, 1);  // btCollisionWorld::rayTest's own walk
+  if (!impl_->world->rayTestLayers(bt(from), layerMask, walk)) impl_->world->rayTest(bt(from), bt(to), cb);
   return impl_->hitOf(cb, from, to);
 }
 
