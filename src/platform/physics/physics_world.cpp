@@ -340,6 +340,7 @@ struct PhysicsWorld::Impl {
   // and bodies in the world. Nothing else can need work until something is switched on or off,
   // re-parented or added (liveKey).
   std::vector<ColliderProxy*> liveColliders;
+  std::vector<ColliderProxy*> liveLoose;  // those of them standing on their own: scenery and zones
   std::vector<BodyProxy*> liveBodies;
   std::tuple<uint64_t, std::pair<uint64_t, size_t>, size_t, size_t> liveKey;
   bool liveValid = false;
@@ -581,15 +582,19 @@ struct PhysicsWorld::Impl {
       p.owner = owner;
       return;
     }
-    if (p.mode == ColliderProxy::Static || p.mode == ColliderProxy::Ghost) {
-      if (e.layer != p.layer) {
-        world->removeCollisionObject(p.obj.get());
-        p.layer = e.layer;
-        world->addCollisionObject(p.obj.get(), int(group(p.layer)), int(mask(p.layer)));
-        p.obj->setUserIndex2(-1);  // entered without the contact margin: the next pass adds it
-      }
-      followCollider(p);
+    if (p.mode == ColliderProxy::Static || p.mode == ColliderProxy::Ghost) keepLoose(p);
+  }
+
+  // A loose collider follows its entity's layer and transform.
+  void keepLoose(ColliderProxy& p) {
+    Entity& e = p.c->entity();
+    if (e.layer != p.layer) {
+      world->removeCollisionObject(p.obj.get());
+      p.layer = e.layer;
+      world->addCollisionObject(p.obj.get(), int(group(p.layer)), int(mask(p.layer)));
+      p.obj->setUserIndex2(-1);  // entered without the contact margin: the next pass adds it
     }
+    followCollider(p);
   }
 
   void followCollider(ColliderProxy& p) {
@@ -843,16 +848,17 @@ struct PhysicsWorld::Impl {
           for (size_t i = 0; i < bp->children.size(); ++i) bp->childVersions[i] = bp->children[i]->c->entity().transformVersion();
       }
     // Zones and loose colliders below moved bodies follow them before overlaps are read.
-    for (auto* cp : liveColliders)
-      if (cp->obj && (cp->mode == ColliderProxy::Static || cp->mode == ColliderProxy::Ghost)) followCollider(*cp);
+    for (auto* cp : liveLoose) followCollider(*cp);
   }
 
   void sync() {
     scan();
     auto key = std::make_tuple(Entity::activityEpoch(), ownersKey(), colliders.size(), bodies.size());
     if (liveValid && key == liveKey) {
-      for (auto* cp : liveColliders) syncCollider(*cp);
+      bool moved = false;  // a collider changed mode (its trigger flag was switched)
+      for (auto* cp : liveColliders) moved |= !syncLiveCollider(*cp);
       for (auto* bp : liveBodies) syncBody(*bp);
+      if (moved) listLoose();
       return;
     }
     liveColliders.clear();
@@ -865,8 +871,38 @@ struct PhysicsWorld::Impl {
       syncBody(*bp);
       if (bp->inWorld) liveBodies.push_back(bp.get());
     }
+    listLoose();
     liveKey = key;
     liveValid = true;
+  }
+
+  void listLoose() {
+    liveLoose.clear();
+    for (auto* cp : liveColliders)
+      if (cp->obj && (cp->mode == ColliderProxy::Static || cp->mode == ColliderProxy::Ghost)) liveLoose.push_back(cp);
+  }
+
+  // syncCollider for a collider that was active at the last full pass, with nothing switched
+  // or re-parented since: only its trigger flag, layer and transform can have changed. False
+  // when its mode changed.
+  bool syncLiveCollider(ColliderProxy& p) {
+    ColliderProxy::Mode want = ColliderProxy::None;
+    BodyProxy* owner = nullptr;
+    if (p.c->trigger) {
+      want = ColliderProxy::Ghost;
+      owner = p.wantOwner;
+    } else if (p.wantOwner && p.wantOwner->rb) {
+      want = ColliderProxy::InBody;
+      owner = p.wantOwner;
+    } else if (!p.wantOwner) {
+      want = ColliderProxy::Static;
+    }
+    if (want != p.mode || owner != p.owner) {
+      syncCollider(p);
+      return false;
+    }
+    if (p.mode == ColliderProxy::Static || p.mode == ColliderProxy::Ghost) keepLoose(p);
+    return true;
   }
 
   // ------------------------------------------------------------------- events
@@ -892,8 +928,8 @@ struct PhysicsWorld::Impl {
 
   void gatherZones(PairMap& out) {
     btManifoldArray manifolds;
-    for (auto* cp : liveColliders) {
-      if (cp->mode != ColliderProxy::Ghost || !cp->obj) continue;
+    for (auto* cp : liveLoose) {
+      if (cp->mode != ColliderProxy::Ghost) continue;
       auto* ghost = static_cast<btPairCachingGhostObject*>(cp->obj.get());
       Entity* zone = &cp->c->entity();
       BodyProxy* zoneOwner = cp->wantOwner;
@@ -1139,6 +1175,7 @@ struct PhysicsWorld::Impl {
     colliders.clear();
     bodies.clear();
     liveColliders.clear();
+    liveLoose.clear();
     liveBodies.clear();
     liveValid = false;
     ids.clear();
