@@ -218,8 +218,7 @@ struct World : btDiscreteDynamicsWorld {
     const btVector3 zero(0, 0, 0);
     for (int l = 0; l < 32; ++l) {
       if (!(layers >> l & 1u)) continue;
-      for (btCollisionObject* o : byLayer[l]) {
-        auto* p = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+      for (btDbvtProxy* p : byLayer[l]) {
         btVector3 bounds[2] = {p->leaf->volume.Mins() - zero, p->leaf->volume.Maxs() - zero};
         btScalar tmin = 1;
         if (btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0, cb.m_lambda_max)) met.push_back(p);
@@ -259,18 +258,18 @@ struct World : btDiscreteDynamicsWorld {
       o->setUserIndex3(33);
       return;
     }
-    byLayer[l].push_back(o);
+    byLayer[l].push_back(static_cast<btDbvtProxy*>(o->getBroadphaseHandle()));
     o->setUserIndex3(l);
   }
   void untrack(btCollisionObject* o) {
     int l = o->getUserIndex3();
     if (l < 0) return;
-    if (l < 32) byLayer[l].erase(std::find(byLayer[l].begin(), byLayer[l].end(), o));
+    if (l < 32) byLayer[l].erase(std::find(byLayer[l].begin(), byLayer[l].end(), o->getBroadphaseHandle()));
     else if (l == 33) --untracked;
     o->setUserIndex3(-1);
   }
 
-  std::vector<btCollisionObject*> byLayer[32];
+  std::vector<btDbvtProxy*> byLayer[32];  // broadphase handles, fixed while in the world
   int untracked = 0;
   std::vector<btDbvtProxy*> met;
   std::vector<const btDbvtNode*> pathA, pathB;
