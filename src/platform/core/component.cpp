@@ -25,6 +25,7 @@ const char* Component::typeName() const { return type_ ? type_->name.c_str() : "
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  ++Entity::activityEpoch_;
   if (!entity_ || !entity_->activeInHierarchy() || !entity_->scene().awake()) return;
   Engine& eng = engine();
   if (on) {

@@ -68,6 +68,7 @@ void Entity::refreshActivity(bool parentActive) {
   bool now = parentActive && active_;
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
+    ++activityEpoch_;
     Engine& eng = scene_->engine();
     if (now) {
       if (!created_) {

@@ -35,6 +35,9 @@ class Entity {
   bool activeSelf() const { return active_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
   void setActive(bool on);
+  // Bumped whenever any entity goes active or inactive in the hierarchy, or any component is
+  // enabled or disabled: caches of "what is switched on" check it.
+  static uint64_t activityEpoch() { return activityEpoch_; }
 
   // --- hierarchy
   Entity* parent() const { return parent_; }
@@ -97,6 +100,7 @@ class Entity {
 
  private:
   friend class Scene;
+  friend class Component;
   void markDirty();
   void refreshActivity(bool parentActive);
 
@@ -115,6 +119,7 @@ class Entity {
   mutable bool dirty_ = true;
   uint64_t version_ = 0;
   static inline uint64_t hierarchyEpoch_ = 0;
+  static inline uint64_t activityEpoch_ = 0;
 };
 
 }  // namespace cb

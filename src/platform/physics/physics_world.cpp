@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/core/errors.h"
@@ -109,6 +111,14 @@ struct BodyProxy {
   btRigidBody* ignoring = nullptr;  // the body this one rides in (a passenger in the bus)
   BodyProxy* carrier = nullptr;     // the body above this one's entity, as of carrierKey
   std::pair<uint64_t, size_t> carrierKey{~0ull, 0};
+  // What applySettings last handed Bullet (valid until setMassProps runs again).
+  struct Settings {
+    bool useGravity, kinematic;
+    glm::vec3 gravity, freezePosition, freezeRotation;
+    float drag, angularDrag;
+    bool operator==(const Settings&) const = default;
+  };
+  std::optional<Settings> applied;
 
   bool kinematic() const { return cc || rb->kinematic; }
   bool dynamic() const { return !kinematic(); }
@@ -126,6 +136,162 @@ struct PairRecord {
 using PairKey = std::pair<int, int>;
 using PairMap = std::map<PairKey, PairRecord>;
 
+// Static scenery and zones only move when code moves them, and followCollider then refreshes
+// their bounds (refreshAabb). Bullet's own pass over every object at each step would recompute
+// the same bounds for all the others: for the broadphase that is a no-op, save that it keeps
+// each object listed as just updated, so that none ever moves to the tree of resting objects.
+// Here the unmoved ones sit instead on a list of their own, behind a head that never moves
+// (Bullet unlinks an object from a stage list through its neighbours unless it is the list's
+// head), where the broadphase neither updates nor moves them: it ends up exactly as after the
+// full pass, and the walk through the world is left to the bodies.
+struct World : btDiscreteDynamicsWorld {
+  World(btDispatcher* d, btDbvtBroadphase* bp, btConstraintSolver* s, btCollisionConfiguration* c)
+      : btDiscreteDynamicsWorld(d, bp, s, c), dbvt(bp) {}
+  // Objects still in the world go back onto stage lists before Bullet's destructor drops them.
+  ~World() override {
+    while (btDbvtProxy* p = head.links[1]) {
+      unlink(p);
+      btDbvtProxy*& root = dbvt->m_stageRoots[p->stage];
+      p->links[0] = nullptr;
+      p->links[1] = root;
+      if (root) root->links[0] = p;
+      root = p;
+    }
+  }
+
+  // An object's userIndex2: its bounds want a full pass (Bullet's default, -1), its stored
+  // bounds are current but it is on a stage list, or it rests on the list here. Bodies are
+  // never resting; kCurrent tells follow() that a kinematic body, which only moves inside the
+  // step, still has the bounds the last pass gave it.
+  static constexpr int kCurrent = 1, kResting = 2;
+
+  void refreshAabb(btCollisionObject* o) {
+    updateSingleAabb(o);  // also puts it back on the broadphase's current stage
+    o->setUserIndex2(kCurrent);
+  }
+
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY) {
+        refreshAabb(o);
+        continue;
+      }
+      int state = o->getUserIndex2();
+      if (state == kResting) continue;
+      if (state != kCurrent) refreshAabb(o);
+      rest(static_cast<btDbvtProxy*>(o->getBroadphaseHandle()));
+      o->setUserIndex2(kResting);
+    }
+  }
+
+  // --- rays over a few layers
+  // Objects in the world by layer (their broadphase group is that layer's bit), so that a ray
+  // looking for cars need not walk the whole tree of scenery.
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    track(o);
+  }
+  void addRigidBody(btRigidBody* b, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(b, group, mask);
+    track(b);
+  }
+  void removeRigidBody(btRigidBody* b) override {
+    untrack(b);
+    btDiscreteDynamicsWorld::removeRigidBody(b);
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    untrack(o);
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+  }
+
+  // Hands `cb` every object in `layers` whose broadphase box the ray meets, in the order
+  // btDbvtBroadphase::rayTest would (each set's tree depth first, second child first; a leaf
+  // is reached exactly when its own box passes, its ancestors' boxes holding it). False, with
+  // nothing done, when the layers hold too many objects for that to pay.
+  bool rayTestLayers(const btVector3& from, uint32_t layers, btBroadphaseRayCallback& cb) {
+    size_t n = 0;
+    for (int l = 0; l < 32; ++l)
+      if (layers >> l & 1u) n += byLayer[l].size();
+    if (n > kMaxRayCandidates || untracked) return false;
+    met.clear();
+    const btVector3 zero(0, 0, 0);
+    for (int l = 0; l < 32; ++l) {
+      if (!(layers >> l & 1u)) continue;
+      for (btDbvtProxy* p : byLayer[l]) {
+        btVector3 bounds[2] = {p->leaf->volume.Mins() - zero, p->leaf->volume.Maxs() - zero};
+        btScalar tmin = 1;
+        if (btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0, cb.m_lambda_max)) met.push_back(p);
+      }
+    }
+    // Walk order: fixed set after the dynamic one, then the first node where the root paths part.
+    auto before = [this](const btDbvtProxy* a, const btDbvtProxy* b) {
+      bool fa = a->stage == btDbvtBroadphase::STAGECOUNT, fb = b->stage == btDbvtBroadphase::STAGECOUNT;
+      if (fa != fb) return fb;
+      pathA.clear();
+      pathB.clear();
+      for (const btDbvtNode* x = a->leaf; x; x = x->parent) pathA.push_back(x);
+      for (const btDbvtNode* x = b->leaf; x; x = x->parent) pathB.push_back(x);
+      size_t na = pathA.size(), nb = pathB.size();
+      while (na > 1 && nb > 1 && pathA[na - 2] == pathB[nb - 2]) --na, --nb;
+      if (na < 2 || nb < 2) return false;
+      return pathA[na - 2] == pathA[na - 1]->childs[1];
+    };
+    for (size_t i = 1; i < met.size(); ++i)
+      for (size_t j = i; j > 0 && before(met[j], met[j - 1]); --j) std::swap(met[j], met[j - 1]);
+    for (btDbvtProxy* p : met) cb.process(p);
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxRayCandidates = 96;
+  void track(btCollisionObject* o) {
+    if (o->getUserIndex3() >= 0) return;
+    int g = o->getBroadphaseHandle() ? o->getBroadphaseHandle()->m_collisionFilterGroup : 0;
+    if (g == 0) {
+      o->setUserIndex3(32);
+      return;
+    }
+    int l = __builtin_ctz(uint32_t(g));
+    if (uint32_t(g) != 1u << l) {  // more than one layer: rays go the long way
+      ++untracked;
+      o->setUserIndex3(33);
+      return;
+    }
+    byLayer[l].push_back(static_cast<btDbvtProxy*>(o->getBroadphaseHandle()));
+    o->setUserIndex3(l);
+  }
+  void untrack(btCollisionObject* o) {
+    int l = o->getUserIndex3();
+    if (l < 0) return;
+    if (l < 32) byLayer[l].erase(std::find(byLayer[l].begin(), byLayer[l].end(), o->getBroadphaseHandle()));
+    else if (l == 33) --untracked;
+    o->setUserIndex3(-1);
+  }
+
+  std::vector<btDbvtProxy*> byLayer[32];  // broadphase handles, fixed while in the world
+  int untracked = 0;
+  std::vector<btDbvtProxy*> met;
+  std::vector<const btDbvtNode*> pathA, pathB;
+
+  // Off its stage list (the same unlinking as Bullet's) and onto the resting one.
+  void unlink(btDbvtProxy* p) {
+    if (p->links[0]) p->links[0]->links[1] = p->links[1];
+    else dbvt->m_stageRoots[p->stage] = p->links[1];
+    if (p->links[1]) p->links[1]->links[0] = p->links[0];
+  }
+  void rest(btDbvtProxy* p) {
+    unlink(p);
+    p->links[0] = &head;
+    p->links[1] = head.links[1];
+    if (head.links[1]) head.links[1]->links[0] = p;
+    head.links[1] = p;
+  }
+
+  btDbvtBroadphase* dbvt;
+  btDbvtProxy head{btVector3(0, 0, 0), btVector3(0, 0, 0), nullptr, 0, 0};
+};
+
 struct PhysicsWorld::Impl {
   PhysicsWorld* self = nullptr;
   btDefaultCollisionConfiguration config;
@@ -133,7 +299,7 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btGhostPairCallback ghostCallback;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<World> world;
 
   struct Filter : btOverlapFilterCallback {
     // Layer matrix, and no pairs between two non-moving solids (Bullet gives them no response
@@ -169,9 +335,17 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const Entity*, BodyProxy*> bodyOf;  // entity -> its RigidBody/CharacterController proxy
   PairMap zones, contacts;
   std::vector<btActionInterface*> actions;
+  // What was switched on at the last full pass, in content order: colliders that were active
+  // and bodies in the world. Nothing else can need work until something is switched on or off,
+  // re-parented or added (liveKey).
+  std::vector<ColliderProxy*> liveColliders;
+  std::vector<ColliderProxy*> liveLoose;  // those of them standing on their own: scenery and zones
+  std::vector<BodyProxy*> liveBodies;
+  std::tuple<uint64_t, std::pair<uint64_t, size_t>, size_t, size_t> liveKey;
+  bool liveValid = false;
 
   Impl() {
-    world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+    world = std::make_unique<World>(&dispatcher, &broadphase, &solver, &config);
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     world->getSolverInfo().m_numIterations = 10;
@@ -407,14 +581,19 @@ struct PhysicsWorld::Impl {
       p.owner = owner;
       return;
     }
-    if (p.mode == ColliderProxy::Static || p.mode == ColliderProxy::Ghost) {
-      if (e.layer != p.layer) {
-        world->removeCollisionObject(p.obj.get());
-        p.layer = e.layer;
-        world->addCollisionObject(p.obj.get(), int(group(p.layer)), int(mask(p.layer)));
-      }
-      followCollider(p);
+    if (p.mode == ColliderProxy::Static || p.mode == ColliderProxy::Ghost) keepLoose(p);
+  }
+
+  // A loose collider follows its entity's layer and transform.
+  void keepLoose(ColliderProxy& p) {
+    Entity& e = p.c->entity();
+    if (e.layer != p.layer) {
+      world->removeCollisionObject(p.obj.get());
+      p.layer = e.layer;
+      world->addCollisionObject(p.obj.get(), int(group(p.layer)), int(mask(p.layer)));
+      p.obj->setUserIndex2(-1);  // entered without the contact margin: the next pass adds it
     }
+    followCollider(p);
   }
 
   void followCollider(ColliderProxy& p) {
@@ -427,7 +606,7 @@ struct PhysicsWorld::Impl {
       p.obj->setCollisionShape(p.shape.get());
     }
     p.obj->setWorldTransform(colliderPose(p));
-    world->updateSingleAabb(p.obj.get());
+    world->refreshAabb(p.obj.get());
   }
 
   // ------------------------------------------------------------------- bodies
@@ -478,6 +657,7 @@ struct PhysicsWorld::Impl {
 
   void setMassProps(BodyProxy& b) {
     btRigidBody& body = *b.body;
+    b.applied.reset();  // mass props reset the gravity force: settings go in again
     int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b.kinematic()) {
       body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -514,8 +694,20 @@ struct PhysicsWorld::Impl {
     b.layer = layer;
     bool empty = b.rb && b.children.empty();
     world->addRigidBody(b.body.get(), empty ? 0 : int(group(layer)), empty ? 0 : int(mask(layer)));
+    b.body->setUserIndex2(-1);  // entered without the contact margin
     b.inWorld = true;
     applySettings(b);
+  }
+
+  // applySettings when anything it reads changed since it last ran.
+  void reapplySettings(BodyProxy& b) {
+    if (!b.rb) return applySettings(b);
+    RigidBody& rb = *b.rb;
+    BodyProxy::Settings now{rb.useGravity, b.kinematic(), self->gravity_, rb.freezePosition, rb.freezeRotation,
+                            rb.drag, rb.angularDrag};
+    if (b.applied && *b.applied == now) return;
+    applySettings(b);
+    b.applied = now;
   }
 
   void applySettings(BodyProxy& b) {
@@ -534,6 +726,7 @@ struct PhysicsWorld::Impl {
   }
 
   void placeBody(BodyProxy& b) {
+    b.body->setUserIndex2(-1);
     btTransform t = targetPose(b);
     b.body->setWorldTransform(t);
     b.body->setInterpolationWorldTransform(t);
@@ -562,6 +755,7 @@ struct PhysicsWorld::Impl {
         placeBody(b);
       } else {
         b.body->setCollisionShape(shapeOf(b));
+        b.body->setUserIndex2(-1);
       }
       setMassProps(b);
       if (fresh && b.rb && b.dynamic()) {
@@ -584,7 +778,7 @@ struct PhysicsWorld::Impl {
       removeBody(b);
       addBody(b);
     }
-    applySettings(b);
+    reapplySettings(b);
     // A body below another body's entity rides in it: the two never collide (a passenger inside
     // the bus would otherwise push it, and could not walk in).
     if (b.carrierKey != ownersKey()) {
@@ -606,8 +800,10 @@ struct PhysicsWorld::Impl {
         b.childVersions[i] = v;
         btTransform t = childPose(b, *b.children[i]);
         const btTransform& old = b.compound->getChildTransform(int(i));
-        if ((t.getOrigin() - old.getOrigin()).length2() > 1e-8f || t.getRotation().angleShortestPath(old.getRotation()) > 1e-4f)
+        if ((t.getOrigin() - old.getOrigin()).length2() > 1e-8f || t.getRotation().angleShortestPath(old.getRotation()) > 1e-4f) {
           b.compound->updateChildTransform(int(i), t, true);
+          b.body->setUserIndex2(-1);
+        }
       }
     }
     follow(b);
@@ -624,38 +820,88 @@ struct PhysicsWorld::Impl {
       if (jump.length() > 2.f) {  // a cut, not a motion: no sweep velocity
         b.body->setWorldTransform(t);
         b.body->setInterpolationWorldTransform(t);
+      } else if (b.body->getUserIndex2() == World::kCurrent) {
+        return;  // it moves to the target inside the step, whose pass then refreshes its bounds
       }
     } else {
       b.body->setWorldTransform(t);
       b.body->setInterpolationWorldTransform(t);
       b.body->activate(true);
     }
-    world->updateSingleAabb(b.body.get());
+    world->refreshAabb(b.body.get());
   }
 
+  // Only what the last sync put in the world can have moved.
   void writeBack() {
-    for (auto& bp : bodies) {
+    for (auto* bp : liveBodies) {
       BodyProxy& b = *bp;
       if (!b.inWorld || b.kinematic() || !b.body->isActive()) continue;
       btTransform t = b.body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), bt(-b.com()));
       b.e->setWorldPosition(gl(t.getOrigin()));
       b.e->setWorldRotation(glm::normalize(gl(t.getRotation())));
     }
-    for (auto& bp : bodies)
+    for (auto* bp : liveBodies)
       if (bp->inWorld) {
         bp->version = bp->e->transformVersion();
         if (bp->rb)
           for (size_t i = 0; i < bp->children.size(); ++i) bp->childVersions[i] = bp->children[i]->c->entity().transformVersion();
       }
     // Zones and loose colliders below moved bodies follow them before overlaps are read.
-    for (auto& cp : colliders)
-      if (cp->obj && (cp->mode == ColliderProxy::Static || cp->mode == ColliderProxy::Ghost)) followCollider(*cp);
+    for (auto* cp : liveLoose) followCollider(*cp);
   }
 
   void sync() {
     scan();
-    for (auto& cp : colliders) syncCollider(*cp);
-    for (auto& bp : bodies) syncBody(*bp);
+    auto key = std::make_tuple(Entity::activityEpoch(), ownersKey(), colliders.size(), bodies.size());
+    if (liveValid && key == liveKey) {
+      bool moved = false;  // a collider changed mode (its trigger flag was switched)
+      for (auto* cp : liveColliders) moved |= !syncLiveCollider(*cp);
+      for (auto* bp : liveBodies) syncBody(*bp);
+      if (moved) listLoose();
+      return;
+    }
+    liveColliders.clear();
+    liveBodies.clear();
+    for (auto& cp : colliders) {
+      syncCollider(*cp);
+      if (cp->c->activeAndEnabled()) liveColliders.push_back(cp.get());
+    }
+    for (auto& bp : bodies) {
+      syncBody(*bp);
+      if (bp->inWorld) liveBodies.push_back(bp.get());
+    }
+    listLoose();
+    liveKey = key;
+    liveValid = true;
+  }
+
+  void listLoose() {
+    liveLoose.clear();
+    for (auto* cp : liveColliders)
+      if (cp->obj && (cp->mode == ColliderProxy::Static || cp->mode == ColliderProxy::Ghost)) liveLoose.push_back(cp);
+  }
+
+  // syncCollider for a collider that was active at the last full pass, with nothing switched
+  // or re-parented since: only its trigger flag, layer and transform can have changed. False
+  // when its mode changed.
+  bool syncLiveCollider(ColliderProxy& p) {
+    ColliderProxy::Mode want = ColliderProxy::None;
+    BodyProxy* owner = nullptr;
+    if (p.c->trigger) {
+      want = ColliderProxy::Ghost;
+      owner = p.wantOwner;
+    } else if (p.wantOwner && p.wantOwner->rb) {
+      want = ColliderProxy::InBody;
+      owner = p.wantOwner;
+    } else if (!p.wantOwner) {
+      want = ColliderProxy::Static;
+    }
+    if (want != p.mode || owner != p.owner) {
+      syncCollider(p);
+      return false;
+    }
+    if (p.mode == ColliderProxy::Static || p.mode == ColliderProxy::Ghost) keepLoose(p);
+    return true;
   }
 
   // ------------------------------------------------------------------- events
@@ -681,8 +927,8 @@ struct PhysicsWorld::Impl {
 
   void gatherZones(PairMap& out) {
     btManifoldArray manifolds;
-    for (auto& cp : colliders) {
-      if (cp->mode != ColliderProxy::Ghost || !cp->obj) continue;
+    for (auto* cp : liveLoose) {
+      if (cp->mode != ColliderProxy::Ghost) continue;
       auto* ghost = static_cast<btPairCachingGhostObject*>(cp->obj.get());
       Entity* zone = &cp->c->entity();
       BodyProxy* zoneOwner = cp->wantOwner;
@@ -927,6 +1173,10 @@ struct PhysicsWorld::Impl {
     actions.clear();
     colliders.clear();
     bodies.clear();
+    liveColliders.clear();
+    liveLoose.clear();
+    liveBodies.clear();
+    liveValid = false;
     ids.clear();
     bodyOf.clear();
     scanned = 0;
@@ -1106,23 +1356,29 @@ struct ManyRayCallback : btBroadphaseRayCallback {
 void PhysicsWorld::raycastMany(const glm::vec3& from, const glm::vec3& to, RayQuery* queries, size_t count) const {
   for (size_t i = 0; i < count; ++i) queries[i].hit = RaycastHit{};
   if (glm::length(to - from) < 1e-6f || count == 0) return;
-  std::vector<RayFilter> cbs;
-  cbs.reserve(count);
-  std::vector<RayFilter*> ptrs;
-  for (size_t i = 0; i < count; ++i) {
-    cbs.emplace_back(bt(from), bt(to), queries[i].layerMask, queries[i].hitTriggers);
-    ptrs.push_back(&cbs.back());
-  }
-  ManyRayCallback walk(bt(from), bt(to), ptrs.data(), count);
-  impl_->world->getBroadphase()->rayTest(bt(from), bt(to), walk);
-  for (size_t i = 0; i < count; ++i) queries[i].hit = impl_->hitOf(cbs[i], from, to);
+  // A few queries (the usual case) live on the stack.
+  constexpr size_t kLocal = 4;
+  std::optional<RayFilter> local[kLocal];
+  RayFilter* localPtrs[kLocal];
+  std::vector<std::optional<RayFilter>> many(count > kLocal ? count : 0);
+  std::vector<RayFilter*> manyPtrs(many.size());
+  std::optional<RayFilter>* cbs = count > kLocal ? many.data() : local;
+  RayFilter** ptrs = count > kLocal ? manyPtrs.data() : localPtrs;
+  for (size_t i = 0; i < count; ++i) ptrs[i] = &cbs[i].emplace(bt(from), bt(to), queries[i].layerMask, queries[i].hitTriggers);
+  ManyRayCallback walk(bt(from), bt(to), ptrs, count);
+  uint32_t layers = 0;
+  for (size_t i = 0; i < count; ++i) layers |= queries[i].layerMask;
+  if (!impl_->world->rayTestLayers(bt(from), layers, walk)) impl_->world->getBroadphase()->rayTest(bt(from), bt(to), walk);
+  for (size_t i = 0; i < count; ++i) queries[i].hit = impl_->hitOf(*ptrs[i], from, to);
 }
 
 RaycastHit PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, uint32_t layerMask, bool hitTriggers) const {
   RaycastHit hit;
   if (glm::length(to - from) < 1e-6f) return hit;
   RayFilter cb(bt(from), bt(to), layerMask, hitTriggers);
-  impl_->world->rayTest(bt(from), bt(to), cb);
+  RayFilter* ptr = &cb;
+  ManyRayCallback walk(bt(from), bt(to), &ptr, 1);  // btCollisionWorld::rayTest's own walk
+  if (!impl_->world->rayTestLayers(bt(from), layerMask, walk)) impl_->world->rayTest(bt(from), bt(to), cb);
   return impl_->hitOf(cb, from, to);
 }
 

@@ -360,6 +360,44 @@ TEST_F(Physics, RaycastTakesTheNearestSolidOnTheMaskedLayers) {
   EXPECT_EQ(hit.entity, zone);
 }
 
+// Scenery and zones that code moves or switches are where rays find them from the next step on,
+// in a small world and in one with more scenery than rays go through object by object.
+class PhysicsRays : public PhysicsFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PhysicsRays, FindSceneryWhereCodeLastPutIt) {
+  for (int i = 0; i < GetParam(); ++i) box(entity("rock", {float(i) * 3.f, 0, 50}), {1, 1, 1});
+  Entity* wall = entity("wall", {0, 0, -5});
+  box(wall, {1, 1, 1});
+  Entity* zone = entity("zone", {0, 0, -3});
+  box(zone, {1, 1, 1}, true);
+  start();
+  steps(3);  // long enough for scenery to settle
+  auto solid = [&] { return physics.raycast({0, 0, 0}, {0, 0, -20}); };
+  auto any = [&] { return physics.raycast({0, 0, 0}, {0, 0, -20}, kAllLayers, true); };
+  ASSERT_TRUE(solid());
+  EXPECT_EQ(solid().entity, wall);
+  EXPECT_NEAR(solid().distance, 4.5f, 1e-3f);
+  EXPECT_EQ(any().entity, zone);
+  wall->setWorldPosition({0, 0, -8});
+  zone->setWorldPosition({0, 0, -9});
+  steps(1);
+  EXPECT_NEAR(solid().distance, 7.5f, 1e-3f);
+  EXPECT_EQ(any().entity, wall);
+  zone->setWorldPosition({0, 0, -6});
+  steps(3);
+  ASSERT_TRUE(any());
+  EXPECT_EQ(any().entity, zone);
+  EXPECT_NEAR(any().distance, 5.5f, 1e-3f);
+  wall->setActive(false);
+  steps(1);
+  EXPECT_FALSE(solid());
+  wall->setActive(true);
+  steps(1);
+  EXPECT_NEAR(solid().distance, 7.5f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, PhysicsRays, ::testing::Values(0, 120));
+
 // Every collider shape, probed by a ray from above; entities are scaled x2 in y to check scale.
 struct ShapeCase {
   const char* name;
