@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/core/component.h"
 #include "platform/core/errors.h"
@@ -68,6 +71,11 @@ Scene& Engine::setScene(std::unique_ptr<Scene> next) {
     for (auto* s : systems_) s->sceneUnloading(*scene_);
     std::erase_if(pendingBegins_, [this](Component* c) { return &c->scene() == scene_.get(); });
     scene_.reset();
+#if defined(__GLIBC__)
+    // A scene is thousands of small blocks: give what the old one freed back to the system,
+    // or each reload leaves the heap a little wider than the last.
+    malloc_trim(0);
+#endif
   }
   scene_ = std::move(next);
   for (auto* s : systems_) s->sceneLoaded(*scene_);
