@@ -486,8 +486,9 @@ void Bot::drive() {
     const Collider* c = zone.get<Collider>();
     if (!c) return false;
     glm::vec3 half = c->size * 0.5f;
+    const glm::mat4 toZone = glm::inverse(zone.worldMatrix());  // once, not once a point
     for (float d = -front; d <= front; d += 1.f) {
-      glm::vec3 p = zone.inverseTransformPoint(pos + fwd * d) - c->center;
+      glm::vec3 p = glm::vec3(toZone * glm::vec4(pos + fwd * d, 1.f)) - c->center;
       if (std::fabs(p.x) <= half.x + 1.3f && std::fabs(p.z) <= half.z) return true;
     }
     return false;
