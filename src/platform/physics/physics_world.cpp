@@ -549,6 +549,21 @@ struct PhysicsWorld::Impl {
     p.mode = mode;
   }
 
+  // How an active collider takes part, given its looked-up owner: a zone, a shape of its
+  // body, or scenery (None below a character controller: its capsule stands for it).
+  static ColliderProxy::Mode wantedMode(const ColliderProxy& p, BodyProxy*& owner) {
+    owner = nullptr;
+    if (p.c->trigger) {
+      owner = p.wantOwner;
+      return ColliderProxy::Ghost;
+    }
+    if (p.wantOwner && p.wantOwner->rb) {
+      owner = p.wantOwner;
+      return ColliderProxy::InBody;
+    }
+    return p.wantOwner ? ColliderProxy::None : ColliderProxy::Static;
+  }
+
   void syncCollider(ColliderProxy& p) {
     Collider& c = *p.c;
     Entity& e = c.entity();
@@ -561,15 +576,7 @@ struct PhysicsWorld::Impl {
         p.wantOwner = findOwner(&e);
         p.ownerKey = ownersKey();
       }
-      if (c.trigger) {
-        want = ColliderProxy::Ghost;
-        owner = p.wantOwner;
-      } else if (p.wantOwner && p.wantOwner->rb) {
-        want = ColliderProxy::InBody;
-        owner = p.wantOwner;
-      } else if (!p.wantOwner) {
-        want = ColliderProxy::Static;
-      }  // below a character controller: its capsule stands for it
+      want = wantedMode(p, owner);
     }
     if (want != p.mode || owner != p.owner) {
       detach(p);
@@ -885,17 +892,8 @@ struct PhysicsWorld::Impl {
   // or re-parented since: only its trigger flag, layer and transform can have changed. False
   // when its mode changed.
   bool syncLiveCollider(ColliderProxy& p) {
-    ColliderProxy::Mode want = ColliderProxy::None;
     BodyProxy* owner = nullptr;
-    if (p.c->trigger) {
-      want = ColliderProxy::Ghost;
-      owner = p.wantOwner;
-    } else if (p.wantOwner && p.wantOwner->rb) {
-      want = ColliderProxy::InBody;
-      owner = p.wantOwner;
-    } else if (!p.wantOwner) {
-      want = ColliderProxy::Static;
-    }
+    ColliderProxy::Mode want = wantedMode(p, owner);
     if (want != p.mode || owner != p.owner) {
       syncCollider(p);
       return false;

@@ -20,6 +20,9 @@ const char* kPatternNames[] = {"",      "livery",   "windows", "road",  "sidewal
                                "grass", "foliage",  "asphalt", "crossing", "brick", "stripes",
                                "checker", "glass",  "metal",   "wood",  "roof",     "dirt"};
 
+// The end of one material pattern's draws, for the render profile.
+void markPattern(int pattern) { render::profile::mark(*kPatternNames[pattern] ? kPatternNames[pattern] : "plain"); }
+
 // Colours are authored as seen on screen; light is added up in linear terms (display gamma 2).
 glm::vec3 toLinear(glm::vec3 c) {
   c = glm::max(c, glm::vec3(0.f));
@@ -499,7 +502,7 @@ void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, size_t first
            items[j].part == items[i].part && items[j].material == items[i].material)
       ++j;
     if (!shadowPass && items[i].pattern != currentPattern) {
-      if (currentPattern >= 0) render::profile::mark(*kPatternNames[currentPattern] ? kPatternNames[currentPattern] : "plain");
+      if (currentPattern >= 0) markPattern(currentPattern);
       currentPattern = items[i].pattern;
       prog = sceneProgram(currentPattern);
       if (!prog) return;
@@ -542,7 +545,7 @@ void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, size_t first
     else stats_.instances += int(j - i);
     i = j;
   }
-  if (currentPattern >= 0) render::profile::mark(*kPatternNames[currentPattern] ? kPatternNames[currentPattern] : "plain");
+  if (currentPattern >= 0) markPattern(currentPattern);
   glBindVertexArray(0);
 }
 
