@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
-#include <system_error>
 
 #include "platform/audio/sound.h"
 #include "platform/core/registry.h"
@@ -50,13 +48,7 @@ SoundSource::~SoundSource() {
 AudioSystem::AudioSystem(Engine& engine, Mode mode) : engine_(engine) {
   // Made once per run, in the background: the clips never change, and making them takes a
   // tenth of a second the window can spend opening. The first sound waits for them.
-  static std::shared_future<std::map<std::string, std::shared_ptr<SoundClip>>> made = [] {
-    try {
-      return std::async(std::launch::async, synthesiseClips).share();
-    } catch (const std::system_error&) {
-      return std::async(std::launch::deferred, synthesiseClips).share();
-    }
-  }();
+  static std::shared_future<std::map<std::string, std::shared_ptr<SoundClip>>> made = inBackground(synthesiseClips).share();
   made_ = &made;
   if (mode == Mode::Device) openDevice();
   if (mode == Mode::LaterDevice) framesToDevice_ = 2;

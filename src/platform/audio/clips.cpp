@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
-#include <system_error>
 #include <vector>
 
 #include "platform/audio/sound.h"
@@ -311,13 +310,7 @@ std::map<std::string, std::shared_ptr<SoundClip>> synthesiseClips() {
   static const Maker makers[] = {engineHum, horn,    door,     call,      crash,     coin,     typing,
                                  click,     parking, complain, footsteps, music,     menuMusic};
   std::vector<std::future<std::shared_ptr<SoundClip>>> pending;
-  for (Maker m : makers) {
-    try {
-      pending.push_back(std::async(std::launch::async, m));
-    } catch (const std::system_error&) {
-      pending.push_back(std::async(std::launch::deferred, m));  // no thread to be had: made here
-    }
-  }
+  for (Maker m : makers) pending.push_back(inBackground(m));
   std::map<std::string, std::shared_ptr<SoundClip>> out;
   for (auto& f : pending) {
     auto c = f.get();

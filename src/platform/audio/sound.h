@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <future>
+#include <system_error>
+#include <type_traits>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +33,16 @@ struct SoundClip {
 //   "parking" (reversing beeps, loop), "complain" (a grumbling voice), "footsteps" (loop),
 //   "music" (the game scene's loop), "menu_music" (the start-up screen's and menus' loop).
 std::map<std::string, std::shared_ptr<SoundClip>> synthesiseClips();
+
+// Runs `f` on a thread of its own, or where its result is first asked for when no thread can
+// be had.
+template <class F> std::future<std::invoke_result_t<F>> inBackground(F f) {
+  try {
+    return std::async(std::launch::async, f);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, f);
+  }
+}
 
 // A sound source on an entity. Switched on (component enabled, entity active) it plays when
 // `playOnShown` is set; switched off it stops. Volumes are 0..1.
