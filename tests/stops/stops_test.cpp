@@ -114,7 +114,9 @@ TEST_P(DropOff, ParksTheBusAndRaisesTheKeys) {
   run(0.6);
   EXPECT_EQ(on("/HUD/drvc_btn"), c.controlsBack);
   EXPECT_EQ(on("/HUD/dropimag"), !c.controlsBack);
-  if (c.level != 5) EXPECT_EQ(cameraOn("/Markers/camBus"), !c.controlsBack);
+  if (c.level != 5) {
+    EXPECT_EQ(cameraOn("/Markers/camBus"), !c.controlsBack);
+  }
   EXPECT_EQ(on("/HUD/btn_open"), c.level >= 5);  // the door controls offer the doors from level 5
 
   // Another entry: the level-5 variant runs once a scene, the common one every time.
@@ -148,7 +150,9 @@ TEST_F(Stops, LevelStartSwitchesOnTheLevelsPeople) {
     int shown = 0;
     for (int k = 0; k < 21; ++k) shown += on("/Crowd/c" + std::to_string(k));
     EXPECT_EQ(shown, c.people);
-    if (c.people) EXPECT_TRUE(on("/Crowd/c" + std::to_string(c.people - 1)));
+    if (c.people) {
+      EXPECT_TRUE(on("/Crowd/c" + std::to_string(c.people - 1)));
+    }
     EXPECT_EQ(on("/HUD/Rpm/rpm17"), c.level != 5);
     EXPECT_EQ(on("/HUD/Rpm/rpm18"), c.level == 5);
   }
