@@ -5,6 +5,7 @@
 #include "platform/prefs/prefs_store.h"
 #include "platform/services/daily_rewards.h"
 #include "platform/services/web_links.h"
+#include "state/coins.h"
 #include "state/keys.h"
 
 namespace cb {
@@ -45,8 +46,8 @@ void Controls::OnClaimPrizeCalendar(int day) {
   log(std::to_string(prize.amount));
   PrefsStore& p = e.prefs();
   int a = p.getInt(keys::MY_REWARD_KEY);
-  log(std::to_string(p.getInt(keys::Score) + a));
-  p.setInt(keys::MY_REWARD_KEY, a + prize.amount);
+  log(std::to_string(static_cast<long long>(p.getInt(keys::Score)) + a));
+  p.setInt(keys::MY_REWARD_KEY, addCoins(a, prize.amount));
 }
 
 void Controls::Control() {

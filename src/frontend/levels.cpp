@@ -17,8 +17,8 @@ void Levels::uncover(Entity& page, int upTo) {
 }
 
 void Levels::onBegin() {
-  int c = engine().prefs().getInt(keys::Levels_cmp);
-  if (c < 0) return;
+  // Level 1 is always open: a damaged save's negative count reads as a new player's.
+  int c = std::max(engine().prefs().getInt(keys::Levels_cmp), 0);
   uncover(*set1, c);
   if (c >= 10) uncover(*set2, c - 10);
 }

@@ -148,9 +148,9 @@ void MainMenu::Levelselection(int lvlno) {
   // sliding finger) would load it twice and show a second interstitial.
   if (leaving_) return;
   PrefsStore& p = engine().prefs();
-  int open = p.getInt(keys::Levels_cmp) + 1;
+  int open = std::clamp(p.getInt(keys::Levels_cmp), 0, 19) + 1;  // level 1 is always open
   if (lvlno < 1 || lvlno > 20 || lvlno > open) {
-    engine().log().warn("level " + std::to_string(lvlno) + " is locked (levels open: 1-" + std::to_string(std::min(open, 20)) + ")");
+    engine().log().warn("level " + std::to_string(lvlno) + " is locked (levels open: 1-" + std::to_string(open) + ")");
     return;
   }
   leaving_ = true;

@@ -9,6 +9,7 @@
 #include "platform/prefs/prefs_store.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/ui/ui.h"
+#include "state/coins.h"
 #include "state/keys.h"
 
 namespace cb {
@@ -35,13 +36,13 @@ void Store::creditDailyRewards() {
   // A save from before the store kept count: its total was paid in when "dr" reached 2.
   if (!p.has(kRewardCredited, PrefsStore::Type::Int) && p.getInt(keys::dr) == 2) p.setInt(kRewardCredited, total);
   int credited = p.getInt(kRewardCredited);
-  int owed = total - credited;
+  long long owed = static_cast<long long>(total) - credited;
   if (owed <= 0) return;
   // Only what has been claimed since the last pay-in goes to the balance, never the total again.
   temp = p.getInt(keys::Score);
-  star = owed;
+  star = addCoins(0, owed);
   log(std::to_string(total));
-  temp = star + temp;
+  temp = addCoins(temp, star);
   p.setInt(keys::Score, temp);
   p.setInt(kRewardCredited, total);
   p.setInt(keys::dr, 2);
@@ -123,8 +124,13 @@ Sequence Store::notice(Entity& which) {
 }
 
 void Store::Select() {
-  // A tap before the store's first step still leaves with the bus on show chosen.
-  if (counter >= 1 && counter <= 6) display(counter);
+  // A tap before the store's next step still leaves with the bus on show chosen. Presses of
+  // next or previous in the same frame may have moved the ring to a bus the player does not
+  // own: its page (buy button, no select button) shows now and the store stays open, so the
+  // game scene never opens without a bus.
+  int shown = ((counter - 1) % 6 + 6) % 6 + 1;
+  display(shown);
+  if (!select_btn->activeSelf()) return;
   store_panel->setActive(false);
   mod_panel->setActive(true);
 }
@@ -146,7 +152,7 @@ void Store::ShowRewardedVideo() {
       s->CompleteMethod(completed);
     } else if (completed) {
       // Watched to the end after the menu was left: the coins are still the player's.
-      eng->prefs().setInt(keys::Score, eng->prefs().getInt(keys::Score) + kVideoReward);
+      eng->prefs().setInt(keys::Score, addCoins(eng->prefs().getInt(keys::Score), kVideoReward));
     }
   });
 }
@@ -154,7 +160,7 @@ void Store::ShowRewardedVideo() {
 void Store::CompleteMethod(bool completed) {
   if (!completed) return;
   PrefsStore& p = engine().prefs();
-  temp = p.getInt(keys::Score) + kVideoReward;
+  temp = addCoins(p.getInt(keys::Score), kVideoReward);
   p.setInt(keys::Score, temp);
   coin->setText(std::to_string(p.getInt(keys::Score)));
   reward_panel->setActive(false);

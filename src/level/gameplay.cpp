@@ -8,6 +8,7 @@
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
+#include "state/coins.h"
 #include "state/keys.h"
 #include "stops/door.h"
 #include "stops/drop_point.h"
@@ -257,7 +258,7 @@ Sequence GamePlay::waitComplete() {
   ops::setInt(e, keys::Time, 0);
   ops::setInt(e, keys::Comp, 0);
   Total_rewardtxt->setText(std::to_string(kReward));
-  ops::setInt(e, keys::Score, ops::getInt(e, keys::Score) + kReward);
+  ops::setInt(e, keys::Score, addCoins(ops::getInt(e, keys::Score), kReward));
   Total_cointxt->setText(std::to_string(ops::getInt(e, keys::Score)));
   ops::setInt(e, keys::Levels_cmp, ops::getInt(e, keys::Levels));
   if (player) ops::setKinematic(*player, false, "GamePlay.player");

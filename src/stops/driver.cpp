@@ -35,6 +35,8 @@ void Driver::onBegin() {
 }
 
 void Driver::camera(bool on) {
+  // The driving camera rides with the bus: a save naming no bus (already warned of) has none.
+  if (!mainCamera && GamePlay::instance && !GamePlay::instance->player) return;
   if (!mainCamera) throw ContentError("Driver " + entity().path() + ": no entity tagged \"MainCamera\" for the driving camera");
   if (auto* c = mainCamera->get<Camera>()) c->setEnabled(on);
 }

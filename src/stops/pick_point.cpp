@@ -21,7 +21,10 @@ PickPoint::~PickPoint() {
 void PickPoint::onBegin() {
   instance = this;
   engine().setTimeScale(1);
-  if (ops::getInt(engine(), keys::Levels) > 5) {
+  // Only levels 6 to 20 have a pick-up stop; a save naming no level of the scene (already
+  // warned of by the level controller) has none to look up.
+  int level = ops::getInt(engine(), keys::Levels);
+  if (level > 5 && level <= 20) {
     invoke(&PickPoint::waitPick, 2.0);
   } else {
     setEnabled(false);

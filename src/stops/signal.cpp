@@ -1,6 +1,7 @@
 #include "stops/signal.h"
 
 #include "platform/ui/ui.h"
+#include "state/coins.h"
 #include "state/keys.h"
 #include "stops/scene_ops.h"
 #include "stops/traffic_light.h"
@@ -51,7 +52,7 @@ void Signal::onZoneExit(Entity& other) {
     bool moving = body && glm::length(body->velocity()) > kStillSpeed;
     if (!droveIn || !moving) return;
   }
-  ops::setInt(engine(), keys::Score, ops::getInt(engine(), keys::Score) - kFine);
+  ops::setInt(engine(), keys::Score, addCoins(ops::getInt(engine(), keys::Score), -kFine));
   log("signal");
 }
 

@@ -131,6 +131,25 @@ TEST(CrewScene, LevelOneOnBusFourSwapsTheWalkerIntoBusTwo) {
   EXPECT_EQ(g.view(), "/buses/bus2/maincam");
 }
 
+// A save naming no bus (a damaged store, or none chosen yet) shows no bus; level 1's walk-in
+// still plays to its end and the game runs on, rather than stopping with a content error.
+TEST(CrewScene, LevelOneWithNoBusChosenPlaysTheWalkInAndRunsOn) {
+  for (int choice : {0, 7}) {
+    SCOPED_TRACE("CarSelection " + std::to_string(choice));
+    Game g(choice, 1);
+    g.runFor(0.5);
+    EXPECT_FALSE(g.on("/buses/bus1"));
+    EXPECT_FALSE(g.on("/buses/bus2"));
+    ASSERT_TRUE(g.on("/levels/level_1/walk/walker"));
+    // the player walks him to the depot's boarding point
+    g.at("/levels/level_1/walk/walker")->setWorldPosition(g.at("/city/crowd/intro/marker")->worldPosition());
+    EXPECT_TRUE(g.runUntil([&] { return !g.on("/levels/level_1/walk/walker"); }, 10));
+    g.runFor(5);
+    EXPECT_FALSE(g.rt->engine.quitRequested());
+    EXPECT_EQ(g.rt->engine.exitStatus(), 0);
+  }
+}
+
 // The walk-in is level 1's: in other levels and in free drive neither the walker, his camera
 // nor the five passengers waiting at the depot are there, and the crew of the bus in play is.
 TEST(CrewScene, TheWalkInIsOffOutsideLevelOne) {

@@ -226,6 +226,38 @@ INSTANTIATE_TEST_SUITE_P(Table, StoreRing,
                          ::testing::Values(RingCase{6, 1, 1}, RingCase{1, -1, 6}, RingCase{6, 2, 2}, RingCase{1, -2, 5},
                                            RingCase{3, -1, 2}, RingCase{5, -1, 4}, RingCase{2, 13, 3}));
 
+// Select pressed in the same frame as next or previous, before the store's step has shown
+// the new page: it leaves with that bus only if the player owns it; an unowned one's page
+// (buy button, no select button) shows and the store stays open, the selection untouched.
+struct SelectCase {
+  int from;
+  int presses;  // + Next, - Previous, then Select, all within one frame
+  bool leaves;
+  int selection;
+};
+
+class StoreSelect : public Menu, public ::testing::WithParamInterface<SelectCase> {};
+
+TEST_P(StoreSelect, LeavesOnlyWithABusThePlayerOwns) {
+  const SelectCase& c = GetParam();
+  boot([](PrefsStore& p) { p.setInt(keys::C6, 1); });
+  Store::counter = c.from;
+  openStore();
+  int before = key(keys::CarSelection);
+  Store* store = at(S).get<Store>();
+  for (int i = 0; i < std::abs(c.presses); ++i) c.presses > 0 ? store->Next() : store->Previous();
+  store->Select();
+  EXPECT_EQ(on("/Menu/Mod_panel"), c.leaves);
+  EXPECT_EQ(on(S), !c.leaves);
+  EXPECT_EQ(key(keys::CarSelection), c.leaves ? c.selection : before);
+  run(0.1);
+  EXPECT_EQ(on(S + "/info/buy_btn"), !c.leaves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoreSelect,
+                         ::testing::Values(SelectCase{1, -1, true, 6}, SelectCase{6, 1, true, 1}, SelectCase{1, 1, false, 0},
+                                           SelectCase{1, -2, false, 0}, SelectCase{2, 0, false, 0}));
+
 TEST_F(Menu, StoreWrapLogsOnceAndShowsTheFirstBus) {
   boot();
   Store::counter = 6;
@@ -334,7 +366,7 @@ TEST_P(LevelCovers, OpenEveryLevelUpToOneAboveTheLastCompleted) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LevelCovers,
                          ::testing::Values(CoverCase{0, 1, 0}, CoverCase{9, 10, 0}, CoverCase{10, 10, 1}, CoverCase{20, 10, 10},
-                                           CoverCase{-3, 0, 0}, CoverCase{2147483647, 10, 10}));
+                                           CoverCase{-3, 1, 0}, CoverCase{2147483647, 10, 10}));
 
 TEST_F(Menu, PageButtonsSwapThePages) {
   boot();
@@ -382,6 +414,34 @@ TEST_F(Menu, ALockedLevelIsNotStarted) {
   run(0.1);
   EXPECT_EQ(writesOf(keys::Levels), 0);
   EXPECT_FALSE(on("/Menu/Loading_panel"));
+}
+
+// A damaged save's progress count never locks the whole game, nor overflows at its top.
+TEST_F(Menu, DamagedProgressStillOpensLevelOneAndTopsOutAtTwenty) {
+  struct Case {
+    int completed;
+    const char* level;
+    int chosen;
+  };
+  for (const Case& c : {Case{-3, "/set1/level1", 1}, Case{-2147483647 - 1, "/set1/level1", 1}, Case{2147483647, "/set2/level20", 20}}) {
+    SCOPED_TRACE(c.completed);
+    boot([&](PrefsStore& p) { p.setInt(keys::Levels_cmp, c.completed); });
+    at("/Menu/Main_panel").setActive(false);
+    at(L).setActive(true);
+    if (c.chosen > 10) at(L + "/set2").setActive(true);
+    run(0.05);
+    ASSERT_TRUE(press(L + c.level));
+    EXPECT_EQ(key(keys::Levels), c.chosen);
+  }
+}
+
+// Coins added to a balance (or a daily-reward total) near the top of an int stop there.
+TEST_F(Menu, DailyRewardCreditSaturatesAtTheTop) {
+  boot([](PrefsStore& p) { p.setInt(keys::Score, 2147483647 - 50); });
+  prefs().setInt(keys::MY_REWARD_KEY, 100);
+  openStore();
+  EXPECT_EQ(key(keys::Score), 2147483647);
+  EXPECT_EQ(key("MY_REWARD_CREDITED"), 100);
 }
 
 TEST_F(Menu, FirstStartShowsTheControlChoiceAndTheBanner) {

@@ -253,6 +253,18 @@ INSTANTIATE_TEST_SUITE_P(Table, Completion,
                                            CompCase{7, 1, false},  // from level 6 only the doors end a level
                                            CompCase{20, 1, false}));
 
+// A balance an edited save left near the top of an int stops there instead of wrapping round.
+TEST_F(Level, RewardSaturatesAtTheTopOfTheBalance) {
+  boot([](PrefsStore& p) {
+    p.setInt(keys::Levels, 3);
+    p.setInt(keys::Score, 2147483647 - 100);
+  });
+  bus().get<RigidBody>()->setKinematic(true);
+  setKey(keys::Comp, 1);
+  run(3);
+  EXPECT_EQ(key(keys::Score), 2147483647);
+}
+
 TEST_F(Level, NoRewardAfterAFailure) {
   boot([](PrefsStore& p) {
     p.setInt(keys::Levels, 3);

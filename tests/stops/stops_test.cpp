@@ -282,6 +282,10 @@ TEST_F(Stops, StopZoneWarnsAndFines) {
   enter(at("/Markers/pickMarker"));  // any other tag: nothing
   exitZone(at("/Markers/pickMarker"));
   EXPECT_EQ(key(keys::Score), -2);
+  setKey(keys::Score, -2147483647 - 1);  // a fine at the bottom of the balance stays there
+  enter(at("/Zones/stopZone"));
+  exitZone(at("/Zones/stopZone"));
+  EXPECT_EQ(key(keys::Score), -2147483647 - 1);
 }
 
 TEST_F(Stops, CrashComplaintsTakeTurnsAndStartOver) {
