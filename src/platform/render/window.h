@@ -42,6 +42,11 @@ struct WindowOptions {
 class Window : public System {
  public:
   static std::unique_ptr<Window> create(Engine& engine, const WindowOptions& options = {});
+  // create() in two halves: open() leaves the engine alone (another thread may be loading its
+  // first scene meanwhile) and says why it failed in *error; attach() then makes the window
+  // the engine's Window service.
+  static std::unique_ptr<Window> open(Engine& engine, const WindowOptions& options, std::string* error);
+  void attach();
   ~Window() override;
 
   void frameStart() override;  // window events -> Input; size -> UiSystem; close -> quit
@@ -70,7 +75,7 @@ class Window : public System {
 
  private:
   Window(Engine& engine, const WindowOptions& options);
-  bool open(std::string* error);
+  bool openWindow(std::string* error);
   void ensureTargets();
   void pumpEvents();
   glm::vec2 toPixels(float x, float y) const;
@@ -80,6 +85,7 @@ class Window : public System {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool videoInit_ = false;
+  bool leaveEngine_ = false;
   glm::ivec2 size_{0};
   glm::ivec2 windowSize_{0};
   std::unique_ptr<Renderer> renderer_;
