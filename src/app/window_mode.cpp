@@ -19,8 +19,8 @@ namespace cb {
 
 namespace {
 
-// SDL sets the process locale to the user's for a moment while it opens the input method; a
-// thread loading a scene meanwhile keeps reading its numbers in the "C" locale.
+// SDL and what it loads may set the process locale for a moment (SDL does while it opens the
+// input method); a thread loading a scene reads its numbers in the "C" locale whatever happens.
 struct CLocaleHere {
   locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
   CLocaleHere() {
@@ -54,21 +54,24 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   if (!opts.record.empty()) recorder = std::make_unique<Recorder>(rt, opts.record);
   if (!opts.replay.empty()) replayer = std::make_unique<Replayer>(rt, opts.replay);
 
-  // The first scene loads on a helper thread while this one opens the display, the window and
-  // the GL driver: the two take about as long, and neither touches the other's state (the
-  // window leaves the engine alone until attach(); nothing of the scene's touches SDL or GL).
+  // The first scene loads on a helper thread while this one creates the window and starts the
+  // GL driver and the shaders: the two take about as long, and neither touches the other's
+  // state (the window leaves the engine alone until attach(); nothing of the scene's touches
+  // SDL or GL). The thread starts once SDL has the display (see Window::open).
   std::future<void> loading;
-  try {
-    loading = std::async(std::launch::async, [&rt] {
-      CLocaleHere c;
-      rt.start();
-      render::profile::startup("first scene loaded (loading thread)");
-    });
-  } catch (const std::system_error&) {
-    // no thread to be had: the scene loads after the window
-  }
+  auto startLoading = [&] {
+    try {
+      loading = std::async(std::launch::async, [&rt] {
+        CLocaleHere c;
+        rt.start();
+        render::profile::startup("first scene loaded (loading thread)");
+      });
+    } catch (const std::system_error&) {
+      // no thread to be had: the scene loads after the window
+    }
+  };
   std::string error;
-  auto win = Window::open(rt.engine, wo, &error);
+  auto win = Window::open(rt.engine, wo, &error, startLoading);
   if (!win) {
     if (loading.valid()) loading.wait();  // its errors do not matter now: there is no window
     rt.engine.log().error("window: " + error);

@@ -91,9 +91,10 @@ std::unique_ptr<Window> Window::create(Engine& engine, const WindowOptions& opti
   return w;
 }
 
-std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& options, std::string* error) {
+std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& options, std::string* error,
+                                     const std::function<void()>& displayUp) {
   std::unique_ptr<Window> w(new Window(engine, options));
-  if (!w->openWindow(error)) {
+  if (!w->openWindow(error, displayUp)) {
     w->leaveEngine_ = true;  // it never joined the engine: its going must not touch it either
     return nullptr;
   }
@@ -102,7 +103,7 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
 
 void Window::attach() { engine_.provide<Window>(this); }
 
-bool Window::openWindow(std::string* error) {
+bool Window::openWindow(std::string* error, const std::function<void()>& displayUp) {
   // The fonts are baked while SDL and the driver start up: the two are the bulk of a start.
   std::string fontError;
   bool fontOk = false;
@@ -127,6 +128,7 @@ bool Window::openWindow(std::string* error) {
     *error = "no display available (SDL video driver \"" + drv + "\")";
     return false;
   }
+  if (displayUp) displayUp();
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as touches, not as a mouse too
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

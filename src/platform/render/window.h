@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,8 +45,12 @@ class Window : public System {
   static std::unique_ptr<Window> create(Engine& engine, const WindowOptions& options = {});
   // create() in two halves: open() leaves the engine alone (another thread may be loading its
   // first scene meanwhile) and says why it failed in *error; attach() then makes the window
-  // the engine's Window service.
-  static std::unique_ptr<Window> open(Engine& engine, const WindowOptions& options, std::string* error);
+  // the engine's Window service. displayUp, if given, runs as soon as SDL has the display,
+  // before the window, the driver and the shaders: work meant to run beside the rest of the
+  // opening starts there, not sooner, since SDL's display start may fork a helper process
+  // (D-Bus's autolaunch), and a child forked while another thread holds a lock can hang.
+  static std::unique_ptr<Window> open(Engine& engine, const WindowOptions& options, std::string* error,
+                                      const std::function<void()>& displayUp = {});
   void attach();
   ~Window() override;
 
@@ -75,7 +80,7 @@ class Window : public System {
 
  private:
   Window(Engine& engine, const WindowOptions& options);
-  bool openWindow(std::string* error);
+  bool openWindow(std::string* error, const std::function<void()>& displayUp);
   void ensureTargets();
   void pumpEvents();
   glm::vec2 toPixels(float x, float y) const;
