@@ -1,9 +1,13 @@
 #include "app/window_mode.h"
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <locale.h>
+#include <system_error>
 
 #include "app/replay.h"
 #include "app/runtime.h"
@@ -12,6 +16,26 @@
 #include "platform/render/window.h"
 
 namespace cb {
+
+namespace {
+
+// SDL and what it loads may set the process locale for a moment (SDL does while it opens the
+// input method); a thread loading a scene reads its numbers in the "C" locale whatever happens.
+struct CLocaleHere {
+  locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  CLocaleHere() {
+    if (c) uselocale(c);
+  }
+  ~CLocaleHere() {
+    if (!c) return;
+    uselocale(LC_GLOBAL_LOCALE);
+    freelocale(c);
+  }
+  CLocaleHere(const CLocaleHere&) = delete;
+  CLocaleHere& operator=(const CLocaleHere&) = delete;
+};
+
+}  // namespace
 
 // The game in a window: real time (or a fixed step for screenshots and replays), SDL input,
 // sound on a real device, and optional recording of the session's inputs.
@@ -24,21 +48,42 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   wo.vsync = !automated;
   wo.hidden = !opts.screenshot.empty();
   if (!rt.options().dataDir.empty()) wo.cacheDir = rt.options().dataDir + "/cache";  // a run's own folder
-  auto win = Window::create(rt.engine, wo);
-  if (!win) {
-    std::cerr << "citybus: no window could be opened (is there a display? try xvfb-run, or --headless)\n";
-    return 2;
-  }
-  rt.engine.addSystem(win.get(), true);  // its events reach Input in the same frame
-  SdlPads pads(*rt.input);               // game controllers, plugged in now or later
-  if (opts.replay.empty()) win->pads = &pads;  // a replay brings its own pad events
 
   std::unique_ptr<Recorder> recorder;
   std::unique_ptr<Replayer> replayer;
   if (!opts.record.empty()) recorder = std::make_unique<Recorder>(rt, opts.record);
   if (!opts.replay.empty()) replayer = std::make_unique<Replayer>(rt, opts.replay);
 
-  rt.start();
+  // The first scene loads on a helper thread while this one creates the window and starts the
+  // GL driver and the shaders: the two take about as long, and neither touches the other's
+  // state (the window leaves the engine alone until attach(); nothing of the scene's touches
+  // SDL or GL). The thread starts once SDL has the display (see Window::open).
+  std::future<void> loading;
+  auto startLoading = [&] {
+    try {
+      loading = std::async(std::launch::async, [&rt] {
+        CLocaleHere c;
+        rt.start();
+        render::profile::startup("first scene loaded (loading thread)");
+      });
+    } catch (const std::system_error&) {
+      // no thread to be had: the scene loads after the window
+    }
+  };
+  std::string error;
+  auto win = Window::open(rt.engine, wo, &error, startLoading);
+  if (!win) {
+    if (loading.valid()) loading.wait();  // its errors do not matter now: there is no window
+    rt.engine.log().error("window: " + error);
+    std::cerr << "citybus: no window could be opened (is there a display? try xvfb-run, or --headless)\n";
+    return 2;
+  }
+  if (loading.valid()) loading.get();  // a content error goes on from here
+  else rt.start();
+  win->attach();
+  rt.engine.addSystem(win.get(), true);  // its events reach Input in the same frame
+  SdlPads pads(*rt.input);               // game controllers, plugged in now or later
+  if (opts.replay.empty()) win->pads = &pads;  // a replay brings its own pad events
   render::profile::startup("first scene loaded");
   using clock = std::chrono::steady_clock;
   auto last = clock::now();

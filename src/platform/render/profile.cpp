@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <unistd.h>
 
 namespace cb::render::profile {
@@ -96,8 +97,14 @@ void endFrame() {
 }
 
 void startup(const char* what) {
-  if (!state().on) return;
+  State& s = state();
+  if (!s.on) return;
+  // Steps may come from a loading thread too. Each one also restarts the stage clock, so the
+  // first frame's "game" stage is that frame's own work, not the whole start-up before it.
+  static std::mutex m;
+  std::lock_guard<std::mutex> lock(m);
   std::fprintf(stderr, "render-profile: start-up %7.1f ms  %s\n", sinceProcessStart() * 1000.0, what);
+  s.last = clock::now();
 }
 
 }  // namespace cb::render::profile

@@ -11,7 +11,8 @@ bool enabled();
 void mark(const char* name);
 // The end of a frame: prints the averages now and then.
 void endFrame();
-// A start-up step: milliseconds since the process began.
+// A start-up step: milliseconds since the process began (from any thread). The first frame's
+// stages count from the last step before it.
 void startup(const char* what);
 
 }  // namespace cb::render::profile

@@ -81,17 +81,29 @@ Window::Window(Engine& engine, const WindowOptions& options)
     : engine_(engine), options_(options), renderer_(std::make_unique<Renderer>()), painter_(std::make_unique<UiPainter>()) {}
 
 std::unique_ptr<Window> Window::create(Engine& engine, const WindowOptions& options) {
-  std::unique_ptr<Window> w(new Window(engine, options));
   std::string error;
-  if (!w->open(&error)) {
+  auto w = open(engine, options, &error);
+  if (!w) {
     engine.log().error("window: " + error);
     return nullptr;
   }
-  engine.provide<Window>(w.get());
+  w->attach();
   return w;
 }
 
-bool Window::open(std::string* error) {
+std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& options, std::string* error,
+                                     const std::function<void()>& displayUp) {
+  std::unique_ptr<Window> w(new Window(engine, options));
+  if (!w->openWindow(error, displayUp)) {
+    w->leaveEngine_ = true;  // it never joined the engine: its going must not touch it either
+    return nullptr;
+  }
+  return w;
+}
+
+void Window::attach() { engine_.provide<Window>(this); }
+
+bool Window::openWindow(std::string* error, const std::function<void()>& displayUp) {
   // The fonts are baked while SDL and the driver start up: the two are the bulk of a start.
   std::string fontError;
   bool fontOk = false;
@@ -116,6 +128,7 @@ bool Window::open(std::string* error) {
     *error = "no display available (SDL video driver \"" + drv + "\")";
     return false;
   }
+  if (displayUp) displayUp();
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as touches, not as a mouse too
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -190,8 +203,10 @@ bool Window::open(std::string* error) {
 }
 
 Window::~Window() {
-  engine_.removeSystem(this);
-  if (engine_.service<Window>() == this) engine_.provide<Window>(nullptr);
+  if (!leaveEngine_) {
+    engine_.removeSystem(this);
+    if (engine_.service<Window>() == this) engine_.provide<Window>(nullptr);
+  }
   if (context_) {
     SDL_GL_MakeCurrent(window_, context_);
     if (fbo_) glDeleteFramebuffers(1, &fbo_);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,15 @@ struct WindowOptions {
 class Window : public System {
  public:
   static std::unique_ptr<Window> create(Engine& engine, const WindowOptions& options = {});
+  // create() in two halves: open() leaves the engine alone (another thread may be loading its
+  // first scene meanwhile) and says why it failed in *error; attach() then makes the window
+  // the engine's Window service. displayUp, if given, runs as soon as SDL has the display,
+  // before the window, the driver and the shaders: work meant to run beside the rest of the
+  // opening starts there, not sooner, since SDL's display start may fork a helper process
+  // (D-Bus's autolaunch), and a child forked while another thread holds a lock can hang.
+  static std::unique_ptr<Window> open(Engine& engine, const WindowOptions& options, std::string* error,
+                                      const std::function<void()>& displayUp = {});
+  void attach();
   ~Window() override;
 
   void frameStart() override;  // window events -> Input; size -> UiSystem; close -> quit
@@ -70,7 +80,7 @@ class Window : public System {
 
  private:
   Window(Engine& engine, const WindowOptions& options);
-  bool open(std::string* error);
+  bool openWindow(std::string* error, const std::function<void()>& displayUp);
   void ensureTargets();
   void pumpEvents();
   glm::vec2 toPixels(float x, float y) const;
@@ -80,6 +90,7 @@ class Window : public System {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool videoInit_ = false;
+  bool leaveEngine_ = false;
   glm::ivec2 size_{0};
   glm::ivec2 windowSize_{0};
   std::unique_ptr<Renderer> renderer_;
