@@ -215,7 +215,7 @@ void AudioSystem::mix(float* out, int frames) {
       size_t a = size_t(v.position);
       size_t b = a + 1 < data.size() ? a + 1 : (v.loop ? 0 : a);
       float f = float(v.position - double(a));
-      float sample = data[a] + (data[b] - data[a]) * f;
+      float sa = float(data[a]), sample = (sa + (float(data[b]) - sa) * f) * (1.f / SoundClip::kFullScale);
       float ramp = v.age < kAttack ? float(v.age) / kAttack : 1.f;
       if (v.stopping) {
         if (v.release <= 0) {

@@ -1,5 +1,6 @@
 // The game's sounds, made in code at start-up. Loopable clips hold a whole number of cycles of
 // every tone in them, so that they wrap without a click.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <future>
@@ -48,8 +49,15 @@ struct BandPass {
   }
 };
 
-std::shared_ptr<SoundClip> make(const char* name, double seconds, bool loopable) {
-  auto c = std::make_shared<SoundClip>();
+// A clip while it is made: float samples, kept 16-bit once normalised.
+struct Draft {
+  const char* name;
+  bool loopable;
+  std::vector<float> samples;
+};
+
+std::unique_ptr<Draft> make(const char* name, double seconds, bool loopable) {
+  auto c = std::make_unique<Draft>();
   c->name = name;
   c->loopable = loopable;
   c->samples.assign(size_t(std::lround(seconds * R)), 0.f);
@@ -70,11 +78,19 @@ float gate(double t, double t0, double t1, double r) {
   return float(0.5 - 0.5 * std::cos(kPi * k));
 }
 
-void normalise(SoundClip& c, float peak) {
+// Scales the draft to `peak` and rounds it to 16 bits: at these peaks the rounding lies some
+// 90 dB under the sound, and the clips take half the memory of floats.
+std::shared_ptr<SoundClip> normalise(const Draft& d, float peak) {
   float m = 0;
-  for (float s : c.samples) m = std::max(m, std::fabs(s));
-  if (m > 0)
-    for (float& s : c.samples) s *= peak / m;
+  for (float s : d.samples) m = std::max(m, std::fabs(s));
+  const float k = m > 0 ? peak / m * SoundClip::kFullScale : 0.f;
+  auto c = std::make_shared<SoundClip>();
+  c->name = d.name;
+  c->loopable = d.loopable;
+  c->samples.resize(d.samples.size());
+  for (size_t i = 0; i < d.samples.size(); ++i)
+    c->samples[i] = int16_t(std::lround(std::clamp(d.samples[i] * k, -SoundClip::kFullScale, SoundClip::kFullScale)));
+  return c;
 }
 
 std::shared_ptr<SoundClip> engineHum() {
@@ -87,8 +103,7 @@ std::shared_ptr<SoundClip> engineHum() {
     double pulse = 0.75 + 0.25 * std::sin(kTau * 30 * t);
     c->samples[i] = float(v * pulse);
   }
-  normalise(*c, 0.6f);
-  return c;
+  return normalise(*c, 0.6f);
 }
 
 std::shared_ptr<SoundClip> horn() {
@@ -100,8 +115,7 @@ std::shared_ptr<SoundClip> horn() {
       for (int h = 1; h <= 7; h += 2) v += std::sin(kTau * f * h * t) / h;
     c->samples[i] = float(v);
   }
-  normalise(*c, 0.5f);
-  return c;
+  return normalise(*c, 0.5f);
 }
 
 std::shared_ptr<SoundClip> door() {
@@ -119,8 +133,7 @@ std::shared_ptr<SoundClip> door() {
     }
     c->samples[i] = hiss + 0.9f * thunk;
   }
-  normalise(*c, 0.7f);
-  return c;
+  return normalise(*c, 0.7f);
 }
 
 std::shared_ptr<SoundClip> call() {
@@ -135,8 +148,7 @@ std::shared_ptr<SoundClip> call() {
     float g = gate(t, 0.02, 0.5, 0.03) + gate(t, 0.58, 1.12, 0.04);
     c->samples[i] = g * float(std::sin(ph) + 0.15 * std::sin(2 * ph));
   }
-  normalise(*c, 0.6f);
-  return c;
+  return normalise(*c, 0.6f);
 }
 
 std::shared_ptr<SoundClip> crash() {
@@ -150,8 +162,7 @@ std::shared_ptr<SoundClip> crash() {
     for (auto [f, d] : {std::pair{523.0, 0.5}, {811.0, 0.35}, {1270.0, 0.25}, {1913.0, 0.18}}) v += 0.12 * std::sin(kTau * f * t) * std::exp(-t / d);
     c->samples[i] = float(v) * env(t, 0.002, 10);
   }
-  normalise(*c, 0.8f);
-  return c;
+  return normalise(*c, 0.8f);
 }
 
 std::shared_ptr<SoundClip> coin() {
@@ -163,8 +174,7 @@ std::shared_ptr<SoundClip> coin() {
     float g = t < 0.08 ? gate(t, 0, 0.08, 0.003) : float(std::exp(-(t - 0.08) / 0.09)) * gate(t, 0.08, 0.4, 0.003);
     c->samples[i] = float(v) * g;
   }
-  normalise(*c, 0.4f);
-  return c;
+  return normalise(*c, 0.4f);
 }
 
 std::shared_ptr<SoundClip> typing() {
@@ -174,8 +184,7 @@ std::shared_ptr<SoundClip> typing() {
     double t = double(i) / R;
     c->samples[i] = float((0.6 * n() + 0.5 * std::sin(kTau * 2200 * t)) * std::exp(-t / 0.008)) * env(t, 0.0005, 10);
   }
-  normalise(*c, 0.5f);
-  return c;
+  return normalise(*c, 0.5f);
 }
 
 std::shared_ptr<SoundClip> click() {
@@ -184,8 +193,7 @@ std::shared_ptr<SoundClip> click() {
     double t = double(i) / R;
     c->samples[i] = float(std::sin(kTau * 1000 * t) * std::exp(-t / 0.012)) * env(t, 0.0005, 10);
   }
-  normalise(*c, 0.5f);
-  return c;
+  return normalise(*c, 0.5f);
 }
 
 std::shared_ptr<SoundClip> parking() {
@@ -195,8 +203,7 @@ std::shared_ptr<SoundClip> parking() {
     double t = double(i) / R;
     c->samples[i] = gate(t, 0.0, 0.45, 0.005) * float(std::sin(kTau * 1000 * t));
   }
-  normalise(*c, 0.45f);
-  return c;
+  return normalise(*c, 0.45f);
 }
 
 std::shared_ptr<SoundClip> complain() {
@@ -212,8 +219,7 @@ std::shared_ptr<SoundClip> complain() {
     float g = gate(t, 0.02, 0.42, 0.05) + gate(t, 0.52, 0.95, 0.06);
     c->samples[i] = g * (f1(saw) + 0.6f * f2(saw));
   }
-  normalise(*c, 0.55f);
-  return c;
+  return normalise(*c, 0.55f);
 }
 
 std::shared_ptr<SoundClip> footsteps() {
@@ -226,8 +232,7 @@ std::shared_ptr<SoundClip> footsteps() {
     double v = soft(n()) * 2.0 * std::exp(-st / 0.04) + 0.4 * std::sin(kTau * 90 * st) * std::exp(-st / 0.03);
     c->samples[i] = float(v) * (st < 0.45 ? 1.f : float((0.5 - st) / 0.05));
   }
-  normalise(*c, 0.5f);
-  return c;
+  return normalise(*c, 0.5f);
 }
 
 std::shared_ptr<SoundClip> music() {
@@ -254,8 +259,7 @@ std::shared_ptr<SoundClip> music() {
     for (int k = 0; k < 3; ++k) note(t0, 1.95, hz(chords[bar][k]), 0.12, 1.2, true);
     for (int e = 0; e < 8; ++e) note(t0 + e * 0.25, 0.24, hz(melody[bar * 8 + e]), 0.22, 0.18, false);
   }
-  normalise(*c, 0.5f);
-  return c;
+  return normalise(*c, 0.5f);
 }
 
 std::shared_ptr<SoundClip> menuMusic() {
@@ -289,8 +293,7 @@ std::shared_ptr<SoundClip> menuMusic() {
       note(t0 + e * beat / 2, beat / 2 - 0.01, hz(chords[b][idx]), 0.16, 0.35, 2);
     }
   }
-  normalise(*c, 0.45f);
-  return c;
+  return normalise(*c, 0.45f);
 }
 }  // namespace
 
@@ -299,7 +302,7 @@ double SoundClip::seconds() const { return double(samples.size()) / AudioSystem:
 float SoundClip::rms() const {
   if (samples.empty()) return 0;
   double sum = 0;
-  for (float s : samples) sum += double(s) * s;
+  for (size_t i = 0; i < samples.size(); ++i) sum += double(at(i)) * at(i);
   return float(std::sqrt(sum / double(samples.size())));
 }
 

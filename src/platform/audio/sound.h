@@ -18,11 +18,13 @@ namespace cb {
 class Registry;
 class AudioSystem;
 
-// A sound clip: mono float samples at AudioSystem::kRate.
+// A sound clip: mono 16-bit samples at AudioSystem::kRate; kFullScale is 1.0.
 struct SoundClip {
+  static constexpr float kFullScale = 32767.f;
   std::string name;
-  std::vector<float> samples;
+  std::vector<int16_t> samples;
   bool loopable = false;  // made to loop without a click
+  float at(size_t i) const { return float(samples[i]) * (1.f / kFullScale); }
   double seconds() const;
   float rms() const;
 };

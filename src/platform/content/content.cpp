@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/core/errors.h"
 
@@ -13,6 +12,21 @@ using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
+// A whole file in one string of its own size (a stringstream holds up to twice the
+// file while it grows, and its str() is one more copy); "" when nothing can be read.
+std::string readText(std::ifstream& in) {
+  std::string text;
+  if (!in) return text;
+  in.seekg(0, std::ios::end);
+  auto end = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (end > 0) {
+    text.resize(size_t(end));
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+  }
+  return text;
+}
 
 std::string brief(const json& j) {
   std::string s = j.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -113,9 +127,7 @@ json ContentLibrary::parseJson(const std::string& text, const std::string& label
 json ContentLibrary::readJson(const fs::path& file, const std::string& label) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ContentError(label + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parseJson(ss.str(), label);
+  return parseJson(readText(in), label);
 }
 
 ContentLibrary::ContentLibrary(fs::path dir, const Registry& registry) : dir_(std::move(dir)), registry_(registry) {}
@@ -439,7 +451,10 @@ class SceneBuilder : public BindContext {
 
 std::unique_ptr<Scene> ContentLibrary::loadSceneText(Engine& engine, const std::string& text, const std::string& label) {
   loadSharedMaterials();
-  json root = parseJson(text, label);
+  return buildScene(engine, parseJson(text, label), label);
+}
+
+std::unique_ptr<Scene> ContentLibrary::buildScene(Engine& engine, const json& root, const std::string& label) {
   if (root.is_object() && root.contains("name") && !root["name"].is_string())
     failAt(label, "/name", "expected the scene's name as a string, got " + jsonKind(root["name"]));
   auto scene = std::make_unique<Scene>(engine, root.is_object() ? root.value("name", "") : "");
@@ -454,10 +469,14 @@ std::unique_ptr<Scene> ContentLibrary::loadScene(Engine& engine, const std::stri
     throw ContentError("expected a scene name, got \"" + name + "\"");
   fs::path file = dir_ / "scenes" / (name + ".json");
   if (!fs::exists(file)) throw ContentError(file.string() + ": there is no scene called \"" + name + "\"");
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto scene = loadSceneText(engine, ss.str(), file.string());
+  loadSharedMaterials();
+  // The text (a megabyte for the game scene) is let go before the scene is built from its tree.
+  json root;
+  {
+    std::ifstream in(file, std::ios::binary);
+    root = parseJson(readText(in), file.string());
+  }
+  auto scene = buildScene(engine, root, file.string());
   scene->name = name;
   return scene;
 }

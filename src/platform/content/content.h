@@ -40,6 +40,7 @@ class ContentLibrary {
  private:
   friend class SceneBuilder;
   const nlohmann::json& prefab(const std::string& name, const std::string& from);
+  std::unique_ptr<Scene> buildScene(Engine& engine, const nlohmann::json& root, const std::string& label);
   void loadSharedMaterials();
 
   std::filesystem::path dir_;

@@ -71,12 +71,13 @@ Scene& Engine::setScene(std::unique_ptr<Scene> next) {
     for (auto* s : systems_) s->sceneUnloading(*scene_);
     std::erase_if(pendingBegins_, [this](Component* c) { return &c->scene() == scene_.get(); });
     scene_.reset();
-#if defined(__GLIBC__)
-    // A scene is thousands of small blocks: give what the old one freed back to the system,
-    // or each reload leaves the heap a little wider than the last.
-    malloc_trim(0);
-#endif
   }
+#if defined(__GLIBC__)
+  // A scene is thousands of small blocks, and the tree it was read from thousands more: give
+  // what the old scene and the new one's loading freed back to the system, or each reload
+  // leaves the heap a little wider than the last.
+  malloc_trim(0);
+#endif
   scene_ = std::move(next);
   for (auto* s : systems_) s->sceneLoaded(*scene_);
   trace_.write("scene", {{"name", scene_->name}, {"index", scene_->buildIndex}});

@@ -292,9 +292,21 @@ struct World : btDiscreteDynamicsWorld {
   btDbvtProxy head{btVector3(0, 0, 0), btVector3(0, 0, 0), nullptr, 0, 0};
 };
 
+// Bullet's default pools hold 4096 contact manifolds and as many collision algorithms, 4.4 MB
+// written through when made. A level keeps about 30 manifolds and 55 algorithms alive at once;
+// past the pools Bullet takes more from the heap, so a crowded moment only costs an allocation.
+namespace {
+btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
   PhysicsWorld* self = nullptr;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{poolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -77,12 +77,16 @@ bool FontAtlas::load(const std::string& dirIn, std::string* error) {
 }
 
 bool FontAtlas::loadFace(Face& f, const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     if (error) *error = "cannot read the font " + path + " (set CB_FONT_DIR to a folder with DejaVuSans.ttf)";
     return false;
   }
-  f.ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // read at its own size: kept for kerning, and grown a byte at a time it would hold twice that
+  f.ttf.resize(size_t(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(f.ttf.data()), std::streamsize(f.ttf.size()));
+  f.ttf.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
   auto* info = new stbtt_fontinfo;
   if (f.ttf.empty() || !stbtt_InitFont(info, f.ttf.data(), stbtt_GetFontOffsetForIndex(f.ttf.data(), 0))) {
     delete info;

@@ -46,6 +46,8 @@ class FontAtlas {
   int width() const { return width_; }
   int height() const { return height_; }
   const std::vector<unsigned char>& pixels() const { return pixels_; }
+  // Lets the atlas bitmap go once it is on the GPU (1 MB); pixels() is empty after.
+  void releasePixels() { std::vector<unsigned char>().swap(pixels_); }
 
  private:
   bool loadFace(Face& f, const std::string& path, std::string* error);

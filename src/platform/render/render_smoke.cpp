@@ -325,10 +325,6 @@ int main(int argc, char** argv) {
   opts.cacheDir = cacheDir;
   auto window = Window::create(engine, opts);
   if (!window) return 1;
-  if (!cacheDir.empty()) {
-    const auto& cs = gl::programCacheStats();
-    std::printf("program cache: %d loaded, %d stored, %d rejected\n", cs.loaded, cs.stored, cs.rejected);
-  }
   if (shadowMap >= 0) window->renderer().settings.shadowMapSize = shadowMap;
   Input input(&engine.time());
   UiSystem ui(engine, &input);
@@ -425,6 +421,10 @@ int main(int argc, char** argv) {
                 window->size().y, elapsed);
     std::printf("cpu per frame: %.1f ms on the main thread, %.1f ms in all threads\n", 1000.0 * cpuMain / n,
                 1000.0 * cpuAll / n);
+  }
+  if (!cacheDir.empty()) {  // after the frames: a pattern's program is built when first drawn
+    const auto& cs = gl::programCacheStats();
+    std::printf("program cache: %d loaded, %d stored, %d rejected\n", cs.loaded, cs.stored, cs.rejected);
   }
   bool ok = out.empty() || window->saveScreenshot(out);
   // the engine outlives the systems declared after it

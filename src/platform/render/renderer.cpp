@@ -134,7 +134,15 @@ Renderer::~Renderer() {
 
 Renderer::SceneProgram* Renderer::sceneProgram(int pattern) {
   if (pattern < 0 || pattern >= kPatterns) pattern = 0;
-  return scenePrograms_[pattern].prog ? &scenePrograms_[pattern] : nullptr;
+  SceneProgram& p = scenePrograms_[pattern];
+  if (!p.prog && !p.failed) {
+    std::string error;
+    if (!buildSceneProgram(pattern, &error)) {
+      p.failed = true;
+      std::fprintf(stderr, "render: %s\n", error.c_str());
+    }
+  }
+  return p.prog ? &p : nullptr;
 }
 
 bool Renderer::buildSceneProgram(int pattern, std::string* error) {
@@ -185,9 +193,10 @@ void Renderer::useSceneProgram(SceneProgram& p) {
 bool Renderer::init(std::string* error) {
   using namespace render::shaders;
   std::string skyFs = std::string(kCommon) + kSkyFragment;
-  // every variant is built up front, so a broken shader shows at start-up and no frame stalls
-  for (int i = 0; i < kPatterns; ++i)
-    if (!buildSceneProgram(i, error)) return false;
+  // The plain variant is built up front, so a broken shader shows at start-up; the others when
+  // a pattern is first drawn (from the program cache, a millisecond). A software rasteriser
+  // keeps about a megabyte for each linked variant, and a scene draws only some of them.
+  if (!buildSceneProgram(0, error)) return false;
   shadowProg_ = gl::buildProgram("shadow", kShadowVertex, kShadowFragment, error);
   if (!shadowProg_) return false;
   skyProg_ = gl::buildProgram("sky", kSkyVertex, skyFs.c_str(), error);
@@ -575,7 +584,9 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
     }
     shadowSize_ = wantShadow;
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+    // 16 bits span the light's short depth range finely enough (the same shadows), at half the
+    // memory of 24 (which a software rasteriser keeps in 32): 4.7 MB less at 1536 texels
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                  nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -129,8 +129,9 @@ class Renderer {
   // shader, so each pattern gets a shader of its own.
   static constexpr int kPatterns = 18;
   struct SceneProgram {
-    GLuint prog = 0;
-    uint64_t frame = 0;  // the frame whose shared uniforms it holds
+    GLuint prog = 0;      // built when the pattern is first drawn
+    bool failed = false;  // did not build: not tried again
+    uint64_t frame = 0;   // the frame whose shared uniforms it holds
     GLint viewProj, lightViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambSky, ambGround, fog;
     GLint shadowMap, shadowTexel, color, color2, tiling, emissive;
   };

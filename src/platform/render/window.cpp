@@ -255,20 +255,24 @@ void Window::ensureTargets() {
     glGenRenderbuffers(1, &depth_);
     glGenRenderbuffers(1, &resolveColor_);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, color_);
-  if (samples_) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, targetSize_.x, targetSize_.y);
-  else glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, targetSize_.x, targetSize_.y);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-  if (samples_)
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, targetSize_.x, targetSize_.y);
-  else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, targetSize_.x, targetSize_.y);
+  // The full-size target takes the interface, and the 3D view only when that is not scaled:
+  // only then does it need depth. The resolve copy is for a multisampled frame alone. A buffer
+  // not needed is given no pixels (a software rasteriser writes every one through when it is
+  // made: 3.6 MB each at 1280x720).
+  const bool viewHere = scale_ >= 0.999f;
+  auto storage = [](GLuint rb, int samples, GLenum format, glm::ivec2 size) {
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (samples) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, size.x, size.y);
+    else glRenderbufferStorage(GL_RENDERBUFFER, format, size.x, size.y);
+  };
+  storage(color_, samples_, GL_RGBA8, targetSize_);
+  storage(depth_, samples_, GL_DEPTH_COMPONENT24, viewHere ? targetSize_ : glm::ivec2(0));
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-  glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, targetSize_.x, targetSize_.y);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, viewHere ? depth_ : 0);
+  storage(resolveColor_, 0, GL_RGBA8, samples_ ? targetSize_ : glm::ivec2(0));
   glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, samples_ ? resolveColor_ : 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

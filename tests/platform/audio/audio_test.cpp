@@ -68,17 +68,18 @@ TEST(ClipTest, EverySynthesisedClipIsAudibleAndTheRightLength) {
     const SoundClip& clip = *clips[c.name];
     EXPECT_NEAR(clip.seconds(), c.seconds, 1.0 / AudioSystem::kRate);
     EXPECT_GT(clip.rms(), 0.02f);
+    const size_t n = clip.samples.size();
     float peak = 0;
-    for (float s : clip.samples) peak = std::max(peak, std::fabs(s));
+    for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(clip.at(i)));
     EXPECT_LE(peak, 1.0f);
     EXPECT_EQ(clip.loopable, c.loopable);
     // A loop wraps without a jump; a one-shot starts and ends quietly.
     if (c.loopable) {
       float step = 0;
-      for (size_t i = 1; i < clip.samples.size(); ++i) step = std::max(step, std::fabs(clip.samples[i] - clip.samples[i - 1]));
-      EXPECT_LE(std::fabs(clip.samples.back() - clip.samples.front()), step * 1.01f);
+      for (size_t i = 1; i < n; ++i) step = std::max(step, std::fabs(clip.at(i) - clip.at(i - 1)));
+      EXPECT_LE(std::fabs(clip.at(n - 1) - clip.at(0)), step * 1.01f);
     }
-    else EXPECT_LT(std::fabs(clip.samples.front()), 0.05f);
+    else EXPECT_LT(std::fabs(clip.at(0)), 0.05f);
   }
 }
 
