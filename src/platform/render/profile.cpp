@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +19,20 @@ using clock = std::chrono::steady_clock;
 struct Stage {
   const char* name = nullptr;
   double total = 0;
+  double counts[4] = {};  // samples passed, fragment shader runs, vertex shader runs, triangles
 };
+
+// What the fragment count asks the driver for; the last three need ARB_pipeline_statistics_query.
+const GLenum kQueries[4] = {GL_SAMPLES_PASSED, GL_FRAGMENT_SHADER_INVOCATIONS_ARB, GL_VERTEX_SHADER_INVOCATIONS_ARB,
+                            GL_CLIPPING_INPUT_PRIMITIVES_ARB};
 
 struct State {
   bool on = false;
+  bool counting = false;  // fragments too: one samples-passed query a stage
+  GLuint queries[4] = {};
+  int kinds = 0;  // how many of kQueries the driver answers
+  bool queryOpen = false;
+  double screen = 1;  // pixels of the window, the unit fragments are counted in
   Stage stages[24];
   int count = 0;
   int frames = 0;
@@ -29,6 +40,7 @@ struct State {
   State() {
     const char* e = std::getenv("CITYBUS_RENDER_PROFILE");
     on = e && *e && std::strcmp(e, "0") != 0;
+    counting = on && std::strcmp(e, "fragments") == 0;
   }
 };
 
@@ -66,6 +78,24 @@ bool enabled() { return state().on; }
 void mark(const char* name) {
   State& s = state();
   if (!s.on) return;
+  double counts[4] = {};
+  if (s.counting) {
+    // the stage's queries end here and the next ones start
+    if (!s.queries[0]) {
+      glGenQueries(4, s.queries);
+      s.kinds = epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query") ? 4 : 1;
+    }
+    for (int k = 0; k < s.kinds; ++k) {
+      if (s.queryOpen) {
+        glEndQuery(kQueries[k]);
+        GLuint n = 0;
+        glGetQueryObjectuiv(s.queries[k], GL_QUERY_RESULT, &n);
+        counts[k] = double(n);
+      }
+      glBeginQuery(kQueries[k], s.queries[k]);
+    }
+    s.queryOpen = true;
+  }
   glFinish();
   auto now = clock::now();
   double dt = std::chrono::duration<double>(now - s.last).count();
@@ -73,10 +103,13 @@ void mark(const char* name) {
   for (int i = 0; i < s.count; ++i)
     if (std::strcmp(s.stages[i].name, name) == 0) {
       s.stages[i].total += dt;
+      for (int k = 0; k < 4; ++k) s.stages[i].counts[k] += counts[k];
       return;
     }
-  if (s.count < 24) s.stages[s.count++] = {name, dt};
+  if (s.count < 24) s.stages[s.count++] = {name, dt, {counts[0], counts[1], counts[2], counts[3]}};
 }
+
+void setScreen(int width, int height) { state().screen = std::max(1.0, double(width) * double(height)); }
 
 void endFrame() {
   State& s = state();
@@ -91,6 +124,22 @@ void endFrame() {
   for (int i = 0; i < s.count; ++i) {
     std::fprintf(stderr, " %s %.2f", s.stages[i].name, s.stages[i].total * 1000.0 / s.frames);
     s.stages[i].total = 0;
+  }
+  if (s.counting) {
+    // fragments in screens' worth: 0.40 = as many as 40 % of the window's pixels
+    // (fragments passed / shaded, in screens; thousands of vertices and of triangles)
+    double all = 0;
+    std::fprintf(stderr, "\nrender-profile: a frame's fragments passed/shaded in screens, k vertices/triangles:");
+    for (int i = 0; i < s.count; ++i) {
+      Stage& st = s.stages[i];
+      double f = st.counts[0] / s.frames / s.screen;
+      if (st.counts[0] + st.counts[1] + st.counts[2] > 0)
+        std::fprintf(stderr, " %s %.3f/%.3f %.1f/%.1f", st.name, f, st.counts[1] / s.frames / s.screen,
+                     st.counts[2] / s.frames / 1000.0, st.counts[3] / s.frames / 1000.0);
+      if (std::strcmp(st.name, "shadow") != 0) all += f;
+      for (double& c : st.counts) c = 0;
+    }
+    std::fprintf(stderr, " (passed, all but the shadow map: %.3f)", all);
   }
   std::fprintf(stderr, "\n");
   s.frames = 0;

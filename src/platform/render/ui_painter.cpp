@@ -1,7 +1,9 @@
 #include "platform/render/ui_painter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/render/gl_util.h"
 
@@ -42,22 +44,23 @@ float sdRoundBox(vec2 p, vec2 b, float r) {
   vec2 q = abs(p) - b + r;
   return min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - r;
 }
+// MODE (vB.w) 0: a rounded box; 1: text from the atlas; 2: a triangle. One program a mode:
+// a software rasteriser runs every branch of a shader, so a box would pay for the text's texture.
 void main() {
-  int mode = int(vB.w + 0.5);
   float alpha = 1.0;
-  if (mode == 0) {
-    float d = sdRoundBox(vA.xy, vA.zw, vB.x);
-    float aa = max(vB.z, 0.75);
-    alpha = 1.0 - smoothstep(-aa, aa, d);
-    if (vB.y > 0.0) alpha *= smoothstep(-0.75, 0.75, d + vB.y);
-  } else if (mode == 1) {
-    float s = texture(uAtlas, vUv).r;
-    float w = clamp(fwidth(s) * 0.75, 0.004, 0.25);
-    alpha = smoothstep(0.5 - w, 0.5 + w, s);
-  } else {
-    float d = min(min(vA.x, vA.y), vA.z);
-    alpha = clamp(d + 0.5, 0.0, 1.0);
-  }
+#if MODE == 0
+  float d = sdRoundBox(vA.xy, vA.zw, vB.x);
+  float aa = max(vB.z, 0.75);
+  alpha = 1.0 - smoothstep(-aa, aa, d);
+  if (vB.y > 0.0) alpha *= smoothstep(-0.75, 0.75, d + vB.y);
+#elif MODE == 1
+  float s = texture(uAtlas, vUv).r;
+  float w = clamp(fwidth(s) * 0.75, 0.004, 0.25);
+  alpha = smoothstep(0.5 - w, 0.5 + w, s);
+#else
+  float d = min(min(vA.x, vA.y), vA.z);
+  alpha = clamp(d + 0.5, 0.0, 1.0);
+#endif
   fragColor = vec4(vColor.rgb, vColor.a * alpha);
 }
 )GLSL";
@@ -74,7 +77,8 @@ glm::vec4 shade(glm::vec4 c, float k) { return {glm::vec3(c) * k, c.a}; }
 UiPainter::UiPainter() = default;
 
 UiPainter::~UiPainter() {
-  if (prog_) glDeleteProgram(prog_);
+  for (auto& p : progs_)
+    if (p.prog) glDeleteProgram(p.prog);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (atlasTex_) glDeleteTextures(1, &atlasTex_);
@@ -87,10 +91,14 @@ bool UiPainter::loadFont(const std::string& fontDir, std::string* error) {
 
 bool UiPainter::init(const std::string& fontDir, std::string* error) {
   if (!fontLoaded_ && !loadFont(fontDir, error)) return false;
-  prog_ = gl::buildProgram("interface", kUiVertex, kUiFragment, error);
-  if (!prog_) return false;
-  uScreen_ = gl::uniform(prog_, "uScreen");
-  uAtlas_ = gl::uniform(prog_, "uAtlas");
+  for (int m = 0; m < kModes; ++m) {
+    std::string fs = "#define MODE " + std::to_string(m) + "\n" + kUiFragment;
+    Program& p = progs_[m];
+    p.prog = gl::buildProgram("interface", kUiVertex, fs.c_str(), error);
+    if (!p.prog) return false;
+    p.screen = gl::uniform(p.prog, "uScreen");
+    p.atlas = gl::uniform(p.prog, "uAtlas");
+  }
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -129,25 +137,40 @@ void UiPainter::begin(int width, int height) {
 }
 
 int UiPainter::flush() {
-  if (verts_.empty() || !prog_) return 0;
+  if (verts_.empty() || !progs_[0].prog) return 0;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(prog_);
-  glUniform2f(uScreen_, float(width_), float(height_));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlasTex_);
-  glUniform1i(uAtlas_, 0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts_.size()));
+  // In painting order, one call per run of triangles of the same kind
+  int calls = 0;
+  bool set[kModes] = {};
+  size_t n = verts_.size() - verts_.size() % 3;
+  for (size_t i = 0; i < n;) {
+    int mode = std::clamp(int(verts_[i].b.w + 0.5f), 0, kModes - 1);
+    size_t j = i + 3;
+    while (j < n && std::clamp(int(verts_[j].b.w + 0.5f), 0, kModes - 1) == mode) j += 3;
+    Program& p = progs_[mode];
+    glUseProgram(p.prog);
+    if (!set[mode]) {
+      set[mode] = true;
+      glUniform2f(p.screen, float(width_), float(height_));
+      glUniform1i(p.atlas, 0);
+    }
+    glDrawArrays(GL_TRIANGLES, GLint(i), GLsizei(j - i));
+    ++calls;
+    i = j;
+  }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   glUseProgram(0);
   verts_.clear();
-  return 1;
+  return calls;
 }
 
 void UiPainter::setTransform(glm::vec2 pivot, float degrees, glm::vec2 scaleCenter, float scale) {

@@ -14,7 +14,7 @@ namespace cb {
 
 // Immediate 2D drawing for the interface, in window pixels (origin top-left, y down): rounded
 // rectangles, circles, rings, lines, triangles, icons by name and text. Everything of a frame
-// goes into one vertex batch and is drawn with one call at flush().
+// goes into one vertex batch, drawn at flush() in order with a call per run of one kind of shape.
 class UiPainter {
  public:
   UiPainter();
@@ -72,8 +72,14 @@ class UiPainter {
   void box(glm::vec2 center, glm::vec2 axisX, glm::vec2 half, float radius, float border, float soft, glm::vec4 color);
   void layout(std::string_view s, float size, bool bold, float maxWidth, bool wrap, std::vector<Line>& out);
 
-  GLuint prog_ = 0, vao_ = 0, vbo_ = 0, atlasTex_ = 0;
-  GLint uScreen_ = -1, uAtlas_ = -1;
+  // one program per kind of shape (Vertex::b.w): boxes, text, triangles
+  static constexpr int kModes = 3;
+  struct Program {
+    GLuint prog = 0;
+    GLint screen = -1, atlas = -1;
+  };
+  Program progs_[kModes];
+  GLuint vao_ = 0, vbo_ = 0, atlasTex_ = 0;
   render::FontAtlas font_;
   bool fontLoaded_ = false;
   std::vector<Vertex> verts_;

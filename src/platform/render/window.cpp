@@ -134,7 +134,13 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the view has its own depth buffer
+  // A shown window whose view is drawn at full size and not multisampled is drawn straight
+  // into (no copy of every pixel at the end of a frame): it needs a depth buffer of its own.
+  // Otherwise the view has its own and the window needs none.
+  float askedScale = options_.renderScale;
+  if (const char* env = std::getenv("CB_RENDER_SCALE"); env && *env) askedScale = float(std::atof(env));
+  bool mayDrawDirect = !options_.hidden && askedScale >= 0.999f && options_.msaa <= 1;
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, mayDrawDirect ? 24 : 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options_.hidden) flags |= SDL_WINDOW_HIDDEN;
@@ -188,10 +194,12 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
                   glRendererName_.find("softpipe") != std::string::npos ||
                   glRendererName_.find("Software") != std::string::npos;
   if (options_.msaa < 0) options_.msaa = software ? 0 : 4;
-  scale_ = options_.renderScale;
-  if (const char* env = std::getenv("CB_RENDER_SCALE"); env && *env) scale_ = float(std::atof(env));
+  scale_ = askedScale;
   if (scale_ <= 0.f) scale_ = software ? 0.6f : 1.f;  // software rasterisers: 60 fps in a busy street
   scale_ = std::clamp(scale_, 0.25f, 1.f);
+  int depthBits = 0;
+  if (mayDrawDirect) SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
+  direct_ = mayDrawDirect && depthBits >= 16 && scale_ >= 0.999f && options_.msaa <= 1;
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   size_ = {w, h};
@@ -227,6 +235,11 @@ Window::~Window() {
 }
 
 void Window::ensureTargets() {
+  if (direct_) {
+    targetSize_ = sceneSize_ = glm::max(size_, glm::ivec2(1));
+    samples_ = 0;
+    return;
+  }
   int samples = options_.msaa > 1 && scale_ >= 0.999f ? options_.msaa : 0;  // a scaled view is not multisampled
   if (size_ == targetSize_ && samples == samples_ && fbo_) return;
   targetSize_ = glm::max(size_, glm::ivec2(1));
@@ -361,6 +374,7 @@ void Window::draw() {
   SDL_GL_MakeCurrent(window_, context_);
   render::profile::mark("game");
   ensureTargets();
+  render::profile::setScreen(targetSize_.x, targetSize_.y);
   // a newly loaded scene brings its own light and sky
   const Scene* active = engine_.scene();
   if (active != settingsScene_ || (active && active->name != settingsSceneName_)) {
@@ -374,7 +388,8 @@ void Window::draw() {
     }
   }
   bool scaled = scale_ < 0.999f;
-  glBindFramebuffer(GL_FRAMEBUFFER, scaled ? sceneFbo_ : fbo_);
+  GLuint frame = direct_ ? 0 : fbo_;
+  glBindFramebuffer(GL_FRAMEBUFFER, scaled ? sceneFbo_ : frame);
   renderer_->beginFrameStats();
   std::vector<const Scene*> scenes;
   if (engine_.scene()) scenes.push_back(engine_.scene());
@@ -401,7 +416,7 @@ void Window::draw() {
 
 void Window::frameEnd() {
   if (!drewThisFrame_) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, direct_ ? 0 : fbo_);
   glViewport(0, 0, targetSize_.x, targetSize_.y);
   if (auto* ui = engine_.service<UiSystem>()) {
     painter_->begin(targetSize_.x, targetSize_.y);
@@ -420,8 +435,8 @@ void Window::frameEnd() {
                       GL_NEAREST);
     finished = resolveFbo_;
   }
-  finishedFbo_ = finished;
-  if (!options_.hidden) {
+  finishedFbo_ = direct_ ? 0 : finished;
+  if (!options_.hidden && !direct_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, finished);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -451,6 +466,8 @@ bool Window::saveScreenshot(const std::string& path) {
   int w = targetSize_.x, h = targetSize_.y;
   std::vector<unsigned char> px(size_t(w) * size_t(h) * 3);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, finishedFbo_);
+  // drawn straight into the window: the back buffer still holds the frame it showed
+  if (direct_) glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -114,6 +114,7 @@ class Window : public System {
   GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
   glm::ivec2 sceneSize_{0};
   float scale_ = 1.f;
+  bool direct_ = false;  // the view and the interface are drawn straight into the window
 };
 
 }  // namespace cb
