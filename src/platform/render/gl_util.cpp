@@ -184,6 +184,10 @@ GLuint buildProgram(const char* name, const char* vertex, const char* fragment, 
   glAttachShader(p, fs);
   if (cached) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glLinkProgram(p);
+  // Detached, the shader objects go at once with their compiled code: a linked program needs
+  // them no more.
+  glDetachShader(p, vs);
+  glDetachShader(p, fs);
   glDeleteShader(vs);
   glDeleteShader(fs);
   GLint ok = 0;

@@ -139,8 +139,10 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   // Otherwise the view has its own and the window needs none.
   float askedScale = options_.renderScale;
   if (const char* env = std::getenv("CB_RENDER_SCALE"); env && *env) askedScale = float(std::atof(env));
-  bool mayDrawDirect = !options_.hidden && askedScale >= 0.999f && options_.msaa <= 1;
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, mayDrawDirect ? 24 : 0);
+  // A shown window without multisampling is drawn into straight: the full-size view with the
+  // window's own depth buffer, a scaled one stretched onto it from its own target.
+  bool mayDrawDirect = !options_.hidden && options_.msaa <= 1;
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, mayDrawDirect && askedScale >= 0.999f ? 24 : 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options_.hidden) flags |= SDL_WINDOW_HIDDEN;
@@ -199,7 +201,7 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   scale_ = std::clamp(scale_, 0.25f, 1.f);
   int depthBits = 0;
   if (mayDrawDirect) SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
-  direct_ = mayDrawDirect && depthBits >= 16 && scale_ >= 0.999f && options_.msaa <= 1;
+  direct_ = mayDrawDirect && options_.msaa <= 1 && (scale_ < 0.999f || depthBits >= 16);
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   size_ = {w, h};
@@ -234,10 +236,35 @@ Window::~Window() {
   if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The scaled 3D view's own target, at the render scale's share of targetSize_.
+void Window::makeSceneTarget() {
+  sceneSize_ = glm::max(glm::ivec2(glm::round(glm::vec2(targetSize_) * scale_)), glm::ivec2(1));
+  if (!sceneFbo_) {
+    glGenFramebuffers(1, &sceneFbo_);
+    glGenRenderbuffers(1, &sceneColor_);
+    glGenRenderbuffers(1, &sceneDepth_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, sceneSize_.x, sceneSize_.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneSize_.x, sceneSize_.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void Window::ensureTargets() {
   if (direct_) {
-    targetSize_ = sceneSize_ = glm::max(size_, glm::ivec2(1));
+    glm::ivec2 size = glm::max(size_, glm::ivec2(1));
     samples_ = 0;
+    if (scale_ >= 0.999f) {
+      targetSize_ = sceneSize_ = size;
+      return;
+    }
+    if (size == targetSize_ && sceneFbo_) return;
+    targetSize_ = size;
+    makeSceneTarget();
     return;
   }
   int samples = options_.msaa > 1 && scale_ >= 0.999f ? options_.msaa : 0;  // a scaled view is not multisampled
@@ -245,19 +272,7 @@ void Window::ensureTargets() {
   targetSize_ = glm::max(size_, glm::ivec2(1));
   samples_ = samples;
   if (scale_ < 0.999f) {
-    sceneSize_ = glm::max(glm::ivec2(glm::round(glm::vec2(targetSize_) * scale_)), glm::ivec2(1));
-    if (!sceneFbo_) {
-      glGenFramebuffers(1, &sceneFbo_);
-      glGenRenderbuffers(1, &sceneColor_);
-      glGenRenderbuffers(1, &sceneDepth_);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, sceneSize_.x, sceneSize_.y);
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneSize_.x, sceneSize_.y);
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    makeSceneTarget();
   } else {
     sceneSize_ = targetSize_;
   }
@@ -397,9 +412,9 @@ void Window::draw() {
   renderer_->renderScenes(scenes, sceneSize_.x, sceneSize_.y);
   if (scaled) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame);
     glBlitFramebuffer(0, 0, sceneSize_.x, sceneSize_.y, 0, 0, targetSize_.x, targetSize_.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
     render::profile::mark("upscale");
   }
   glViewport(0, 0, targetSize_.x, targetSize_.y);

@@ -82,6 +82,7 @@ class Window : public System {
   Window(Engine& engine, const WindowOptions& options);
   bool openWindow(std::string* error, const std::function<void()>& displayUp);
   void ensureTargets();
+  void makeSceneTarget();
   void pumpEvents();
   glm::vec2 toPixels(float x, float y) const;
 
