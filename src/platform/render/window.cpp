@@ -225,7 +225,9 @@ Window::~Window() {
     if (depth_) glDeleteRenderbuffers(1, &depth_);
     if (resolveColor_) glDeleteRenderbuffers(1, &resolveColor_);
     if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
-    if (sceneColor_) glDeleteRenderbuffers(1, &sceneColor_);
+    if (sceneColor_) glDeleteTextures(1, &sceneColor_);
+    if (stretchProg_) glDeleteProgram(stretchProg_);
+    if (stretchVao_) glDeleteVertexArrays(1, &stretchVao_);
     if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
   }
   // the renderer and painter free their GL objects while the context is still current
@@ -241,17 +243,70 @@ void Window::makeSceneTarget() {
   sceneSize_ = glm::max(glm::ivec2(glm::round(glm::vec2(targetSize_) * scale_)), glm::ivec2(1));
   if (!sceneFbo_) {
     glGenFramebuffers(1, &sceneFbo_);
-    glGenRenderbuffers(1, &sceneColor_);
+    glGenTextures(1, &sceneColor_);
     glGenRenderbuffers(1, &sceneDepth_);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, sceneSize_.x, sceneSize_.y);
+  glBindTexture(GL_TEXTURE_2D, sceneColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sceneSize_.x, sceneSize_.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
   glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneSize_.x, sceneSize_.y);
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Window::stretchView(GLuint onto) {
+  if (!stretchProg_ && !stretchFailed_) {
+    static const char* vs = R"GLSL(
+out vec2 vUv;
+void main() {
+  vUv = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(vUv * 2.0 - 1.0, 0.0, 1.0);
+}
+)GLSL";
+    static const char* fs = R"GLSL(
+in vec2 vUv;
+uniform sampler2D uView;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(texture(uView, vUv).rgb, 1.0); }
+)GLSL";
+    std::string error;
+    stretchProg_ = gl::buildProgram("stretch", vs, fs, &error);
+    if (stretchProg_) {
+      glGenVertexArrays(1, &stretchVao_);
+      glUseProgram(stretchProg_);
+      glUniform1i(glGetUniformLocation(stretchProg_, "uView"), 0);
+    } else {
+      stretchFailed_ = true;
+      std::fprintf(stderr, "render: %s (the view is copied instead)\n", error.c_str());
+    }
+  }
+  if (!stretchProg_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, onto);
+    glBlitFramebuffer(0, 0, sceneSize_.x, sceneSize_.y, 0, 0, targetSize_.x, targetSize_.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, onto);
+    return;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, onto);
+  glViewport(0, 0, targetSize_.x, targetSize_.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glUseProgram(stretchProg_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneColor_);
+  glBindVertexArray(stretchVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void Window::ensureTargets() {
@@ -411,10 +466,7 @@ void Window::draw() {
   scenes.push_back(&engine_.keptScene());
   renderer_->renderScenes(scenes, sceneSize_.x, sceneSize_.y);
   if (scaled) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame);
-    glBlitFramebuffer(0, 0, sceneSize_.x, sceneSize_.y, 0, 0, targetSize_.x, targetSize_.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    stretchView(frame);
     render::profile::mark("upscale");
   }
   glViewport(0, 0, targetSize_.x, targetSize_.y);

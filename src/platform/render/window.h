@@ -112,7 +112,12 @@ class Window : public System {
   glm::ivec2 targetSize_{0};
   int samples_ = 0;
   // the 3D view when it is drawn smaller than the window
-  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;  // sceneColor_: a texture
+  // the scaled view is stretched onto the frame by drawing it (a program the driver's disk
+  // cache keeps, where a framebuffer blit's code is generated anew at every start)
+  GLuint stretchProg_ = 0, stretchVao_ = 0;
+  bool stretchFailed_ = false;
+  void stretchView(GLuint onto);
   glm::ivec2 sceneSize_{0};
   float scale_ = 1.f;
   bool direct_ = false;  // the view and the interface are drawn straight into the window
