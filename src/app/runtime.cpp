@@ -84,6 +84,7 @@ void Runtime::init() {
   physics = std::make_unique<PhysicsWorld>(engine);
   anim = std::make_unique<AnimSystem>(engine, dir);
   audio = std::make_unique<AudioSystem>(engine, opts_.headless ? AudioSystem::Mode::Headless : AudioSystem::Mode::LaterDevice);
+  audio->setMixSamples(!opts_.headless);  // headless, nobody hears them
 
   if (!opts_.scriptPath.empty()) {
     auto script = std::make_unique<Script>(*this, Script::load(opts_.scriptPath));

@@ -192,43 +192,54 @@ float AudioSystem::gainFor(const SoundSource& s, const Entity* ear) const {
 
 float AudioSystem::effectiveGain(const SoundSource& s) const { return gainFor(s, listener()); }
 
-void AudioSystem::mix(float* out, int frames) {
-  std::fill(out, out + frames, 0.f);
-  const Entity* ear = listener();
-  for (auto& v : voices_) {
-    const auto& data = v.clip->samples;
-    const double n = double(data.size());
-    if (n == 0) {
-      v.done = true;
-      continue;
-    }
-    float gain = v.source ? gainFor(*v.source, ear) : 0.f;
-    double rate = v.source ? std::max(0.01f, v.source->pitch) : 1.0;
-    for (int i = 0; i < frames; ++i) {
-      if (v.position >= n) {
-        if (!v.loop) {
-          v.done = true;
-          break;
-        }
-        v.position = std::fmod(v.position, n);
+// One voice's next `frames` samples: the same steps with or without the samples themselves, so
+// position, fade and end never depend on whether anyone listens.
+template <bool Samples> void AudioSystem::advance(Voice& v, float* out, int frames, float gain, double rate) {
+  const auto& data = v.clip->samples;
+  const double n = double(data.size());
+  for (int i = 0; i < frames; ++i) {
+    if (v.position >= n) {
+      if (!v.loop) {
+        v.done = true;
+        break;
       }
+      v.position = std::fmod(v.position, n);
+    }
+    float ramp = 1.f;
+    if constexpr (Samples) ramp = v.age < kAttack ? float(v.age) / kAttack : 1.f;
+    if (v.stopping) {
+      if (v.release <= 0) {
+        v.done = true;
+        break;
+      }
+      if constexpr (Samples) ramp *= float(v.release) / kRelease;
+      --v.release;
+    }
+    if constexpr (Samples) {
       size_t a = size_t(v.position);
       size_t b = a + 1 < data.size() ? a + 1 : (v.loop ? 0 : a);
       float f = float(v.position - double(a));
       float sa = float(data[a]), sample = (sa + (float(data[b]) - sa) * f) * (1.f / SoundClip::kFullScale);
-      float ramp = v.age < kAttack ? float(v.age) / kAttack : 1.f;
-      if (v.stopping) {
-        if (v.release <= 0) {
-          v.done = true;
-          break;
-        }
-        ramp *= float(v.release) / kRelease;
-        --v.release;
-      }
       out[i] += sample * gain * ramp;
-      v.position += rate;
-      ++v.age;
     }
+    v.position += rate;
+    ++v.age;
+  }
+}
+
+void AudioSystem::mix(float* out, int frames) {
+  if (mixSamples_) std::fill(out, out + frames, 0.f);
+  const Entity* ear = mixSamples_ ? listener() : nullptr;
+  for (auto& v : voices_) {
+    if (v.clip->samples.empty()) {
+      v.done = true;
+      continue;
+    }
+    double rate = v.source ? std::max(0.01f, v.source->pitch) : 1.0;
+    if (mixSamples_)
+      advance<true>(v, out, frames, v.source ? gainFor(*v.source, ear) : 0.f, rate);
+    else
+      advance<false>(v, out, frames, 0.f, rate);
   }
   // A source is linked to the mixer while any voice of it remains.
   for (auto& v : voices_)
@@ -237,7 +248,7 @@ void AudioSystem::mix(float* out, int frames) {
     if (!v.done && v.source) v.source->playingOn_ = this;
   std::erase_if(voices_, [](const Voice& v) { return v.done; });
   float peak = 0;
-  for (int i = 0; i < frames; ++i) {
+  for (int i = 0; mixSamples_ && i < frames; ++i) {
     out[i] = std::clamp(out[i], -1.f, 1.f);
     peak = std::max(peak, std::fabs(out[i]));
   }
@@ -251,6 +262,10 @@ void AudioSystem::frameEnd() {
   int frames = int(pendingFrames_);
   if (frames <= 0) return;
   pendingFrames_ -= frames;
+  if (!mixSamples_ && !device_) {
+    mix(nullptr, frames);
+    return;
+  }
   block_.resize(size_t(frames));
   mix(block_.data(), frames);
   if (!device_) return;

@@ -113,8 +113,11 @@ class AudioSystem : public System {
   int playingCount() const;
   // Gain the source gets now: volume, settings and distance from the listener.
   float effectiveGain(const SoundSource& s) const;
-  // Peak of the last mixed block (0 when nothing was audible).
+  // Peak of the last mixed block (0 when nothing was audible, and always 0 without samples).
   float lastPeak() const { return lastPeak_; }
+  // Off: the voices advance exactly as before (what plays and when it ends are the same) but no
+  // sample is worked out. For a headless game, where nobody hears them; a device wants samples.
+  void setMixSamples(bool on) { mixSamples_ = on; }
 
   // Used by SoundSource.
   void play(SoundSource& s);
@@ -138,6 +141,7 @@ class AudioSystem : public System {
     int release = 0;      // samples of fade-out left once stopping
     bool done = false;
   };
+  template <bool Samples> void advance(Voice& v, float* out, int frames, float gain, double rate);
   const Entity* listener() const;
   float gainFor(const SoundSource& s, const Entity* ear) const;
 
@@ -153,6 +157,7 @@ class AudioSystem : public System {
   float musicVolume_ = 1, master_ = 1;
   double pendingFrames_ = 0;
   float lastPeak_ = 0;
+  bool mixSamples_ = true;
   std::vector<float> block_;
   bool sdlInit_ = false;
   int framesToDevice_ = -1;  // LaterDevice: frame ends left before the device opens

@@ -121,6 +121,44 @@ TEST_F(AudioTest, OneShotsEndAfterTheirLengthAndLoopsGoOn) {
   EXPECT_TRUE(coin->isPlaying());
 }
 
+// Headless games advance the voices without working out samples: what plays, and when it
+// ends, must be the same frame for frame as with the samples.
+TEST(AudioSilentTest, VoicesEndOnTheSameFrameWithoutSamples) {
+  struct Side {
+    Engine engine;
+    AudioSystem audio{engine, AudioSystem::Mode::Headless};
+    std::vector<SoundSource*> sources;
+  };
+  Side mixed, silent;
+  silent.audio.setMixSamples(false);
+  for (Side* side : {&mixed, &silent}) {
+    side->engine.log().setQuiet(true);
+    auto scene = std::make_unique<Scene>(side->engine, "Fixture");
+    for (const char* clip : {"coin", "click", "horn", "door"}) {
+      auto* s = scene->create(clip)->add<SoundSource>();
+      s->clip = clip;
+      s->loop = std::string(clip) == "horn";
+      s->pitch = std::string(clip) == "click" ? 0.37f : 1.f;
+      side->sources.push_back(s);
+    }
+    side->engine.setScene(std::move(scene));
+  }
+  for (int frame = 0; frame < 240; ++frame) {
+    for (Side* side : {&mixed, &silent}) {
+      if (frame == 20) side->sources[3]->stop();  // the door fades out mid-clip
+      if (frame == 50) side->sources[0]->play();  // the coin again
+      if (frame == 90) side->sources[2]->setPitch(1.7f);
+      if (frame == 200) side->sources[2]->stop();
+      side->engine.frame(frame % 3 ? 1.0 / 60 : 1.0 / 23);  // uneven frames split blocks oddly
+    }
+    for (size_t i = 0; i < mixed.sources.size(); ++i)
+      ASSERT_EQ(mixed.audio.isPlaying(*mixed.sources[i]), silent.audio.isPlaying(*silent.sources[i]))
+          << "source " << i << " at frame " << frame;
+    EXPECT_EQ(silent.audio.lastPeak(), 0.f);
+  }
+  EXPECT_EQ(silent.audio.playingCount(), 0);
+}
+
 TEST_F(AudioTest, PlayOnShownOffWaitsForPlay) {
   SoundSource* s = source("s", "click", false);
   s->playOnShown = false;
