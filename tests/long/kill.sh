@@ -11,6 +11,9 @@
 # and is killed after a random 0.1 s to KILL_MAX_DELAY s (default 3). After each kill the store must
 # open, pass PRAGMA integrity_check and hold every write the trace shows above its last "commit"
 # line (the game writes and flushes that line once a frame's writes are on disk), see kill_check.py.
+# With KILL_WINDOW=1 the runs open the game's window (give the script a display, e.g. run it under
+# `xvfb-run -a -s "-screen 0 1280x720x24"`), so kills also land while the window, the GL driver
+# and the first scene's loading thread start up; the edge cases stay headless.
 # Then, unless KILL_EDGES=0, the save-data edge cases: a stale -wal and -shm, a damaged store with
 # its -wal, a data dir that is a file, and (as root) a read-only data dir and a full disk.
 # Prints "kills N corrupt C lost L edge-failures E" and exits 1 if any is non-zero.
@@ -53,7 +56,8 @@ kills=0 corrupt=0 lost=0 edge_fail=0 runs=0
 for ((i = 1; kills < count && i <= 3 * count; ++i)); do
   mode=${starts[RANDOM % ${#starts[@]}]}
   level=$((RANDOM % 20 + 1)) bus=$((RANDOM % 6 + 1))
-  args=(--headless --data-dir "$data" --trace "$work/trace.jsonl")
+  args=(--data-dir "$data" --trace "$work/trace.jsonl")
+  [ "${KILL_WINDOW:-0}" = 1 ] || args+=(--headless)
   case $mode in
     level) args+=(--seconds 900 --autoplay --start-level $level --levels $level-$level --bus $bus) ;;
     burst) burst_script $i 300 240 "$work/burst.txt"
