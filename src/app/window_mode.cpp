@@ -7,6 +7,7 @@
 #include <future>
 #include <iostream>
 #include <locale.h>
+#include <string_view>
 #include <system_error>
 
 #include "app/replay.h"
@@ -46,7 +47,10 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   wo.height = opts.height;
   bool automated = !opts.screenshot.empty() || !opts.replay.empty() || !rt.options().scriptPath.empty() || rt.options().dt > 0;
   wo.vsync = !automated;
-  wo.hidden = !opts.screenshot.empty();
+  // A screenshot comes from a hidden window; CB_SCREENSHOT_SHOWN=1 keeps it shown, so the frame
+  // is read back from what the window itself showed (the path a player sees, for tests).
+  const char* shown = std::getenv("CB_SCREENSHOT_SHOWN");
+  wo.hidden = !opts.screenshot.empty() && !(shown && std::string_view(shown) == "1");
   if (!rt.options().dataDir.empty()) wo.cacheDir = rt.options().dataDir + "/cache";  // a run's own folder
 
   std::unique_ptr<Recorder> recorder;

@@ -3,12 +3,14 @@
 #include "platform/input/sdl_pads.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 #include <cstdlib>
 #include <future>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -103,6 +105,23 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
 
 void Window::attach() { engine_.provide<Window>(this); }
 
+namespace {
+// Where no session bus can be found, libdbus "autolaunches" one by forking from inside SDL: at
+// video start, and again when a shown window takes the focus (the input method asks). A child
+// forked while another of our threads (the scene's loading, the fonts, the sound clips) holds
+// the allocator's lock never gets it, and the window waits on that child for ever (seen under
+// AddressSanitizer). Where there is no bus, an address that fails at once says so: nothing is
+// lost, as nothing could have answered there.
+void noBusNoFork() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    struct stat st{};
+    if (*runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0) return;  // libdbus finds this one
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/citybus-no-session-bus", 0);
+}
+}  // namespace
+
 bool Window::openWindow(std::string* error, const std::function<void()>& displayUp) {
   // The fonts are baked while SDL and the driver start up: the two are the bulk of a start.
   std::string fontError;
@@ -114,6 +133,7 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
     // no thread to be had: the painter loads them itself
   }
   render::profile::startup("window: opening");
+  noBusNoFork();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display available (") + SDL_GetError() + ")";
     return false;
