@@ -21,6 +21,7 @@ using cbtest::Played;
 Played playScript(const std::string& args, const std::string& script, const std::string& name) {
   const char* tmp = std::getenv("CB_TEST_TMP");
   fs::path file = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("flow-" + name + ".txt");
+  fs::create_directories(file.parent_path());
   std::ofstream(file) << script;
   // A cap on game time, so that a run that loses its way ends rather than hangs.
   return cbtest::play(CITYBUS_EXE, args + " --seconds 900 --script " + file.string(), "flow-" + name);
