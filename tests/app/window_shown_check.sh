@@ -8,6 +8,7 @@
 #   window_shown_check.sh CITYBUS_BINARY
 set -euo pipefail
 bin="$1"
+here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 shot() {  # scale shown out
@@ -18,47 +19,19 @@ shot() {  # scale shown out
 for scale in 1 0.6; do
   shot "$scale" 0 "$tmp/hidden.png"
   shot "$scale" 1 "$tmp/shown.png"
-  python3 - "$tmp/hidden.png" "$tmp/shown.png" "$scale" <<'PY'
-import struct, sys, zlib
+  python3 - "$here/../../scripts/screenshot-check" "$tmp/hidden.png" "$tmp/shown.png" "$scale" <<'PY'
+import importlib.machinery, importlib.util, sys
 
-def load(path):
-    data = open(path, "rb").read()
-    i, idat = 8, b""
-    while i < len(data):
-        n = struct.unpack(">I", data[i:i + 4])[0]
-        kind = data[i + 4:i + 8]
-        if kind == b"IHDR":
-            w, h, depth, colour = struct.unpack(">IIBB", data[i + 8:i + 18])
-        if kind == b"IDAT":
-            idat += data[i + 8:i + 8 + n]
-        i += 12 + n
-    bpp = {2: 3, 6: 4}[colour]
-    raw, stride = zlib.decompress(idat), w * bpp
-    out, prev = bytearray(), bytearray(stride)
-    for y in range(h):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0
-            b = prev[x]
-            c = prev[x - bpp] if x >= bpp else 0
-            if f == 1: line[x] = (line[x] + a) & 255
-            elif f == 2: line[x] = (line[x] + b) & 255
-            elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        out += line
-        prev = line
-    return w, h, bpp, out
-
-hidden, shown, scale = load(sys.argv[1]), load(sys.argv[2]), sys.argv[3]
+# the PNG reader of the blank-screenshot check
+loader = importlib.machinery.SourceFileLoader("screenshot_check", sys.argv[1])
+png = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+loader.exec_module(png)
+hidden, shown, scale = png.read_png(sys.argv[2]), png.read_png(sys.argv[3]), sys.argv[4]
 if hidden[:3] != shown[:3]:
     sys.exit("scale %s: the shown frame is %dx%d, the hidden one %dx%d" % (scale, shown[0], shown[1], hidden[0], hidden[1]))
-w, h, bpp = hidden[:3]
-a, b = hidden[3], shown[3]
-differ = sum(1 for p in range(0, w * h * bpp, bpp) if a[p:p + 3] != b[p:p + 3])
+w, h, channels = hidden[:3]
+differ = sum(1 for ra, rb in zip(hidden[3], shown[3]) for x in range(0, w * channels, channels)
+             if ra[x:x + 3] != rb[x:x + 3])
 print("scale %s: %d of %d pixels differ between the shown and the hidden window" % (scale, differ, w * h))
 if differ > w * h // 100:
     sys.exit("scale %s: the shown window does not show what the hidden one draws" % scale)
