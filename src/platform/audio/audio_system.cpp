@@ -228,7 +228,7 @@ template <bool Samples> void AudioSystem::advance(Voice& v, float* out, int fram
 }
 
 void AudioSystem::mix(float* out, int frames) {
-  if (mixSamples_) std::fill(out, out + frames, 0.f);
+  if (out) std::fill(out, out + frames, 0.f);  // silent too: a caller's buffer never holds garbage
   const Entity* ear = mixSamples_ ? listener() : nullptr;
   for (auto& v : voices_) {
     if (v.clip->samples.empty()) {
