@@ -39,6 +39,9 @@ std::map<std::string, std::shared_ptr<SoundClip>> synthesiseClips();
 // Runs `f` on a thread of its own, or where its result is first asked for when no thread can
 // be had.
 template <class F> std::future<std::invoke_result_t<F>> inBackground(F f) {
+#ifdef __EMSCRIPTEN__
+  return std::async(std::launch::deferred, f);  // the browser build has no threads (and would wait for ever)
+#endif
   try {
     return std::async(std::launch::async, f);
   } catch (const std::system_error&) {

@@ -18,7 +18,11 @@ const char* kPrecision =
     "precision highp float;\n"
     "precision highp int;\n"
     "precision highp sampler2DShadow;\n";
+#ifdef __EMSCRIPTEN__
+Dialect gDialect = Dialect::Es300;  // WebGL2 takes ES shaders only
+#else
 Dialect gDialect = Dialect::Core330;
+#endif
 std::filesystem::path gCacheDir;
 std::string gDriver;  // vendor, renderer and version: a binary only fits the driver that made it
 ProgramCacheStats gCacheStats;

@@ -41,6 +41,9 @@ struct State {
     const char* e = std::getenv("CITYBUS_RENDER_PROFILE");
     on = e && *e && std::strcmp(e, "0") != 0;
     counting = on && std::strcmp(e, "fragments") == 0;
+#ifdef __EMSCRIPTEN__
+    counting = false;  // WebGL2 has neither samples-passed nor pipeline-statistics queries
+#endif
   }
 };
 

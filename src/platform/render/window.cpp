@@ -128,7 +128,9 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   bool fontOk = false;
   std::future<void> fonts;
   try {
+#ifndef __EMSCRIPTEN__  // no threads in the browser: the painter loads them itself
     fonts = std::async(std::launch::async, [&] { fontOk = painter_->loadFont(options_.fontDir, &fontError); });
+#endif
   } catch (const std::system_error&) {
     // no thread to be had: the painter loads them itself
   }
@@ -150,9 +152,16 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   }
   if (displayUp) displayUp();
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as touches, not as a mouse too
+#ifdef __EMSCRIPTEN__
+  // WebGL2: an OpenGL ES 3.0 context
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   // A shown window whose view is drawn at full size and not multisampled is drawn straight
   // into (no copy of every pixel at the end of a frame): it needs a depth buffer of its own.
@@ -180,11 +189,13 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   }
   SDL_GL_MakeCurrent(window_, context_);
   SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
+#ifndef __EMSCRIPTEN__  // a WebGL2 context is all the renderer needs there
   if (epoxy_gl_version() < 33) {
     *error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
              std::to_string(epoxy_gl_version() % 10);
     return false;
   }
+#endif
   const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   glRendererName_ = name ? name : "";
   render::profile::startup("window: GL context");
