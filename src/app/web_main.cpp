@@ -2,7 +2,6 @@
 // store lives in IndexedDB, and the page (web/index.html) passes its query parameters in as
 // the command line's options.
 #include <CLI/CLI.hpp>
-#include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -34,6 +33,7 @@ struct WebGame {
   double last = 0;      // ms, the last frame's start
   bool fixedStep = false;
   bool ended = false;
+  bool firstShown = false;
 };
 
 WebGame* game = nullptr;
@@ -99,18 +99,17 @@ bool start() {
     rt.engine.addSystem(g.win.get(), true);
     g.pads = std::make_unique<SdlPads>(*rt.input);
     g.win->pads = g.pads.get();
-  } catch (const ContentError& e) {
-    std::cerr << "error: content error: " << e.what() << "\n";
-    if (g.rt) finish(2);
-    else EM_ASM({ if (Module.cbEnded) Module.cbEnded(2); });
-    game->ended = true;
-    emscripten_cancel_main_loop();
   } catch (const std::exception& e) {
-    std::cerr << "error: " << e.what() << "\n";
-    if (g.rt) finish(2);
-    else EM_ASM({ if (Module.cbEnded) Module.cbEnded(2); });
-    game->ended = true;
-    emscripten_cancel_main_loop();
+    bool content = dynamic_cast<const ContentError*>(&e) != nullptr;
+    std::cerr << "error: " << (content ? "content error: " : "") << e.what() << "\n";
+    if (g.rt) {
+      finish(2);
+    } else {
+      g.ended = true;
+      emscripten_cancel_main_loop();
+      EM_ASM(if (Module.cbEnded) Module.cbEnded(2););
+    }
+    return true;
   }
   g.last = emscripten_get_now();
   return true;
@@ -152,6 +151,10 @@ void tick() {
     return;
   }
   g.last = now;
+  if (!g.firstShown && g.win->framesShown() > 0) {
+    g.firstShown = true;
+    EM_ASM(if (Module.cbFirstFrame) Module.cbFirstFrame(););
+  }
   if (rt.engine.quitRequested() || limitsReached(rt)) finish(0);
 }
 
@@ -165,11 +168,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cb_web_visible(int shown) {
   if (shown) {
     game->last = emscripten_get_now();
     emscripten_resume_main_loop();
-    SDL_PauseAudio(0);
     return;
   }
-  emscripten_pause_main_loop();
-  SDL_PauseAudio(1);
+  emscripten_pause_main_loop();  // the page suspends the sound
   rt.input->releaseAll();
   rt.prefs->commit();
   storeDirty();
