@@ -132,11 +132,11 @@ void tick() {
   double now = emscripten_get_now();
   try {
     if (g.fixedStep) {
-      // A fixed step (the bot, a script) plays as fast as the page allows: frames up to a
-      // share of the browser's frame, only the last of them drawn.
+      // A fixed step (the bot, a script) plays as fast as the page allows: a fifth of a
+      // second of frames at a time, only the last of them drawn (drawing is most of a frame).
       double dt = rt.options().dt;
       do {
-        g.win->drawing = emscripten_get_now() - now > 12;
+        g.win->drawing = emscripten_get_now() - now > 200;
         rt.engine.frame(dt);
         if (rt.engine.quitRequested() || limitsReached(rt)) break;
       } while (!g.win->drawing);
@@ -176,6 +176,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cb_web_visible(int shown) {
   storeDirty();
 }
 
+// For the page's tests: the screen rectangle of a shown interface element (drawable pixels,
+// x y w h into out), and a stored whole number.
+extern "C" EMSCRIPTEN_KEEPALIVE int cb_web_rect(const char* path, float* out) {
+  if (!game || !game->rt || !game->rt->ui) return 0;
+  UiSystem& ui = *game->rt->ui;
+  UiRect r;
+  if (!ui.screenRect(ui.findPath(path), r)) return 0;
+  out[0] = r.x;
+  out[1] = r.y;
+  out[2] = r.w;
+  out[3] = r.h;
+  return 1;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int cb_web_pref_int(const char* key) {
+  if (!game || !game->rt || !game->rt->prefs) return -1;
+  return game->rt->prefs->getInt(key);
+}
+
 int main(int argc, char** argv) {
   CLI::App app{"citybus in a browser"};
   game = new WebGame;
@@ -185,6 +204,7 @@ int main(int argc, char** argv) {
   app.add_option("--dt", dt, "Fixed frame time in seconds")->check(CLI::PositiveNumber);
   app.add_option("--seconds", g.opts.seconds, "Stop after this much game time")->check(CLI::NonNegativeNumber);
   app.add_option("--frames", g.opts.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--script", g.opts.scriptPath, "Timed inputs to play (the page: the text itself)");
   app.add_option("--scene", g.opts.scene, "Start in this scene instead of the first of the build");
   app.add_option("--width", g.window.width, "Window width (CSS pixels)")->check(CLI::PositiveNumber);
   app.add_option("--height", g.window.height, "Window height (CSS pixels)")->check(CLI::PositiveNumber);
