@@ -1,0 +1,299 @@
+// Plays the browser build in headless Chromium at a phone's size with touch, against the desktop build.
+//   node web_test.mjs BUILD_WEB DESKTOP_CITYBUS            the test (scripts/web test)
+//   node web_test.mjs BUILD_WEB DESKTOP_CITYBUS --shots DIR  also screenshots of the start-up screen,
+//                                                          the main menu, the store and level 6
+// $CHROMIUM: the browser (default: chromium or chromium-headless-shell on PATH).
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const [buildDir, desktopBin] = process.argv.slice(2);
+const shotsAt = process.argv.indexOf('--shots');
+const shotsDir = shotsAt > 0 ? process.argv[shotsAt + 1] : null;
+if (!buildDir || !desktopBin) {
+  console.error('usage: node web_test.mjs BUILD_WEB DESKTOP_CITYBUS [--shots DIR]');
+  process.exit(2);
+}
+const here = path.dirname(new URL(import.meta.url).pathname);
+const root = path.resolve(here, '../..');
+const today = '2027-01-04';
+// A phone held sideways: 2400 x 1080 device pixels.
+const phone = { width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: true };
+const failures = [];
+const fail = (what) => { failures.push(what); console.log('FAIL: ' + what); };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-headless-shell', 'chromium-browser']) {
+    const r = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
+    if (r.status === 0 && r.stdout.trim()) return r.stdout.trim();
+  }
+  throw new Error('no Chromium found: install chromium or set CHROMIUM');
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const p = spawn('python3', [path.join(root, 'tools/web/serve.py'), '--dir', buildDir, '--port', '0', '--quiet'],
+                    { stdio: ['ignore', 'pipe', 'inherit'] });
+    p.stdout.on('data', (d) => {
+      const m = /127\.0\.0\.1:(\d+)/.exec(String(d));
+      if (m) resolve({ proc: p, base: `http://127.0.0.1:${m[1]}/` });
+    });
+    p.on('exit', (c) => reject(new Error('server exited with ' + c)));
+  });
+}
+
+// The bot's menu run on the desktop, headless: the reference.
+function desktopRun(dir) {
+  return new Promise((resolve) => {
+    const trace = path.join(dir, 'menu.jsonl');
+    const p = spawn(desktopBin, ['--headless', '--autoplay', '--today', today, '--data-dir', path.join(dir, 'data'), '--trace', trace],
+                    { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    p.stdout.on('data', (d) => { out += d; });
+    p.stderr.on('data', (d) => { out += d; });
+    p.on('exit', (code) => resolve({ code, out, trace: fs.readFileSync(trace, 'utf8') }));
+  });
+}
+
+// What a run is compared by: scene loads, key writes, ad calls and the quit, in order (not
+// their frames: a timed wait may land a frame apart), floats to a tolerance, and the bot's
+// level lines (the level and its score exactly, the time to a tenth of a second).
+function summary(traceText, outText) {
+  const lines = [];
+  for (const l of traceText.split('\n')) {
+    if (!l.trim()) continue;
+    const j = JSON.parse(l);
+    if (j.kind === 'scene') lines.push(['scene', j.name]);
+    else if (j.kind === 'pref') lines.push(['pref', j.key, j.type, j.value]);
+    else if (j.kind === 'ad') lines.push(['ad', j.call, j.position ?? '', j.type ?? '']);
+    else if (j.kind === 'quit') lines.push(['quit', j.status]);
+  }
+  const levels = [...outText.matchAll(/level (\d+) complete ([\d.]+) s score (\d+)/g)].map((m) => [+m[1], +m[2], +m[3]]);
+  return { lines, levels };
+}
+
+function same(a, b) {
+  if (typeof a === 'number' && typeof b === 'number') return Math.abs(a - b) <= 1e-4 * Math.max(1, Math.abs(a), Math.abs(b));
+  return a === b;
+}
+
+function compareRuns(web, desk) {
+  const n = Math.max(web.lines.length, desk.lines.length);
+  for (let i = 0; i < n; i++) {
+    const a = web.lines[i], b = desk.lines[i];
+    if (!a || !b || a.length !== b.length || a.some((v, k) => !same(v, b[k]))) {
+      fail(`menu run: line ${i} of the compared trace differs: page ${JSON.stringify(a)}, desktop ${JSON.stringify(b)}`);
+      return;
+    }
+  }
+  if (web.levels.length !== desk.levels.length || web.levels.some((l, i) =>
+        l[0] !== desk.levels[i][0] || l[2] !== desk.levels[i][2] || Math.abs(l[1] - desk.levels[i][1]) > 0.1 + 1e-9))
+    fail(`menu run: levels completed differ: page ${JSON.stringify(web.levels)}, desktop ${JSON.stringify(desk.levels)}`);
+  if (!web.levels.length) fail('menu run: the bot completed no level');
+}
+
+// A PNG's pixels (8-bit RGB or RGBA, as Chromium writes them).
+function decodePng(buf) {
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos), type = buf.toString('ascii', pos + 4, pos + 8);
+    const data = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0); height = data.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[data[9]];
+      if (data[8] !== 8 || !channels) throw new Error('unexpected PNG format');
+    } else if (type === 'IDAT') idat.push(data);
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels, px = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)], src = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? px[y * stride + x - channels] : 0, b = y ? px[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y ? px[(y - 1) * stride + x - channels] : 0;
+      let v = src[x];
+      if (f === 1) v += a; else if (f === 2) v += b; else if (f === 3) v += (a + b) >> 1;
+      else if (f === 4) { const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c); v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c; }
+      px[y * stride + x] = v & 255;
+    }
+  }
+  return { width, height, channels, px };
+}
+
+// A drawn frame, not a blank one: many colours, none of them most of the picture.
+function checkContent(png, what) {
+  const img = decodePng(png);
+  const counts = new Map();
+  let samples = 0;
+  for (let y = 0; y < img.height; y += 8)
+    for (let x = 0; x < img.width; x += 8) {
+      const i = (y * img.width + x) * img.channels;
+      const key = (img.px[i] >> 3) << 10 | (img.px[i + 1] >> 3) << 5 | img.px[i + 2] >> 3;
+      counts.set(key, (counts.get(key) || 0) + 1);
+      samples++;
+    }
+  const top = Math.max(...counts.values()) / samples;
+  console.log(`${what}: ${img.width}x${img.height}, ${counts.size} colours, the commonest ${(100 * top).toFixed(0)}%`);
+  if (img.width < phone.width * 2 || counts.size < 64 || top > 0.6) fail(`${what}: the screenshot shows no drawn frame`);
+}
+
+// A page of the game, its console watched: every error fails the test.
+async function openPage(browser, name) {
+  const page = await browser.newPage();
+  await page.setViewport(phone);
+  const state = { lines: [], trace: [], exit: null };
+  page.on('console', (m) => {
+    const text = m.text();
+    if (m.type() === 'error') fail(`${name}: console error: ${text}`);
+    if (text.startsWith('trace: ')) state.trace.push(text.slice(7));
+    else state.lines.push(text);
+    const e = /^exit: (\d+)$/.exec(text);
+    if (e) state.exit = Number(e[1]);
+  });
+  page.on('pageerror', (e) => fail(`${name}: page error: ${e.message}`));
+  page.on('requestfailed', (r) => fail(`${name}: request failed: ${r.url()}`));
+  page.on('response', (r) => { if (r.status() >= 400) fail(`${name}: ${r.status()} for ${r.url()}`); });
+  return { page, state };
+}
+
+async function until(what, pred, seconds) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const v = await pred();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(100);
+  }
+}
+
+const rect = (page, p) => page.evaluate((p) => (window.Module && Module.cbRect && Module._cb_web_rect && Module.calledRun ? Module.cbRect(p) : null), p);
+const prefInt = (page, k) => page.evaluate((k) => Module.cbPrefInt(k), k);
+// A finger on the element's middle, as a phone's touch screen gives it.
+async function tap(page, p, seconds = 30) {
+  const r = await until(p + ' to be shown', () => rect(page, p), seconds);
+  await page.touchscreen.touchStart(r.x + r.w / 2, r.y + r.h / 2);
+  await sleep(120);  // a finger rests a few frames
+  await page.touchscreen.touchEnd();
+}
+// Taps until `done` holds: a panel still moving in takes no press yet.
+async function tapUntil(page, p, done, what, seconds = 60) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    if (await rect(page, p)) {
+      await tap(page, p);
+      for (let i = 0; i < 20; i++) {
+        if (await done()) return;
+        await sleep(100);
+      }
+    } else {
+      await sleep(100);
+    }
+  }
+  throw new Error(`timed out tapping ${p} for ${what}`);
+}
+const traceHas = (state, kind, field, value) => state.trace.some((l) => { const j = JSON.parse(l); return j.kind === kind && j[field] === value; });
+
+async function main() {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'citybus-web-'));
+  const server = await startServer();
+  const desktop = desktopRun(tmp);
+  const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                '--autoplay-policy=no-user-gesture-required', '--window-size=915,412'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root: Chromium's sandbox will not start
+  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
+                                           userDataDir: path.join(tmp, 'profile') });
+  try {
+    // 1. The bot's menu run in the page, against the desktop's.
+    const t0 = Date.now();
+    const run = await openPage(browser, 'menu run');
+    await run.page.goto(`${server.base}?autoplay&today=${today}&trace`);
+    await until('the menu run to end', () => run.state.exit !== null, 300);
+    const firstFrame = await run.page.evaluate(() => citybus.firstFrameMs);
+    console.log(`menu run: ${((Date.now() - t0) / 1000).toFixed(1)} s in the page, first frame after ${firstFrame?.toFixed(0)} ms, ` +
+                `${run.state.trace.length} trace lines, exit ${run.state.exit}`);
+    const desk = await desktop;
+    if (run.state.exit !== desk.code) fail(`menu run: exit ${run.state.exit} in the page, ${desk.code} on the desktop`);
+    const web = summary(run.state.trace.join('\n'), run.state.lines.join('\n'));
+    const ref = summary(desk.trace, desk.out);
+    compareRuns(web, ref);
+    console.log(`menu run: compared ${ref.lines.length} scene, key-write, ad and quit lines and ${ref.levels.length} level line(s)`);
+    await until('the saves of the menu run to be written', () => run.page.evaluate(() => citybus.storeIdle()), 10);
+    await run.page.close();
+
+    // 2. A player: PLAY by a finger opens the store, a bus is bought, the page is reloaded.
+    const menu = `${server.base}?scene=MainMenu&today=${today}&trace`;
+    const play = await openPage(browser, 'store');
+    await play.page.goto(menu + '&script=' + encodeURIComponent('at 0 pref int Score 1234'));
+    // the menu asks for the controls first
+    await tapUntil(play.page, '/Menu/controls_panel/left', () => rect(play.page, '/Menu/Main_panel/play'), 'the main menu');
+    await tapUntil(play.page, '/Menu/Main_panel/play', () => rect(play.page, '/Menu/Store_panel'), 'the store');
+    if (shotsDir) await play.page.screenshot({ path: path.join(shotsDir, 'store.png') });
+    checkContent(await play.page.screenshot(), 'store');
+    // the free bus has no price to pay; the next one has
+    await tapUntil(play.page, '/Menu/Store_panel/next_btn', () => rect(play.page, '/Menu/Store_panel/info/buy_btn'), 'the next bus');
+    // the trace reaches the console at each commit: the purchase is committed once it is seen
+    await tapUntil(play.page, '/Menu/Store_panel/info/buy_btn', () => play.state.trace.some((l) => /"key":"C2".*"value":1/.test(l)),
+                   'the bus to be bought');
+    const savesBefore = await play.page.evaluate(() => citybus.store.saves);
+    const bought = await until('the purchase to be written to IndexedDB', async () => {
+      const v = await play.page.evaluate(() => ({ idle: citybus.storeIdle(), saves: citybus.store.saves }));
+      return v.idle && v.saves > savesBefore ? v : null;
+    }, 20);
+    // (the trace is flushed at commits: the press is seen by now)
+    if (!traceHas(play.state, 'button', 'path', '/Menu/Main_panel/play')) fail('store: the tap on PLAY was not a press');
+    const score = await prefInt(play.page, 'Score');
+    if (score !== 234) fail(`store: Score ${score} after buying the 1000-coin bus with 1234`);
+    console.log(`store: bus 2 bought, Score ${score}, ${bought.saves} writes to IndexedDB`);
+
+    await play.page.goto(menu);  // a reload, without the script
+    await until('the main menu after the reload', () => rect(play.page, '/Menu/controls_panel/left'), 60);
+    const kept = {};
+    for (const k of ['Score', 'C2', 'Levels_cmp', 'Music', 'rate', 'MY_REWARD_KEY']) kept[k] = await prefInt(play.page, k);
+    console.log('after the reload: ' + JSON.stringify(kept));
+    if (kept.Score !== 234 || kept.C2 !== 1) fail('reload: the coins or the bought bus were lost');
+    if (kept.Levels_cmp !== 1 || kept.Music !== 2 || kept.rate !== 1) fail('reload: the menu run\'s level or settings were lost');
+    await tapUntil(play.page, '/Menu/controls_panel/left', () => rect(play.page, '/Menu/Main_panel/play'), 'the main menu');
+    await sleep(1000);
+    if (shotsDir) await play.page.screenshot({ path: path.join(shotsDir, 'main-menu.png') });
+    checkContent(await play.page.screenshot(), 'main menu');
+    await play.page.close();
+
+    if (shotsDir) await shots(browser, server.base);
+  } finally {
+    await browser.close();
+    server.proc.kill();
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+  if (failures.length) {
+    console.log(`web test: ${failures.length} failure(s)`);
+    process.exit(1);
+  }
+  console.log('web test: passed');
+}
+
+// The pictures for a person to look at: the start-up screen and level 6 driving.
+async function shots(browser, base) {
+  const start = await openPage(browser, 'start-up');
+  await start.page.goto(base);
+  await until('the first frame', () => start.page.evaluate(() => citybus.firstFrameMs), 60);
+  await sleep(1500);
+  await start.page.screenshot({ path: path.join(shotsDir, 'start-up.png') });
+  await start.page.close();
+  const drive = await openPage(browser, 'level 6');
+  await drive.page.goto(`${base}?autoplay&start-level=6&levels=6-6&scene=GamePlay&trace`);
+  await until('level 6 to be driven', () => drive.state.trace.some((l) => /"t":(2[5-9]|[3-9]\d)\./.test(l)), 120);
+  await drive.page.screenshot({ path: path.join(shotsDir, 'level-6.png') });
+  await drive.page.close();
+}
+
+main().catch((e) => {
+  console.log('FAIL: ' + (e.stack || e));
+  process.exit(1);
+});
