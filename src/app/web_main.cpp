@@ -176,18 +176,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cb_web_visible(int shown) {
   storeDirty();
 }
 
-// For the page's tests: the screen rectangle of a shown interface element (drawable pixels,
-// x y w h into out), and a stored whole number.
-extern "C" EMSCRIPTEN_KEEPALIVE int cb_web_rect(const char* path, float* out) {
-  if (!game || !game->rt || !game->rt->ui) return 0;
+// For the page's tests: the screen rectangle of a shown interface element ("x y w h" in
+// drawable pixels, "" when it is not shown), and a stored whole number.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_rect(const char* path) {
+  static char out[96];
+  out[0] = 0;
+  if (!game || !game->rt || !game->rt->ui) return out;
   UiSystem& ui = *game->rt->ui;
   UiRect r;
-  if (!ui.screenRect(ui.findPath(path), r)) return 0;
-  out[0] = r.x;
-  out[1] = r.y;
-  out[2] = r.w;
-  out[3] = r.h;
-  return 1;
+  if (ui.screenRect(ui.findPath(path), r)) std::snprintf(out, sizeof out, "%g %g %g %g", r.x, r.y, r.w, r.h);
+  return out;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int cb_web_pref_int(const char* key) {
