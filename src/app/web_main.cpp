@@ -177,7 +177,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cb_web_visible(int shown) {
 }
 
 // For the page's tests: the screen rectangle of a shown interface element ("x y w h" in
-// drawable pixels, "" when it is not shown), and a stored whole number.
+// drawable pixels, "" when it is not shown), a stored whole number, the frames played.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_rect(const char* path) {
   static char out[96];
   out[0] = 0;
@@ -191,6 +191,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_rect(const char* path) {
 extern "C" EMSCRIPTEN_KEEPALIVE int cb_web_pref_int(const char* key) {
   if (!game || !game->rt || !game->rt->prefs) return -1;
   return game->rt->prefs->getInt(key);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE double cb_web_frame() {
+  return game && game->rt ? double(game->rt->engine.time().frame) : -1;
 }
 
 int main(int argc, char** argv) {

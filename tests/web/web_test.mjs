@@ -218,6 +218,8 @@ async function main() {
     const firstFrame = await run.page.evaluate(() => citybus.firstFrameMs);
     console.log(`menu run: ${((Date.now() - t0) / 1000).toFixed(1)} s in the page, first frame after ${firstFrame?.toFixed(0)} ms, ` +
                 `${run.state.trace.length} trace lines, exit ${run.state.exit}`);
+    const again = await run.page.evaluate(() => getComputedStyle(document.getElementById('ended')).display === 'flex');
+    if (!again) fail('menu run: the game quit and no page to start again was shown');
     const desk = await desktop;
     if (run.state.exit !== desk.code) fail(`menu run: exit ${run.state.exit} in the page, ${desk.code} on the desktop`);
     const web = summary(run.state.trace.join('\n'), run.state.lines.join('\n'));
@@ -263,7 +265,34 @@ async function main() {
     await sleep(1000);
     if (shotsDir) await play.page.screenshot({ path: path.join(shotsDir, 'main-menu.png') });
     checkContent(await play.page.screenshot(), 'main menu');
+
+    // 3. Hidden, the page plays no frames; shown again, it goes on.
+    const frame = () => play.page.evaluate(() => Module.cbFrame());
+    const setShown = (shown) => play.page.evaluate((shown) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (shown ? 'visible' : 'hidden') });
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => !shown });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, shown);
+    await setShown(false);
+    const hiddenAt = await frame();
+    await sleep(1500);
+    const hiddenAfter = await frame();
+    await setShown(true);
+    await until('frames after the page is shown again', async () => (await frame()) > hiddenAfter + 3, 20);
+    if (hiddenAfter !== hiddenAt) fail(`hidden page: ${hiddenAfter - hiddenAt} frames played while hidden`);
+    console.log(`hidden page: frame ${hiddenAt} held for 1.5 s, then on`);
     await play.page.close();
+
+    // 4. A browser that keeps nothing (no IndexedDB): the game plays on in memory, with a notice.
+    const bare = await openPage(browser, 'no store');
+    await bare.page.evaluateOnNewDocument(() => { Object.defineProperty(window, 'indexedDB', { get: () => undefined }); });
+    await bare.page.goto(menu);
+    await tapUntil(bare.page, '/Menu/controls_panel/left', () => rect(bare.page, '/Menu/Main_panel/play'), 'the main menu without a store');
+    const noticeText = await bare.page.evaluate(() => getComputedStyle(document.getElementById('notice')).display !== 'none' &&
+                                                      document.getElementById('notice').textContent);
+    if (!noticeText) fail('no store: no notice shown');
+    console.log('no store: ' + noticeText);
+    await bare.page.close();
 
     if (shotsDir) await shots(browser, server.base);
   } finally {
