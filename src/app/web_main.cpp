@@ -197,6 +197,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE double cb_web_frame() {
   return game && game->rt ? double(game->rt->engine.time().frame) : -1;
 }
 
+// "throttle steer brake" of the driving controls, every source combined.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_drive() {
+  static char out[96];
+  out[0] = 0;
+  if (!game || !game->rt || !game->rt->vehicles) return out;
+  DriveInput in = game->rt->vehicles->combined();
+  std::snprintf(out, sizeof out, "%g %g %g", in.throttle, in.steer, in.brake);
+  return out;
+}
+
 int main(int argc, char** argv) {
   CLI::App app{"citybus in a browser"};
   game = new WebGame;

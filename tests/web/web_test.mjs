@@ -174,7 +174,7 @@ async function until(what, pred, seconds) {
 }
 
 const rect = (page, p) => page.evaluate((p) => (window.Module && Module.cbRect && Module._cb_web_rect && Module.calledRun ? Module.cbRect(p) : null), p);
-const prefInt = (page, k) => page.evaluate((k) => Module.cbPrefInt(k), k);
+const prefInt = (page, k) => page.evaluate((k) => (window.Module && Module.calledRun ? Module.cbPrefInt(k) : null), k);
 // A finger on the element's middle, as a phone's touch screen gives it.
 async function tap(page, p, seconds = 30) {
   const r = await until(p + ' to be shown', () => rect(page, p), seconds);
@@ -283,7 +283,51 @@ async function main() {
     console.log(`hidden page: frame ${hiddenAt} held for 1.5 s, then on`);
     await play.page.close();
 
-    // 4. A browser that keeps nothing (no IndexedDB): the game plays on in memory, with a notice.
+    // 4. Two fingers at once in level 6: one holds the throttle pedal, one turns the wheel.
+    const drive = await openPage(browser, 'two fingers');
+    await drive.page.goto(`${server.base}?scene=GamePlay&today=${today}&script=` + encodeURIComponent('at 0 pref int Levels 6'));
+    await until('the level to be stored', async () => (await prefInt(drive.page, 'Levels')) === 6 &&
+                                                      (await drive.page.evaluate(() => citybus.storeIdle() && citybus.store.saves > 0)), 60);
+    await drive.page.goto(`${server.base}?scene=GamePlay&today=${today}`);
+    await until('the throttle pedal', () => rect(drive.page, '/drvcanvas/controls/throttle'), 90);
+    const cdp = await drive.page.createCDPSession();
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    // the controls slide in as the level opens: the finger goes down again, where the pedal is now, until it holds
+    const drives = () => drive.page.evaluate(() => Module.cbDrive());
+    let p0;
+    for (let tries = 0; ; tries++) {
+      const pedal = await rect(drive.page, '/drvcanvas/controls/throttle');
+      p0 = { id: 0, x: pedal.x + pedal.w / 2, y: pedal.y + pedal.h / 2 };
+      await touch('touchStart', [p0]);
+      await sleep(500);
+      if ((await drives()).throttle > 0.5) break;
+      await touch('touchEnd', []);
+      if (tries > 40) { fail('two fingers: the pedal never held'); break; }
+      await sleep(300);
+    }
+    const wheel = await rect(drive.page, '/drvcanvas/controls/wheel');
+    const wx = wheel.x + wheel.w / 2, wy = wheel.y + wheel.h / 2, wr = Math.min(wheel.w, wheel.h) * 0.4;
+    await touch('touchStart', [p0, { id: 1, x: wx, y: wy - wr }]);
+    for (let k = 1; k <= 8; k++) {
+      const a = (k / 8) * Math.PI / 2;  // a quarter turn clockwise
+      await touch('touchMove', [p0, { id: 1, x: wx + wr * Math.sin(a), y: wy - wr * Math.cos(a) }]);
+      await sleep(60);
+    }
+    await sleep(300);
+    const both = await drives();
+    await touch('touchEnd', []);
+    let after = null;
+    try {
+      after = await until('the pedal to be let go', async () => { const d = await drives(); return d.throttle === 0 ? d : null; }, 10);
+    } catch (e) {
+      after = await drives();
+    }
+    console.log(`two fingers: pedal and wheel held: ${JSON.stringify(both)}; let go: ${JSON.stringify(after)}`);
+    if (!(both.throttle > 0.5 && Math.abs(both.steer) > 0.2)) fail('two fingers: the pedal and the wheel did not both drive');
+    if (after.throttle !== 0) fail('two fingers: the throttle stayed on after the fingers left');
+    await drive.page.close();
+
+    // 5. A browser that keeps nothing (no IndexedDB): the game plays on in memory, with a notice.
     const bare = await openPage(browser, 'no store');
     await bare.page.evaluateOnNewDocument(() => { Object.defineProperty(window, 'indexedDB', { get: () => undefined }); });
     await bare.page.goto(menu);
