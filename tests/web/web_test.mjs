@@ -216,6 +216,10 @@ async function main() {
     await run.page.goto(`${server.base}?autoplay&today=${today}&trace`);
     await until('the menu run to end', () => run.state.exit !== null, 300);
     const firstFrame = await run.page.evaluate(() => citybus.firstFrameMs);
+    const download = await run.page.evaluate(() => citybus.download);
+    if (!download || download[0] !== download[1] || download[1] < 1e6) fail(`loading bar: the data's download was not shown (${download})`);
+    const covered = await run.page.evaluate(() => getComputedStyle(document.getElementById('loading')).display);
+    if (covered !== 'none') fail('loading bar: still shown over the game');
     console.log(`menu run: ${((Date.now() - t0) / 1000).toFixed(1)} s in the page, first frame after ${firstFrame?.toFixed(0)} ms, ` +
                 `${run.state.trace.length} trace lines, exit ${run.state.exit}`);
     const again = await run.page.evaluate(() => getComputedStyle(document.getElementById('ended')).display === 'flex');
