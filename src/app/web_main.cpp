@@ -222,8 +222,6 @@ int main(int argc, char** argv) {
   app.add_option("--height", g.window.height, "Window height (CSS pixels)")->check(CLI::PositiveNumber);
   app.add_option("--today", g.today, "The date the daily rewards see, YYYY-MM-DD")
       ->check([](const std::string& s) { return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD"; });
-  bool memory = false;
-  app.add_flag("--memory-store", memory, "Keep no save data (as a browser that refuses to store does)");
   addGameOptions(app);
   try {
     app.parse(argc, argv);
@@ -234,7 +232,6 @@ int main(int argc, char** argv) {
   }
   g.opts.headless = false;
   g.opts.dataDir = kSaveDir;
-  g.opts.memoryPrefs = memory;
   // The bot plays frame for frame as it does headless: the same run, whatever the page's pace.
   bool autoplay = app.count("--autoplay") > 0;
   g.opts.dt = dt > 0 ? dt : (autoplay ? 1.0 / 60 : 0);

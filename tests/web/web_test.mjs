@@ -277,14 +277,19 @@ async function main() {
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => !shown });
       document.dispatchEvent(new Event('visibilitychange'));
     }, shown);
+    const sound = () => play.page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
     await setShown(false);
     const hiddenAt = await frame();
     await sleep(1500);
     const hiddenAfter = await frame();
+    const soundHidden = await sound();
     await setShown(true);
+    await sleep(300);
+    const soundShown = await sound();
+    if (soundHidden !== 'suspended' || soundShown !== 'running') fail(`hidden page: the sound was ${soundHidden} hidden and ${soundShown} shown again`);
     await until('frames after the page is shown again', async () => (await frame()) > hiddenAfter + 3, 20);
     if (hiddenAfter !== hiddenAt) fail(`hidden page: ${hiddenAfter - hiddenAt} frames played while hidden`);
-    console.log(`hidden page: frame ${hiddenAt} held for 1.5 s, then on`);
+    console.log(`hidden page: frame ${hiddenAt} held for 1.5 s with the sound ${soundHidden}, then on (${soundShown})`);
     await play.page.close();
 
     // 4. Two fingers at once in level 6: one holds the throttle pedal, one turns the wheel.
