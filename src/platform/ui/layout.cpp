@@ -26,35 +26,98 @@ void UiSystem::collectCanvases() {
   }
 }
 
+namespace {
+
+struct Placed {
+  UiRect rect;  // reference pixels, y up, x/y the bottom-left corner
+  glm::vec2 pivot{0.f};
+  glm::vec2 scale{1.f};  // accumulated entity scales
+};
+
+// Where `e` sits inside `parent`, Unity-style (see RectTransform).
+Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale) {
+  glm::vec3 ls = e->localScale();
+  glm::vec2 own(ls.x, ls.y);
+  Placed p;
+  if (auto* rt = e->get<RectTransform>()) {
+    glm::vec2 pmin(parent.x, parent.y), psize(parent.w, parent.h);
+    glm::vec2 lo = pmin + rt->anchorMin * psize, hi = pmin + rt->anchorMax * psize;
+    glm::vec2 size = glm::abs(((hi - lo) + rt->size * parentScale) * own);  // a mirrored element keeps its area
+    p.pivot = glm::mix(lo, hi, rt->pivot) + glm::vec2(e->localPosition()) * parentScale;
+    glm::vec2 mn = p.pivot - rt->pivot * size;
+    p.rect = {mn.x, mn.y, size.x, size.y};
+  } else {
+    glm::vec2 c = parent.center();
+    glm::vec2 size = glm::abs(glm::vec2(parent.w, parent.h) * own);
+    p.rect = {c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y};
+    p.pivot = c;
+  }
+  p.scale = glm::abs(parentScale * own);
+  return p;
+}
+
+}  // namespace
+
+float Canvas::scaleFor(glm::vec2 screen) const {
+  glm::vec2 ref = glm::max(referenceResolution, glm::vec2(1.f));
+  float sw = screen.x / ref.x, sh = screen.y / ref.y;
+  if (screenMatchMode == "match") {
+    float m = std::clamp(match, 0.f, 1.f);
+    return std::exp((1 - m) * std::log(sw) + m * std::log(sh));
+  }
+  if (screenMatchMode == "shrink") return std::max(sw, sh);
+  return std::min(sw, sh);  // "expand": the whole reference area is on every screen
+}
+
+void UiSystem::addBanner(Entity* banner) {
+  if (banner && std::find(banners_.begin(), banners_.end(), banner) == banners_.end()) banners_.push_back(banner);
+}
+
+float UiSystem::bannerBottom() {
+  float bottom = 0.f;
+  for (Entity* b : banners_) bottom = std::max(bottom, bannerBottom(b));
+  return bottom;
+}
+
+float UiSystem::bannerBottom(Entity* banner) {
+  if (!banner->activeInHierarchy()) return 0.f;
+  // the banner's chain up to its canvas, laid out from the top
+  std::vector<Entity*> chain;
+  Canvas* cv = nullptr;
+  for (Entity* e = banner; e; e = e->parent()) {
+    if (auto* c = e->get<Canvas>()) {
+      cv = c;
+      break;
+    }
+    chain.push_back(e);
+  }
+  if (!cv || !cv->activeAndEnabled()) return 0.f;
+  float W = float(screen_.x), H = float(screen_.y);
+  float s = cv->scaleFor({W, H});
+  UiRect r{0, 0, W / s, H / s};
+  glm::vec2 scale(1.f);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    Placed p = place(*it, r, scale);
+    r = p.rect;
+    scale = p.scale;
+  }
+  return std::clamp(H - r.y * s, 0.f, H);
+}
+
 // Lays `e` out inside `parent` (reference pixels, y up, x/y the bottom-left corner), then its children.
 void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& parent, glm::vec2 parentScale, float canvasScale, float rot,
                             float screenH, int order) {
   if (!e->activeInHierarchy()) return;
   if (auto* cv = e->get<Canvas>(); cv && !cv->enabled()) return;
-  glm::vec3 ls = e->localScale();
-  glm::vec2 own(ls.x, ls.y);
-  UiRect r;
-  glm::vec2 pivotPos;
-  if (auto* rt = e->get<RectTransform>()) {
-    glm::vec2 pmin(parent.x, parent.y), psize(parent.w, parent.h);
-    glm::vec2 lo = pmin + rt->anchorMin * psize, hi = pmin + rt->anchorMax * psize;
-    glm::vec2 size = glm::abs(((hi - lo) + rt->size * parentScale) * own);  // a mirrored element keeps its area
-    pivotPos = glm::mix(lo, hi, rt->pivot) + glm::vec2(e->localPosition()) * parentScale;
-    glm::vec2 mn = pivotPos - rt->pivot * size;
-    r = {mn.x, mn.y, size.x, size.y};
-  } else {
-    glm::vec2 c = parent.center();
-    glm::vec2 size = glm::abs(glm::vec2(parent.w, parent.h) * own);
-    r = {c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y};
-    pivotPos = c;
-  }
-  glm::vec2 scale = glm::abs(parentScale * own);
+  Placed p = place(e, parent, parentScale);
+  const UiRect& r = p.rect;
+  glm::vec2 scale = p.scale;
   float angle = rot + e->localEuler().z;
 
   UiNode n;
   n.entity = e;
   n.rect = {r.x * canvasScale, screenH - (r.y + r.h) * canvasScale, r.w * canvasScale, r.h * canvasScale};
-  n.pivot = {pivotPos.x * canvasScale, screenH - pivotPos.y * canvasScale};
+  n.pivot = {p.pivot.x * canvasScale, screenH - p.pivot.y * canvasScale};
   n.rotation = angle;
   n.scale = canvasScale * scale.y;
   n.canvasOrder = order;
@@ -78,12 +141,13 @@ void UiSystem::build(std::vector<UiNode>& out) {
   std::stable_sort(sorted.begin(), sorted.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   out.clear();
   float W = float(screen_.x), H = float(screen_.y);
+  float banner = bannerBottom();
   for (Canvas* cv : sorted) {
     if (!cv->activeAndEnabled()) continue;
-    glm::vec2 ref = glm::max(cv->referenceResolution, glm::vec2(1.f));
-    float m = std::clamp(cv->match, 0.f, 1.f);
-    float s = std::exp((1 - m) * std::log(W / ref.x) + m * std::log(H / ref.y));
-    UiRect root{0, 0, W / s, H / s};
+    float s = cv->scaleFor({W, H});
+    // A canvas that keeps clear of the banner lays out in the screen below it while it shows.
+    float top = cv->clearOfBanner ? std::min(banner, H - 1.f) : 0.f;
+    UiRect root{0, 0, W / s, (H - top) / s};
     // The canvas itself fills the screen; its own transform does not move it.
     Entity& ce = cv->entity();
     UiNode n;

@@ -22,6 +22,7 @@ void UiSystem::sceneLoaded(Scene&) { cachedScene_ = nullptr; }
 
 void UiSystem::sceneUnloading(Scene& scene) {
   if (focused_ && &focused_->entity().scene() == &scene) focused_ = nullptr;
+  std::erase_if(banners_, [&](const Entity* b) { return &b->scene() == &scene; });
   std::erase_if(captures_, [&](const Capture& c) { return c.scene == &scene; });
   std::erase_if(hovered_, [&](const auto& h) { return h.second == &scene; });
   nodes_.clear();

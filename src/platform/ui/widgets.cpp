@@ -3,6 +3,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
+#include "platform/ui/camera_framing.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_internal.h"
 
@@ -213,7 +214,9 @@ void registerUiTypes(Registry& reg) {
   reg.type<Canvas>("Canvas")
       .field("sortOrder", &Canvas::sortOrder)
       .field("referenceResolution", &Canvas::referenceResolution)
-      .field("match", &Canvas::match);
+      .field("screenMatchMode", &Canvas::screenMatchMode)
+      .field("match", &Canvas::match)
+      .field("clearOfBanner", &Canvas::clearOfBanner);
   reg.type<RectTransform>("RectTransform")
       .field("anchorMin", &RectTransform::anchorMin)
       .field("anchorMax", &RectTransform::anchorMax)
@@ -242,6 +245,11 @@ void registerUiTypes(Registry& reg) {
       .field("value", &Slider::value)
       .field("target", &Slider::target)
       .field("action", &Slider::action);
+  reg.type<CameraFraming>("CameraFraming")
+      .field("target", &CameraFraming::target)
+      .field("radius", &CameraFraming::radius)
+      .field("insets", &CameraFraming::insets)
+      .field("referenceResolution", &CameraFraming::referenceResolution);
   reg.type<Joystick>("Joystick")
       .field<bool>("interactable", &Joystick::interactable)
       .field("handleRange", &Joystick::handleRange)
