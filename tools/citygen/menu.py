@@ -196,16 +196,17 @@ def setting_panel():
         ])
 
     def mode(name, x, t, sprite, action, mark):
-        return ui(name, (0.5, 1), (0.5, 1), (x, -595), (220, 190), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
-            ui("icon", (0.5, 1), (0.5, 1), (0, -70), (100, 100), [image(sprite, WHITE, raycast=False)]),
-            label("label", t, (0, 30), (210, 44), 28, SOFT, amin=(0.5, 0)),
+        return ui(name, (0.5, 1), (0.5, 1), (x, -555), (220, 180), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
+            ui("icon", (0.5, 1), (0.5, 1), (0, -62), (90, 90), [image(sprite, WHITE, raycast=False)]),
+            label("label", t, (0, 24), (210, 44), 28, SOFT, amin=(0.5, 0)),
             fill(mark, [image("frame", GOLD, raycast=False)], active=(mark == "stering_img")),
         ])
-    body = card("card", (920, 860), (0, -60), [
+    # 820 high: on a 16:9 screen under the banner it keeps 40 px from the bottom edge
+    body = card("card", (920, 820), (0, -40), [
         title("SETTINGS", color=BLUE),
-        switch("music", -150, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
-        switch("sound", -265, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
-        ui("volume", (0.5, 1), (0.5, 1), (0, -380), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+        switch("music", -140, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
+        switch("sound", -250, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
+        ui("volume", (0.5, 1), (0.5, 1), (0, -360), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("speaker", GOLD, raycast=False)]),
             label("label", "VOLUME", (230, 0), (200, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
             ui("slider", (1, 0.5), (1, 0.5), (-215, 0), (400, 56),
@@ -213,11 +214,11 @@ def setting_panel():
                    ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)]),
                ]),
         ]),
-        label("steer_head", "STEERING", (0, -470), (700, 50), 34, SOFT, amin=(0.5, 1)),
+        label("steer_head", "STEERING", (0, -440), (700, 50), 34, SOFT, amin=(0.5, 1)),
         mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
         mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
-        mm_pill("back", (0, 70), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
+        mm_pill("back", (0, 40), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
     ])
     return screen("Setting_panel", [body])
 
@@ -399,7 +400,10 @@ def main_menu_scene():
                 {"type": "VolumeValueChange", "sound": "."}]},
             ent("Main Camera", pos=eye, rot=look_rot(eye, [-3.2, 2.4, 0.0]), comps=[
                 {"type": "Camera", "fov": 50},
-                {"type": "CameraFraming", "target": [0, 1.8, 0], "radius": 7.5, "insets": [900, 200, 120, 220]}]),
+                # right of the logo and the store's card, between the store's arrows, under
+                # the banner and the coins, over the round buttons
+                {"type": "CameraFraming", "target": [0, 1.6, 0], "radius": 7.0, "insets": [900, 230, 190, 220], "fill": 1.1,
+                 "place": [0, -0.1]}]),
             station(),
             turntable(),
             menu,

@@ -249,6 +249,8 @@ void registerUiTypes(Registry& reg) {
       .field("target", &CameraFraming::target)
       .field("radius", &CameraFraming::radius)
       .field("insets", &CameraFraming::insets)
+      .field("place", &CameraFraming::place)
+      .field("fill", &CameraFraming::fill)
       .field("referenceResolution", &CameraFraming::referenceResolution);
   reg.type<Joystick>("Joystick")
       .field<bool>("interactable", &Joystick::interactable)
