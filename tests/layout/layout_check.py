@@ -5,6 +5,7 @@ that does not fit its box, or overlapping a sibling it should not.
 
     layout_check.py CITYBUS [WALK ...]      (no walk: all of them)
 """
+import concurrent.futures
 import json
 import os
 import re
@@ -228,10 +229,11 @@ def main():
     all_walks = walks()
     problems, panels = [], 0
     with tempfile.TemporaryDirectory(dir=os.environ.get("CB_TEST_TMP")) as tmp:
-        for name, (args, script) in all_walks.items():
-            if chosen and name not in chosen:
-                continue
-            p, n = run_walk(exe, name, args, script, tmp)
+        names = [n for n in all_walks if not chosen or n in chosen]
+        # two walks at a time: each is one single-threaded headless game
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+            results = list(pool.map(lambda n: run_walk(exe, n, *all_walks[n], tmp), names))
+        for p, n in results:
             problems += p
             panels += n
     for p in problems:
