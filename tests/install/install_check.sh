@@ -48,9 +48,10 @@ play() {  # home trace [wrapper...]
   grep -q "^level 1 complete" "$tmp/out" || { cat "$tmp/out" >&2; fail "level 1 was not completed (HOME=$home)"; }
 }
 
-# The first user's run is traced for the files it touches when strace can trace here.
+# The first user's run is traced for the files it touches when strace can trace here (the leak
+# checker cannot run under ptrace; the second run keeps it).
 if command -v strace >/dev/null && strace -f -qq -o /dev/null true 2>/dev/null; then
-  play "$tmp/home-a" "$tmp/a.jsonl" strace -f -qq -e trace=%file -o "$tmp/files"
+  play "$tmp/home-a" "$tmp/a.jsonl" env "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0" strace -f -qq -e trace=%file -o "$tmp/files"
   if grep -F "\"$source_content" "$tmp/files" >"$tmp/stray"; then
     head -5 "$tmp/stray" >&2
     fail "the installed game looked into the source tree's content $source_content"
