@@ -5,7 +5,9 @@ set(CB_APP_ID "org.citybus.citybus" CACHE STRING "AppStream id; also the desktop
 set(CB_SCREENSHOT_URL "https://example.invalid/citybus/screenshots" CACHE STRING
     "Where the AppStream screenshots are published (the package also ships them under share/citybus/screenshots)")
 
-install(TARGETS citybus RUNTIME DESTINATION bin)
+# Debian keeps games in /usr/games (scripts/package sets games); the program's lookup works from either.
+set(CB_INSTALL_BINDIR bin CACHE STRING "Folder of the program under the prefix: bin, or games")
+install(TARGETS citybus RUNTIME DESTINATION ${CB_INSTALL_BINDIR})
 install(DIRECTORY content/ DESTINATION share/citybus/content PATTERN "*.md" EXCLUDE)
 # Screenshots the package script took of this build, when there are some.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/screenshots/ DESTINATION share/citybus/screenshots OPTIONAL
