@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game installed into a prefix, away from any build folder: the desktop layout is there and
-# passes the desktops' own validators, the installed program plays level 1 from the prefix's content (never the source tree's), and two
-# users' save data lands in their own data folders, nothing beside the program.
+# passes the desktops' own validators, the installed program plays level 1 from the prefix's
+# content (never the source tree's), and two users' save data lands in their own data folders,
+# nothing beside the program.
 #   install_check.sh BUILD_DIR SOURCE_CONTENT_DIR
 set -euo pipefail
 build=$1 source_content=$2
