@@ -4,6 +4,7 @@ import math
 import random
 
 import grid
+import horizon
 import people
 from grid import BLOCKS, PITCH, ROAD_HALF, SIDEWALK
 from materials import CAR_PAINTS, FACADES
@@ -18,6 +19,9 @@ PARKS = {(1, 2), (3, 0)}
 DEPOT_X = 120.0
 DEPOT_Z0, DEPOT_Z1 = EXTENT + ROAD_HALF + SIDEWALK + 14.0, EXTENT + ROAD_HALF + SIDEWALK + 70.0
 DRIVE_HALF = 15.0  # half width of the drive's mouth
+# The city's ground (x0, z0, x1, z1), as main.py lays it: the horizon starts at its edge.
+GROUND = (EXTENT / 2 - (EXTENT + 240) / 2, EXTENT / 2 + 30 - (EXTENT + 300) / 2,
+          EXTENT / 2 + (EXTENT + 240) / 2, EXTENT / 2 + 30 + (EXTENT + 300) / 2)
 
 STREETS_X = ["Harbour Road", "Elm Street", "Market Street", "Station Road", "Park Lane"]
 STREETS_Z = ["North Avenue", "King Street", "Queen Street", "Mill Road", "South Avenue"]
@@ -160,8 +164,8 @@ def streets():
 
 
 def outskirts(rng):
-    """The pavement round the outside of the city, a hedge and trees beyond it, and a wall the
-    bus cannot leave through (with the depot drive's gap in the south side)."""
+    """The pavement round the outside of the city, a hedge and trees beyond it, a wall the bus
+    cannot leave through (with the depot drive's gap in the south side), and the land beyond."""
     lo, hi = -ROAD_HALF, EXTENT + ROAD_HALF
     w = SIDEWALK
     mid = EXTENT / 2
@@ -199,6 +203,7 @@ def outskirts(rng):
             "cap": {"position": [0, hgt + 0.3, 0], "components": {"MeshRenderer": {"size": [wd + 0.4, 0.6, dp + 0.4]}}},
             ".": {"components": {"Collider": {"size": [wd, hgt, dp], "center": [0, hgt / 2, 0]}}},
         }))
+    kids.append(horizon.horizon(GROUND))
     return ent("outskirts", children=kids)
 
 
