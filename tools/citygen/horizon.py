@@ -45,20 +45,22 @@ def ring_points(g, out, step, rng, jitter):
 
 
 def woods(g, rng):
-    """Tree crowns, close and overlapping, in a belt across the join of ground and fields, with
-    a few clearings."""
+    """Tree crowns, close and overlapping, in a belt across the join of ground and fields: two
+    ranks of broad crowns, now and then a tall narrow one, and a few clearings."""
     kids = []
     for k, (x, z, n) in enumerate(ring_points(g, 4.0, 9.0, rng, 6.0)):
-        if rng.random() < 0.06:
+        if rng.random() < 0.05:
             continue  # a clearing
-        w = rng.uniform(11, 17)
-        h = rng.uniform(8, 13)
+        if rng.random() < 0.12:  # a poplar
+            w, h = rng.uniform(4, 6), rng.uniform(14, 19)
+        else:
+            w, h = rng.uniform(9, 19), rng.uniform(7, 14)
         mat = "leaves_dark" if rng.random() < 0.6 else "hedge"
         kids.append(part("w%d" % k, "sphere", [x, h * 0.42, z], [w, h, w * rng.uniform(0.8, 1.2)], [mat], shadow=False))
-        if rng.random() < 0.5:  # a second rank behind, taller
-            d = rng.uniform(8, 14)
-            h2 = h * rng.uniform(1.0, 1.3)
-            kids.append(part("v%d" % k, "sphere", [x + n[0] * d, h2 * 0.42, z + n[1] * d], [w, h2, w], ["leaves_dark"],
+        if rng.random() < 0.6:  # the rank behind, taller
+            d = rng.uniform(8, 16)
+            w2, h2 = rng.uniform(10, 20), h * rng.uniform(1.0, 1.35)
+            kids.append(part("v%d" % k, "sphere", [x + n[0] * d, h2 * 0.42, z + n[1] * d], [w2, h2, w2], ["leaves_dark"],
                              shadow=False))
     return ent("woods", children=kids)
 
@@ -66,10 +68,10 @@ def woods(g, rng):
 def hills(g, rng):
     """Long low hills, mostly under the fields, wooded."""
     kids = []
-    for k, (x, z, n) in enumerate(ring_points(g, 170.0, 150.0, rng, 40.0)):
-        w = rng.uniform(180, 300)
-        h = rng.uniform(30, 60)
-        rise = h * rng.uniform(0.18, 0.32)   # how much stands above the fields
+    for k, (x, z, n) in enumerate(ring_points(g, 110.0, 120.0, rng, 30.0)):
+        w = rng.uniform(160, 260)
+        h = rng.uniform(40, 70)
+        rise = h * rng.uniform(0.22, 0.4)   # how much stands above the fields
         # long along the edge, shallow across it
         sx, sz = (w, w * 0.5) if n[1] else (w * 0.5, w)
         kids.append(part("h%d" % k, "sphere", [x, rise - h / 2, z], [sx, h, sz], ["leaves_dark"], shadow=False))
