@@ -48,16 +48,16 @@ def woods(g, rng):
     """Tree crowns, close and overlapping, in a belt across the join of ground and fields: two
     ranks of broad crowns, now and then a tall narrow one, and a few clearings."""
     kids = []
-    for k, (x, z, n) in enumerate(ring_points(g, 4.0, 9.0, rng, 6.0)):
+    for k, (x, z, n) in enumerate(ring_points(g, 4.0, 11.0, rng, 6.0)):
         if rng.random() < 0.05:
             continue  # a clearing
         if rng.random() < 0.12:  # a poplar
             w, h = rng.uniform(4, 6), rng.uniform(14, 19)
         else:
-            w, h = rng.uniform(9, 19), rng.uniform(7, 14)
-        mat = "leaves_dark" if rng.random() < 0.6 else "hedge"
+            w, h = rng.uniform(11, 21), rng.uniform(7, 14)
+        mat = "leaves_dark" if rng.random() < 0.6 else "leaves"  # "leaves": the street trees' draw
         kids.append(part("w%d" % k, "sphere", [x, h * 0.42, z], [w, h, w * rng.uniform(0.8, 1.2)], [mat], shadow=False))
-        if rng.random() < 0.6:  # the rank behind, taller
+        if rng.random() < 0.45:  # the rank behind, taller
             d = rng.uniform(8, 16)
             w2, h2 = rng.uniform(10, 20), h * rng.uniform(1.0, 1.35)
             kids.append(part("v%d" % k, "sphere", [x + n[0] * d, h2 * 0.42, z + n[1] * d], [w2, h2, w2], ["leaves_dark"],
@@ -66,12 +66,13 @@ def woods(g, rng):
 
 
 def hills(g, rng):
-    """Long low hills, mostly under the fields, wooded."""
+    """Long low wooded domes. Little of each lies under the fields: what does is drawn before the
+    ground and then painted over, pixels shaded for nothing."""
     kids = []
     for k, (x, z, n) in enumerate(ring_points(g, 110.0, 120.0, rng, 30.0)):
         w = rng.uniform(160, 260)
-        h = rng.uniform(40, 70)
-        rise = h * rng.uniform(0.22, 0.4)   # how much stands above the fields
+        rise = rng.uniform(12, 24)   # how much stands above the fields
+        h = rise * 2.2
         # long along the edge, shallow across it
         sx, sz = (w, w * 0.5) if n[1] else (w * 0.5, w)
         kids.append(part("h%d" % k, "sphere", [x, rise - h / 2, z], [sx, h, sz], ["leaves_dark"], shadow=False))
