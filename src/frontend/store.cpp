@@ -11,6 +11,7 @@
 #include "platform/ui/ui.h"
 #include "state/coins.h"
 #include "state/keys.h"
+#include "state/volume.h"
 
 namespace cb {
 
@@ -86,9 +87,8 @@ void Store::onPhysicsStep() {
   } else if (counter < 1) {
     counter = ((counter - 1) % 6 + 6) % 6 + 1;
   }
-  float music = p.getFloat(keys::Music);
-  if (music >= 0.001f)
-    if (auto* s = sound->get<SoundSource>()) s->setVolume(music);
+  if (auto music = storedMusicVolume(p))
+    if (auto* s = sound->get<SoundSource>()) s->setVolume(*music);
   if (listener_ && !listener_->enabled()) listener_->setEnabled(true);
   if (auto* b = reward->get<cb::Button>()) b->interactable = AdMediation::of(e).isRewardedAvailable() && !videoPending_;
 }

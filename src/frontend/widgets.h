@@ -121,6 +121,7 @@ class Fps : public Component {
 class VolumeValueChange : public Component {
  public:
   Ref<Entity> sound;                // authored: carries the music's sound source
+  Ref<Slider> slider;               // authored, optional: the slider, set to the stored volume
   SoundSource* audioSrc = nullptr;  // the sound source of this entity, taken at onBegin
   float musicVolume = 1.0f;
 

@@ -10,6 +10,7 @@
 #include "platform/vehicle/bus_vehicle.h"
 #include "state/coins.h"
 #include "state/keys.h"
+#include "state/volume.h"
 #include "stops/door.h"
 #include "stops/drop_point.h"
 #include "stops/pick_point.h"
@@ -173,8 +174,7 @@ void GamePlay::onBegin() {
     else if (steering == "button") vc->setMobileInput(MobileInput::Buttons);
   }
 
-  float music = e.prefs().getFloat(keys::Music);
-  if (music >= 0.001f) ops::need<SoundSource>(*sound, "SoundSource", "GamePlay.sound").setVolume(music);
+  if (auto music = storedMusicVolume(e.prefs())) ops::need<SoundSource>(*sound, "SoundSource", "GamePlay.sound").setVolume(*music);
 
   AdMediation::of(e).hideBanner();
 }
@@ -260,7 +260,9 @@ Sequence GamePlay::waitComplete() {
   Total_rewardtxt->setText(std::to_string(kReward));
   ops::setInt(e, keys::Score, addCoins(ops::getInt(e, keys::Score), kReward));
   Total_cointxt->setText(std::to_string(ops::getInt(e, keys::Score)));
-  ops::setInt(e, keys::Levels_cmp, ops::getInt(e, keys::Levels));
+  // The highest level completed: replaying an earlier one must not lock the later ones again.
+  int played = ops::getInt(e, keys::Levels);
+  if (played > ops::getInt(e, keys::Levels_cmp)) ops::setInt(e, keys::Levels_cmp, played);
   if (player) ops::setKinematic(*player, false, "GamePlay.player");
   AdMediation& ads = AdMediation::of(e);
   ads.showBanner();
