@@ -373,11 +373,13 @@ TEST_F(Menu, PageButtonsSwapThePages) {
   at(L).setActive(true);
   run(0.05);
   ASSERT_TRUE(press(L + "/prev_btn"));
+  run(0.05);  // the page swaps at the next physics step
   EXPECT_FALSE(on(L + "/set1"));
   EXPECT_TRUE(on(L + "/set2"));
   EXPECT_TRUE(on(L + "/nxt_btn"));
   EXPECT_FALSE(on(L + "/prev_btn"));
   ASSERT_TRUE(press(L + "/nxt_btn"));
+  run(0.05);
   EXPECT_TRUE(on(L + "/set1"));
   EXPECT_FALSE(on(L + "/set2"));
 }
