@@ -124,6 +124,29 @@ void VolumeValueChange::SetVolume(float vol) {
   if (engine().hasPrefs()) engine().prefs().setFloat(keys::Music, vol);
 }
 
+// ---------------------------------------------------------------- click
+
+// The scene's one click: the UI system calls whichever ClickSound began last and is alive.
+void ClickSound::onBegin() {
+  current_ = this;
+  if (auto* ui = engine().service<UiSystem>(); ui && !ui->onPress)
+    ui->onPress = [](const Button&) {
+      if (current_) current_->clicked();
+    };
+}
+
+ClickSound::~ClickSound() {
+  if (current_ == this) current_ = nullptr;
+}
+
+void ClickSound::clicked() {
+  if (engine().hasPrefs() && engine().prefs().getInt(keys::Sound) == 1) return;
+  if (auto* s = entity().get<SoundSource>()) {
+    ++clicks_;
+    s->play();
+  }
+}
+
 // ---------------------------------------------------------------- registration
 
 namespace {
@@ -149,6 +172,7 @@ void registerWidgetTypes(Registry& reg) {
       .field("sound", &VolumeValueChange::sound)
       .field("slider", &VolumeValueChange::slider)
       .action("SetVolume", &VolumeValueChange::SetVolume);
+  reg.type<ClickSound>("ClickSound");
   reg.type<Fail>("Fail");
   reg.type<CustomizationUI>("CustomizationUI");
 }

@@ -130,6 +130,20 @@ class VolumeValueChange : public Component {
   void SetVolume(float vol);
 };
 
+// Every button press clicks: plays its entity's sound source (the "click" clip) unless the
+// player has switched the sound effects off ("Sound" = 1).
+class ClickSound : public Component {
+ public:
+  ~ClickSound() override;
+  void onBegin() override;
+  void clicked();
+  int clicks() const { return clicks_; }  // presses heard with the sound on
+
+ private:
+  static inline ClickSound* current_ = nullptr;
+  int clicks_ = 0;
+};
+
 // Components of the game with nothing to do.
 class Fail : public Component {
  public:

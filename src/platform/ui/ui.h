@@ -269,6 +269,9 @@ class UiSystem : public System {
   // This frame's "a" press went to the focused button (the game's own bindings leave it be).
   bool padPressTaken() const { return padTaken_; }
 
+  // Told of every press of a button, a tap or a script's or the pad's (the click sound).
+  std::function<void(const Button&)> onPress;
+
   // --- overlay (components call these from onOverlay)
   void overlayLabel(const UiRect& rect, std::string text, const OverlayStyle& style = {});
   void setOverlayDepth(int depth) { overlayDepth_ = depth; }
