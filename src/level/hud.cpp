@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "level/gameplay.h"
+#include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
@@ -22,13 +23,6 @@ void show(const Ref<Entity>& e, bool on) { show(e.get(), on); }
 
 void say(const Ref<Text>& t, const std::string& s) {
   if (t && t->text != s) t->setText(s);
-}
-
-int activeOnLayer(const Entity* group, int layer) {
-  int n = 0;
-  if (group)
-    for (const Entity* c : group->children()) n += c->activeSelf() && c->layer == layer;
-  return n;
 }
 
 // The nearest point to p on segment a-b (ground plane), as a share t of the way.
@@ -114,10 +108,16 @@ void Hud::driving(BusVehicle* v, bool engineRuns) {
 
 void Hud::riders(const Entity& bus) {
   if (rideOf_ != &bus) {
+    // The bus's riders: the animated people of its ride group (its exit volume is not one).
     rideOf_ = &bus;
-    ride_ = bus.childByName("ride");
+    riders_.clear();
+    if (Entity* ride = bus.childByName("ride"))
+      for (Entity* c : ride->children())
+        if (c->layer == kPeopleLayer && c->get<Animator>()) riders_.push_back(c);
   }
-  say(riders_txt, std::to_string(activeOnLayer(ride_, kPeopleLayer)));
+  int onBoard = 0;
+  for (const Entity* r : riders_) onBoard += r->activeSelf();
+  say(riders_txt, std::to_string(onBoard));
   int waitingNow = 0;
   // Boarders wait at the pick-up stop until they have climbed in (and been switched off).
   if (waitingGroup_ && waitingGroup_->activeInHierarchy())

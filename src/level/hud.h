@@ -67,7 +67,7 @@ class Hud : public Component {
   const GuideRoute* route_ = nullptr;
   Entity* pickMarker_ = nullptr;  // the level's pick-up marker: on until the bus reaches the stop
   Entity* waitingGroup_ = nullptr;
-  Entity* ride_ = nullptr;        // the riders of the bus in play
+  std::vector<Entity*> riders_;   // the riders of the bus in play
   const Entity* rideOf_ = nullptr;
   int segment_ = 0;               // the route segment the bus was last nearest
   int speed_ = -1, lit_ = -1;

@@ -256,12 +256,6 @@ def store_panel():
                       ui("icon", (0, 0.5), (0, 0.5), (50, 0), (56, 56), [image("coin", GOLD, raycast=False)]),
                       ui("txt", (0, 0), (1, 1), (25, 0), (-90, 0), [text("FREE", 46, GOLD)]),
                   ]),
-                  # a lock on a bus not owned yet, and a mark on the one in use
-                  ui("lock", (1, 1), (1, 1), (-50, -50), (64, 64), [image("circle", (0.12, 0.14, 0.2, 0.95), raycast=False)], [
-                      ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (38, 38), [image("lock", (0.85, 0.87, 0.92, 1), raycast=False)])],
-                     active=False),
-                  ui("in_use", (1, 1), (1, 1), (-80, -50), (130, 44), [image("pill", GREEN, raycast=False)], [
-                      fill("label", [text("IN USE", 24, WHITE)])]),
                   pill_button("buy_btn", (0, 85), (400, 110), "BUY", "cart", ORANGE, "Buy", target=S, amin=(0.5, 0), active=False,
                               children=[fill("dim", [image("rounded", (0.05, 0.06, 0.1, 0.55), raycast=False)], active=False)]),
                   pill_button("select_btn", (0, 85), (400, 110), "SELECT", "check", GREEN, "Select", target=S, amin=(0.5, 0)),
@@ -281,6 +275,13 @@ def store_panel():
         icon_button("next_btn", (1, 0.5), (-120, 20), (130, 130), "chevron_right", "Next", target=S),
         info,
         icon_button("back", (0, 0), (110, 110), (124, 124), "back", "Back_Mode", color=BLUE, target=S),
+        # under the bus on the turntable: a lock while it is not owned, a mark on the one in use
+        ui("lock", (1, 0), (1, 0), (-705, 262), (230, 60), [image("pill", (0.12, 0.14, 0.2, 0.92), raycast=False)], [
+            ui("icon", (0, 0.5), (0, 0.5), (40, 0), (36, 36), [image("lock", (0.85, 0.87, 0.92, 1), raycast=False)]),
+            ui("label", (0, 0), (1, 1), (25, 0), (-60, 0), [text("LOCKED", 26, (0.85, 0.87, 0.92, 1))])], active=False),
+        ui("in_use", (1, 0), (1, 0), (-705, 262), (230, 60), [image("pill", GREEN, raycast=False)], [
+            ui("icon", (0, 0.5), (0, 0.5), (40, 0), (34, 34), [image("check", WHITE, raycast=False)]),
+            ui("label", (0, 0), (1, 1), (25, 0), (-60, 0), [text("IN USE", 26, WHITE)])]),
         pill_button("reward", (-280, 110), (500, 120), "FREE COINS +50", "video", ORANGE, "yes", target=S, amin=(1, 0),
                     children=[ui("loading", (0.5, 0), (0.5, 0), (0, -16), (240, 34), [image("pill", PANEL, raycast=False)], [
                         fill("label", [text("loading...", 22, (0.85, 0.88, 0.95, 1))])], active=False)]),
@@ -300,7 +301,7 @@ def store_component():
          "select_btn": S + "/info/select_btn", "reward": S + "/reward", "reward_panel": S + "/reward_panel",
          "purchase_txt": S + "/purchase_txt", "fail_txt": S + "/fail_txt", "store_panel": S,
          "mod_panel": M + "/Mod_panel", "main_panel": M + "/Main_panel", "rewardassign": S + "/rewardassign",
-         "lock": S + "/info/lock", "in_use": S + "/info/in_use", "buy_dim": S + "/info/buy_btn/dim",
+         "lock": S + "/lock", "in_use": S + "/in_use", "buy_dim": S + "/info/buy_btn/dim",
          "reward_loading": S + "/reward/loading", "short_color": list(RED)}
     for n in range(1, 7):
         c["car%d" % n] = "/turntable/upright/car%d" % n
@@ -334,7 +335,9 @@ def level_page(name, first, active):
             fill("lit", [image("star", GOLD, raycast=False)], active=False)]) for k in range(3)]
         b = ui("level%d" % n, (0.5, 0.5), (0.5, 0.5), (x, y), (210, 210), [image("rounded", BLUE), button(MM, "Levelselection", arg=n)], [
             # the next level to play is ringed; a completed one carries a tick
-            fill("next", [image("ring", GOLD, raycast=False)], active=False),
+            fill("next", [image("rounded", (1.0, 0.78, 0.15, 0.3), raycast=False)], [
+                ui("badge", (0.5, 1), (0.5, 1), (0, 0), (110, 38), [image("pill", GOLD, raycast=False)], [
+                    fill("label", [text("NEXT", 22, (0.1, 0.13, 0.22, 1))])])], active=False),
             label("n", str(n), (0, 16), (200, 120), 96, WHITE),
             ui("stars", (0.5, 0), (0.5, 0), (0, 34), (150, 40), [image("pill", (0, 0, 0, 0.25), raycast=False)], stars),
             ui("done", (1, 1), (1, 1), (-26, -26), (40, 40), [image("circle", GREEN, raycast=False)], [

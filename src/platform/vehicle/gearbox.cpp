@@ -21,7 +21,7 @@ void BusVehicle::updateGearbox() {
   }
   float v = forwardSpeed() * 3.6f;
   float throttle = applied_.throttle;
-  if (v < -0.5f || (throttle < 0 && v < 0.5f)) {
+  if (v < -0.5f) {
     // One reverse gear, geared like the first.
     gear_ = -1;
     float top = upshiftKmh.empty() ? reverseSpeedKmh : upshiftKmh.front();
