@@ -2,6 +2,7 @@
 // into zones through the engine's zone events.
 #include "fixtures/level/game_fixture.h"
 #include "platform/ui/ui.h"
+#include "support/names.h"
 
 using namespace cb;
 using cbtest::GameScene;
@@ -126,7 +127,8 @@ TEST_P(DropOff, ParksTheBusAndRaisesTheKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DropOff,
-                         ::testing::Values(DropCase{3, "4", 8.7, true}, DropCase{5, "5", 10.2, true}, DropCase{7, "4", 8.7, false}));
+                         ::testing::Values(DropCase{3, "4", 8.7, true}, DropCase{5, "5", 10.2, true}, DropCase{7, "4", 8.7, false}),
+                         [](const auto& info) { return "Level" + cbtest::num(info.param.level); });
 
 TEST_F(Stops, DrivingIntoTheDropOffTriggerStartsTheStop) {
   boot([](PrefsStore& p) { p.setInt(keys::Levels, 2); });
