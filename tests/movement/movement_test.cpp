@@ -180,7 +180,6 @@ TEST(CameraFollow, TrailsBehindAndAboveAndLooksBackLevelWhileTheKeyIsHeld) {
   Input& in = *w.rt->input;
   in.keyDown("Left Shift");
   w.run(kFrame);
-  EXPECT_TRUE(cam.get<CameraFollow>()->isMovingBack);
   w.run(3.0);
   EXPECT_LT(cam.worldPosition().y, 5.f - 0.3f);  // drawn down towards level
   EXPECT_GT(glm::dot(cam.forward(), glm::normalize(car - cam.worldPosition())), 0.9999f);

@@ -80,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramArgs,
                          ::testing::Values(ArgsCase{"Plain", "", 0}, ArgsCase{"NegativeFrames", "--frames -3", 2},
                                            ArgsCase{"UnknownFlag", "--no-such-flag", 2},
                                            ArgsCase{"SceneOutsideTheContent", "--scene ../../etc/passwd", 2},
-                                           ArgsCase{"BrokenScriptLine", "--script DIR/bad.script", 2, "bad.script:1:"}),
+                                           ArgsCase{"BrokenScriptLine", "--script DIR/bad.script", 2, "bad.script:1:"},
+                                           ArgsCase{"BotLevelRangeBeforeItsStart", "--autoplay --start-level 4 --levels 2-5", 2,
+                                                    "--levels 2-5: expected A-B with 4 <= A"},
+                                           ArgsCase{"BotLevelRangeNotARange", "--autoplay --start-level 2 --levels two", 2,
+                                                    "--levels expects A-B"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Program, ScriptsWriteKeysAndTheTraceRecordsThem) {
