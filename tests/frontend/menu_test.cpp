@@ -305,7 +305,9 @@ TEST_P(RewardedVideo, PaysFiftyOnceOnlyWhenWatchedToTheEnd) {
   ASSERT_TRUE(press(S + "/reward"));
   EXPECT_TRUE(on(S + "/reward_panel"));
   ASSERT_TRUE(press(S + "/reward_panel/card/watch"));
-  ASSERT_TRUE(AdMediation::of(engine()).rewardedOpen()) << "the video plays";
+  int shown = 0;
+  for (auto& j : trace("ad")) shown += j["call"] == "show_rewarded" && j.value("available", false);
+  ASSERT_EQ(shown, 1) << "the video plays";
   at(S).get<Store>()->ShowRewardedVideo();  // a second tap while the video plays
   EXPECT_EQ(key(keys::Score), 0);           // nothing before the video has ended
   if (c.leaveMenu) engine().loadScene("MainMenu");  // the store that asked is gone when the video ends
