@@ -11,6 +11,8 @@
 #include "platform/prefs/prefs_store.h"
 #include "platform/services/services.h"
 #include "platform/ui/ui.h"
+#include "support/scratch.h"
+#include "support/trace.h"
 
 using namespace cb;
 
@@ -19,31 +21,16 @@ namespace {
 class Services : public ::testing::Test {
  protected:
   Services() {
-    const char* tmp = std::getenv("CB_TEST_TMP");
-    dir = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-          ("services-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir);
     engine.log().setQuiet(true);
     engine.trace().open((dir / "trace").string());
   }
-  ~Services() override {
-    engine.shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::vector<nlohmann::json> trace(const std::string& kind) {
+  ~Services() override { engine.shutdown(); }
+  cbtest::TraceLines trace(const std::string& kind) {
     engine.trace().flush();
-    std::vector<nlohmann::json> out;
-    std::ifstream in(dir / "trace");
-    std::string line;
-    while (std::getline(in, line)) {
-      auto j = nlohmann::json::parse(line);
-      if (j["kind"] == kind) out.push_back(j);
-    }
-    return out;
+    return cbtest::readTrace(dir / "trace", kind);
   }
 
-  std::filesystem::path dir;
+  cbtest::Scratch dir{"services"};
   Engine engine;
 };
 
