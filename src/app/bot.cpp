@@ -144,7 +144,8 @@ void Bot::onPref(const std::string& key, int value) {
   if (key == "Comp" && value != 0 && s_->compAt < 0) s_->compAt = now;
   // Level 1's clock starts once the driver is in his seat: count from there.
   if (key == "Time" && value == 1 && s_->level == 1 && s_->compAt < 0) s_->start = now;
-  if (key == "Levels_cmp" && value == s_->level) s_->paid = true;
+  // A replay of an earlier level keeps the higher level completed before it.
+  if (key == "Levels_cmp" && value >= s_->level) s_->paid = true;
   if (key == "Pick_chk" && value == 1 && s_->pickChkAt < 0) s_->pickChkAt = now;
 }
 

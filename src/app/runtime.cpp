@@ -79,6 +79,9 @@ void Runtime::init() {
   engine.commitHook = [this] {
     size_t writes = prefs->pendingWrites();
     if (writes == 0) return;
+    // The writes' own lines reach the trace file before the disk, so a kill between the two
+    // never leaves a value on disk that the trace does not show.
+    engine.trace().flush();
     prefs->commit();
     if (prefs->pendingWrites() != 0 || !engine.trace().isOpen()) return;
     engine.trace().write("commit", {{"writes", writes}});

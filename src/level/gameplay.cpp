@@ -274,8 +274,9 @@ Sequence GamePlay::waitComplete() {
   ops::setInt(e, keys::Score, addCoins(before, kReward));
   Total_cointxt->setText(std::to_string(ops::getInt(e, keys::Score)));
   // The highest level completed: replaying an earlier one must not lock the later ones again.
+  // Every completion still writes the key, so whoever watches for it sees the level paid.
   int played = ops::getInt(e, keys::Levels);
-  if (played > ops::getInt(e, keys::Levels_cmp)) ops::setInt(e, keys::Levels_cmp, played);
+  ops::setInt(e, keys::Levels_cmp, std::max(played, ops::getInt(e, keys::Levels_cmp)));
   showStars(played);
   if (player) ops::setKinematic(*player, false, "GamePlay.player");
   AdMediation& ads = AdMediation::of(e);
