@@ -172,14 +172,20 @@ TEST_F(GameScene, TheHudHoldsThePanelsTextsAndButtons) {
   EXPECT_GE(path("/city/crowd")->children().size(), 21u);
 }
 
-// What is drawn while a level is played: the city, one bus and one level.
+// What is drawn while a level is played: the city, one bus and one level, and the land beyond
+// the city on a budget of its own (far away, no shadows, instances of the city's own draws).
 TEST_F(GameScene, StaysWithinTheDrawingBudget) {
-  int meshes = 0;
+  Entity* horizon = path("/city/outskirts/horizon");
+  ASSERT_NE(horizon, nullptr);
+  int meshes = 0, far = 0;
+  walk(horizon, [&](Entity* e) { far += e->get<MeshRenderer>() != nullptr; });
   walk(path("/city"), [&](Entity* e) { meshes += e->get<MeshRenderer>() != nullptr; });
   walk(path("/buses/bus2"), [&](Entity* e) { meshes += e->get<MeshRenderer>() != nullptr; });
   walk(path("/levels")->child(19), [&](Entity* e) { meshes += e->get<MeshRenderer>() != nullptr; });
-  std::printf("mesh renderers while a level is played: %d\n", meshes);
+  meshes -= far;
+  std::printf("mesh renderers while a level is played: %d, beyond the city: %d\n", meshes, far);
   EXPECT_LT(meshes, 1500);
+  EXPECT_LT(far, 400);
 }
 
 // The menu's way to the game scene: play, the free bus, the levels, level 1.
