@@ -14,7 +14,7 @@
 #include "app/runtime.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
-#include "stops/traffic_light.h"
+#include "traffic/traffic_light.h"
 
 namespace cb {
 

@@ -4,7 +4,7 @@
 #include "movement/movement.h"
 #include "passengers/passengers.h"
 #include "stops/driver.h"
-#include "stops/traffic_light.h"
+#include "traffic/traffic_light.h"
 #include "app/bot.h"
 #include "level/gameplay.h"
 #include "platform/services/services.h"

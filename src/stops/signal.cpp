@@ -4,7 +4,7 @@
 #include "state/coins.h"
 #include "state/keys.h"
 #include "stops/scene_ops.h"
-#include "stops/traffic_light.h"
+#include "traffic/traffic_light.h"
 
 namespace cb {
 

@@ -9,8 +9,8 @@
 #include "app/runtime.h"
 #include "level/gameplay.h"
 #include "stops/pick_point.h"
-#include "stops/traffic_car.h"
-#include "stops/traffic_light.h"
+#include "traffic/traffic_car.h"
+#include "traffic/traffic_light.h"
 
 using namespace cb;
 
