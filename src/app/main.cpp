@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/replay.h"
+#include "drivers/replay.h"
 #include "app/runtime.h"
 #include "platform/services/daily_rewards.h"
 #include "state/keys.h"

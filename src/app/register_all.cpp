@@ -5,8 +5,8 @@
 #include "passengers/passengers.h"
 #include "stops/driver.h"
 #include "traffic/traffic_light.h"
-#include "app/bot.h"
 #include "level/gameplay.h"
+#include "level/route.h"
 #include "platform/services/services.h"
 #include "stops/stops.h"
 
@@ -21,7 +21,7 @@ void registerAllTypes(Registry& reg) {
   registerVehicleTypes(reg);
   registerCoreTypes(reg);
   registerTrafficTypes(reg);
-  registerBotTypes(reg);
+  registerRouteTypes(reg);
   registerServiceTypes(reg);
   registerStopTypes(reg);
   registerLevelTypes(reg);

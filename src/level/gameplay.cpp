@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "passengers/conductor_flags.h"
+#include "state/conductor_flags.h"
 #include "platform/core/registry.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
@@ -13,7 +13,8 @@
 #include "stops/door.h"
 #include "stops/drop_point.h"
 #include "stops/pick_point.h"
-#include "stops/scene_ops.h"
+#include "state/content_lookup.h"
+#include "state/state.h"
 
 namespace cb {
 
@@ -25,10 +26,10 @@ Material* needMaterial(Material* m, const char* field) {
 }
 
 MeshRenderer& renderer(Entity& e, const char* field) {
-  return ops::need<MeshRenderer>(e, "MeshRenderer", std::string("GamePlay.") + field);
+  return content::need<MeshRenderer>(e, "MeshRenderer", std::string("GamePlay.") + field);
 }
 
-Animator& animator(Entity& e, const char* field) { return ops::need<Animator>(e, "Animator", std::string("GamePlay.") + field); }
+Animator& animator(Entity& e, const char* field) { return content::need<Animator>(e, "Animator", std::string("GamePlay.") + field); }
 
 }  // namespace
 
@@ -55,7 +56,7 @@ void GamePlay::takeCamerasOf(Entity& bus) {
 }
 
 void GamePlay::chooseBus() {
-  int choice = ops::getInt(engine(), keys::CarSelection);
+  int choice = state::getInt(engine(), keys::CarSelection);
   if (choice < 1 || choice > 6) {
     engine().log().warn("CarSelection " + std::to_string(choice) + " is not a bus (1-6): no bus is shown");
     return;
@@ -99,7 +100,7 @@ void GamePlay::chooseBus() {
 // ---------------------------------------------------------------- level start
 
 void GamePlay::showDrivingControls() {
-  int layout = ops::getInt(engine(), keys::Control);
+  int layout = state::getInt(engine(), keys::Control);
   if (layout == 0) {
     drvcanvas->setActive(true);
     drvcanvas1->setActive(false);
@@ -117,25 +118,25 @@ void GamePlay::onBegin() {
   completing_ = false;
   afterReward_ = nullptr;
   timer = 1;
-  count = ops::getInt(e, keys::Levels);
+  count = state::getInt(e, keys::Levels);
   // A "Time" left raised by earlier play would start the level-1 clock before the driver has
   // boarded; only the driver intro may start it.
-  ops::setInt(e, keys::Time, 0);
+  state::setInt(e, keys::Time, 0);
 
-  if (ops::getInt(e, keys::OpenMod) == 1) {
+  if (state::getInt(e, keys::OpenMod) == 1) {
     openWorld_ = true;
     canvas->setActive(false);
-    ops::setCamera(*maincam, true, "GamePlay.maincam");
+    content::setCamera(*maincam, true, "GamePlay.maincam");
     timer_img->setActive(false);
-    ops::setInt(e, keys::OpenMod, 0);
-    ops::setInt(e, keys::Levels, 0);
-    int layout = ops::getInt(e, keys::Control);
+    state::setInt(e, keys::OpenMod, 0);
+    state::setInt(e, keys::Levels, 0);
+    int layout = state::getInt(e, keys::Control);
     showDrivingControls();
     if (layout == 1) timer_img->setActive(false);
     log("openmod");
   }
 
-  int n = ops::getInt(e, keys::Levels);
+  int n = state::getInt(e, keys::Levels);
   int known = int(levels->children().size());
   if (n < 0 || n > known) {
     // A damaged save: say so and let the bus stand, rather than end the game.
@@ -144,19 +145,19 @@ void GamePlay::onBegin() {
   }
   if (n >= 1) {
     int k = n - 1;
-    ops::child(*levels, k, "GamePlay.levels").setActive(true);
-    Entity& start = ops::child(*pos, k, "GamePlay.pos");
+    content::child(*levels, k, "GamePlay.levels").setActive(true);
+    Entity& start = content::child(*pos, k, "GamePlay.pos");
     if (player) player->setWorldPosition(start.worldPosition());
     log(std::to_string(timer));
     if (player) player->setWorldRotation(start.worldRotation());
 
     if (n != 1) {
-      ops::child(*levels, k - 1, "GamePlay.levels").setActive(false);
+      content::child(*levels, k - 1, "GamePlay.levels").setActive(false);
       if (player)
         if (auto* pick = player->get<PickPoint>()) pick->setEnabled(true);
       showDrivingControls();
       canvas->setActive(false);
-      ops::setCamera(*maincam, true, "GamePlay.maincam");
+      content::setCamera(*maincam, true, "GamePlay.maincam");
       timer = n;
       startClock(n);
       log("Time");
@@ -174,7 +175,7 @@ void GamePlay::onBegin() {
   }
 
   float music = e.prefs().getFloat(keys::Music);
-  if (music >= 0.001f) ops::need<SoundSource>(*sound, "SoundSource", "GamePlay.sound").setVolume(music);
+  if (music >= 0.001f) content::need<SoundSource>(*sound, "SoundSource", "GamePlay.sound").setVolume(music);
 
   AdMediation::of(e).hideBanner();
 }
@@ -210,10 +211,10 @@ void GamePlay::onLateFrame() {
   // The scene is about to reload or leave: a failure already shown must not show again.
   if (leaving_) return;
   Engine& e = engine();
-  int comp = ops::getInt(e, keys::Comp);
+  int comp = state::getInt(e, keys::Comp);
   // A failed level is over: a drop-off finishing after the time-out pays nothing.
   if (!faeel && !chkComp) {
-    if (comp == 1 && ops::getInt(e, keys::Levels) <= 5) {
+    if (comp == 1 && state::getInt(e, keys::Levels) <= 5) {
       log("11111");
       start(waitComplete());
     } else if (comp == 2) {
@@ -221,8 +222,8 @@ void GamePlay::onLateFrame() {
     }
   }
 
-  if (ops::getInt(e, keys::Time) == 1 && ops::getInt(e, keys::Levels) == 1) {
-    ops::setInt(e, keys::Time, 0);
+  if (state::getInt(e, keys::Time) == 1 && state::getInt(e, keys::Levels) == 1) {
+    state::setInt(e, keys::Time, 0);
     startClock(timer);
   }
 
@@ -230,7 +231,7 @@ void GamePlay::onLateFrame() {
     fail->setActive(true);
     drvcanvas->setActive(false);
     drvcanvas1->setActive(false);
-    Total_coinfail->setText(std::to_string(ops::getInt(e, keys::Score)));
+    Total_coinfail->setText(std::to_string(state::getInt(e, keys::Score)));
     AdMediation& ads = AdMediation::of(e);
     ads.showBanner();
     ads.showInterstitial();
@@ -255,13 +256,13 @@ Sequence GamePlay::waitComplete() {
   Engine& e = engine();
   animator(*starik_img, "starik_img").setBool("in", true);
   animator(*starik_img, "starik_img").setBool("out", false);
-  ops::setInt(e, keys::Time, 0);
-  ops::setInt(e, keys::Comp, 0);
+  state::setInt(e, keys::Time, 0);
+  state::setInt(e, keys::Comp, 0);
   Total_rewardtxt->setText(std::to_string(kReward));
-  ops::setInt(e, keys::Score, addCoins(ops::getInt(e, keys::Score), kReward));
-  Total_cointxt->setText(std::to_string(ops::getInt(e, keys::Score)));
-  ops::setInt(e, keys::Levels_cmp, ops::getInt(e, keys::Levels));
-  if (player) ops::setKinematic(*player, false, "GamePlay.player");
+  state::setInt(e, keys::Score, addCoins(state::getInt(e, keys::Score), kReward));
+  Total_cointxt->setText(std::to_string(state::getInt(e, keys::Score)));
+  state::setInt(e, keys::Levels_cmp, state::getInt(e, keys::Levels));
+  if (player) content::setKinematic(*player, false, "GamePlay.player");
   AdMediation& ads = AdMediation::of(e);
   ads.showBanner();
   ads.showInterstitial();
@@ -282,19 +283,19 @@ void GamePlay::Next() {
   if (waitForReward(&GamePlay::Next)) return;
   Engine& e = engine();
   ++count;
-  ops::setInt(e, keys::Levels, count);
-  ops::setInt(e, keys::Drop_chk, 0);
+  state::setInt(e, keys::Levels, count);
+  state::setInt(e, keys::Drop_chk, 0);
 
   animator(*starik_img, "starik_img").setBool("in", false);
   animator(*starik_img, "starik_img").setBool("out", true);
   complete->setActive(false);
-  if (player) ops::setKinematic(*player, false, "GamePlay.player");
+  if (player) content::setKinematic(*player, false, "GamePlay.player");
   chkComp = false;
 
-  ops::setInt(e, keys::hom, 1);
-  ops::setInt(e, keys::Time, 1);
-  ops::setInt(e, keys::Comp, 0);
-  ops::setInt(e, keys::DropPoint, 0);
+  state::setInt(e, keys::hom, 1);
+  state::setInt(e, keys::Time, 1);
+  state::setInt(e, keys::Comp, 0);
+  state::setInt(e, keys::DropPoint, 0);
   e.setTimeScale(1);
 
   CalinderFlags::call = false;
@@ -316,7 +317,7 @@ void GamePlay::Next() {
 
   AdMediation::of(e).hideBanner();
 
-  if (ops::getInt(e, keys::Levels) == 21) {
+  if (state::getInt(e, keys::Levels) == 21) {
     leaving_ = true;
     e.loadScene(2);
     return;
@@ -335,7 +336,7 @@ void GamePlay::Replay() {
 }
 
 void GamePlay::ReplayOpenWorld() {
-  ops::setInt(engine(), keys::OpenMod, 1);
+  state::setInt(engine(), keys::OpenMod, 1);
   faeel = false;
   leaving_ = true;
   engine().loadScene(engine().activeSceneIndex());
@@ -350,7 +351,7 @@ void GamePlay::Pause() {
     (Pause_openWorld ? *Pause_openWorld : *pause).setActive(true);
     drvcanvas->setActive(false);
     drvcanvas1->setActive(false);
-  } else if (ops::getInt(e, keys::Levels) == 1 && canvas->activeInHierarchy()) {
+  } else if (state::getInt(e, keys::Levels) == 1 && canvas->activeInHierarchy()) {
     joystic_pause->setActive(true);
     log("Pause");
   } else {
@@ -369,7 +370,7 @@ void GamePlay::Resume() {
   if (openWorld_) {
     (Pause_openWorld ? *Pause_openWorld : *pause).setActive(false);
     showDrivingControls();
-  } else if (ops::getInt(e, keys::Levels) == 1 && canvas->activeInHierarchy()) {
+  } else if (state::getInt(e, keys::Levels) == 1 && canvas->activeInHierarchy()) {
     joystic_pause->setActive(false);
   } else {
     pause->setActive(false);
@@ -381,8 +382,8 @@ void GamePlay::Resume() {
 void GamePlay::Home() {
   if (waitForReward(&GamePlay::Home)) return;
   leaving_ = true;
-  ops::setInt(engine(), keys::hom, 1);
-  ops::setInt(engine(), keys::OpenMod, 0);
+  state::setInt(engine(), keys::hom, 1);
+  state::setInt(engine(), keys::OpenMod, 0);
   engine().loadScene("MainMenu");
   AdMediation::of(engine()).showBanner();
 }
@@ -410,18 +411,18 @@ void GamePlay::Camera() {
     case 2: line = "camera2"; break;
     default: return;
   }
-  ops::setCamera(*cam, on, "GamePlay.cam");
-  ops::setCamera(*cam1, on1, "GamePlay.cam1");
+  content::setCamera(*cam, on, "GamePlay.cam");
+  content::setCamera(*cam1, on1, "GamePlay.cam1");
   i = (i + 1) % 3;
   log(line);
 }
 
 void GamePlay::EngineOn() {
   bool on = !chk;
-  ops::child(*engine_on, 1, "GamePlay.engine_on").setActive(on);
-  ops::child(*engine_on, 2, "GamePlay.engine_on").setActive(!on);
-  ops::child(*engine_of, 1, "GamePlay.engine_of").setActive(on);
-  ops::child(*engine_of, 2, "GamePlay.engine_of").setActive(!on);
+  content::child(*engine_on, 1, "GamePlay.engine_on").setActive(on);
+  content::child(*engine_on, 2, "GamePlay.engine_on").setActive(!on);
+  content::child(*engine_of, 1, "GamePlay.engine_of").setActive(on);
+  content::child(*engine_of, 2, "GamePlay.engine_of").setActive(!on);
   chk = on;
   log(on ? "on" : "of");
 }

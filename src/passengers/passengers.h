@@ -6,7 +6,7 @@
 // is its behaviour's table (passenger_tables.cpp) under the class's own name.
 #include <vector>
 
-#include "passengers/conductor_flags.h"
+#include "state/conductor_flags.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/bot.h"
+#include "drivers/bot.h"
 #include "app/runtime.h"
 #include "passengers/passengers.h"
 #include "platform/core/visual.h"

@@ -5,7 +5,8 @@
 #include <functional>
 #include <set>
 
-#include "app/bot.h"
+#include "drivers/bot.h"
+#include "level/route.h"
 #include "app/runtime.h"
 #include "level/gameplay.h"
 #include "stops/pick_point.h"

@@ -1,4 +1,4 @@
-#include "app/replay.h"
+#include "drivers/replay.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/monkey.h"
+#include "drivers/monkey.h"
 
 #include <CLI/CLI.hpp>
 

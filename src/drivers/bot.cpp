@@ -1,5 +1,5 @@
-#include "app/bot.h"
-#include "app/bot_people.h"
+#include "drivers/bot.h"
+#include "drivers/bot_people.h"
 
 #include <CLI/CLI.hpp>
 
@@ -10,17 +10,14 @@
 
 #include <unistd.h>
 
-#include "app/bot_people.h"
+#include "drivers/bot_people.h"
 #include "app/runtime.h"
+#include "level/route.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
 #include "traffic/traffic_light.h"
 
 namespace cb {
-
-void registerBotTypes(Registry& reg) {
-  reg.type<Route>("Route").field("points", &Route::points).field("stops", &Route::stops);
-}
 
 namespace {
 
