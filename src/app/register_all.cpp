@@ -7,8 +7,9 @@
 #include "traffic/traffic_light.h"
 #include "level/gameplay.h"
 #include "level/route.h"
-#include "platform/services/services.h"
-#include "stops/stops.h"
+#include "platform/core/register_core.h"
+#include "platform/services/register_services.h"
+#include "stops/register_stops.h"
 
 namespace cb {
 

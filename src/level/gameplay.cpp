@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "state/conductor_flags.h"
+#include "platform/core/mesh_renderer.h"
 #include "platform/core/registry.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"

@@ -8,7 +8,7 @@
 #include "platform/audio/sound.h"
 #include "platform/core/engine.h"
 #include "platform/core/errors.h"
-#include "platform/core/visual.h"
+#include "platform/core/camera.h"
 #include "platform/physics/physics.h"
 
 namespace cb::content {

@@ -13,7 +13,8 @@
 #include "drivers/bot.h"
 #include "app/runtime.h"
 #include "passengers/passengers.h"
-#include "platform/core/visual.h"
+#include "platform/core/camera.h"
+#include "platform/core/mesh_renderer.h"
 
 using namespace cb;
 

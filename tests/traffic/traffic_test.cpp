@@ -3,6 +3,7 @@
 
 #include "platform/content/content.h"
 #include "platform/core/engine.h"
+#include "platform/core/register_core.h"
 #include "platform/physics/physics.h"
 #include "traffic/traffic_car.h"
 #include "traffic/traffic_light.h"
