@@ -102,14 +102,12 @@ std::string findButton(Scene& scene, const char* type, const char* action) {
 
 Bot::Bot(Runtime& rt, BotOptions opts) : rt_(rt), opts_(opts), s_(std::make_unique<State>()) {
   debug_ = std::getenv("CITYBUS_BOT_DEBUG") != nullptr;
-  auto previous = rt_.prefs->onWrite;
-  rt_.prefs->onWrite = [this, previous](std::string_view key, PrefsStore::Type type, int i, float f, std::string_view str) {
-    if (previous) previous(key, type, i, f, str);
+  subscription_ = rt_.prefs->subscribe(PrefsStore::Rank::Driver, [this](std::string_view key, PrefsStore::Type type, int i, float, std::string_view) {
     if (type == PrefsStore::Type::Int) onPref(std::string(key), i);
-  };
+  });
 }
 
-Bot::~Bot() = default;
+Bot::~Bot() { rt_.prefs->unsubscribe(subscription_); }
 
 void Bot::sceneLoaded(Scene& scene) {
   s_->scene = &scene;

@@ -62,6 +62,7 @@ class Bot : public System {
   void printCounts();
 
   Runtime& rt_;
+  int subscription_ = 0;  // its place among the save data's write subscribers
   BotOptions opts_;
   std::unique_ptr<State> s_;
   std::vector<Result> results_;

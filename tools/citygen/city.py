@@ -5,18 +5,14 @@ import random
 
 import grid
 import people
-from grid import BLOCKS, PITCH, ROAD_HALF, SIDEWALK
+from grid import BLOCKS, DEPOT_X, DEPOT_Z0, DEPOT_Z1, EXTENT, PITCH, ROAD_HALF, SIDEWALK  # noqa: F401
 from materials import CAR_PAINTS, FACADES
 from util import (LAYER_GROUND, LAYER_KERB, LAYER_ZONE, box_collider, ent, inst, mesh, part, rotate_y, yaw_of)
 
 CORNER_R = 10.0   # kerb radius at the street corners
 KERB_H = 1.0      # the invisible kerb wall keeps the bus off the pavement
-EXTENT = BLOCKS * PITCH
 SIGNALLED = [(i, j) for i in range(1, BLOCKS) for j in range(1, BLOCKS)]
 PARKS = {(1, 2), (3, 0)}
-# The depot: south of the city, reached by a drive off South Avenue at x = 120.
-DEPOT_X = 120.0
-DEPOT_Z0, DEPOT_Z1 = EXTENT + ROAD_HALF + SIDEWALK + 14.0, EXTENT + ROAD_HALF + SIDEWALK + 70.0
 DRIVE_HALF = 15.0  # half width of the drive's mouth
 
 STREETS_X = ["Harbour Road", "Elm Street", "Market Street", "Station Road", "Park Lane"]
