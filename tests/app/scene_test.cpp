@@ -9,6 +9,7 @@
 #include "level/route.h"
 #include "app/runtime.h"
 #include "level/gameplay.h"
+#include "platform/core/camera.h"
 #include "stops/pick_point.h"
 #include "traffic/traffic_car.h"
 #include "traffic/traffic_light.h"

@@ -9,6 +9,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/camera.h"
 #include "platform/core/mesh_renderer.h"
 
 namespace cb {
