@@ -1,5 +1,5 @@
 #pragma once
-// Both halves of what this header held: the meshes and their materials, and the cameras. Kept
-// for the physics world's sources, which are being split; new code includes what it uses.
+// What this header held, now in two: the meshes and their materials, and the cameras. Kept only
+// so that work begun before the split still builds; include what you use instead.
 #include "platform/core/camera.h"
 #include "platform/core/mesh_renderer.h"
