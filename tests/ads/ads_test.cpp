@@ -97,16 +97,20 @@ TEST_F(Ads, WithEveryIdentifierItAsksForASmallBannerThatShowsOnceLoaded) {
   EXPECT_FALSE(shown("/AdsOverlay/SdkBanner"));
 }
 
-TEST_F(Ads, AdsRemovedSilencesEveryRequestButNotTheSdkOrTheBackKey) {
+// The rewarded video is the player's own choice: removing ads leaves it.
+TEST_F(Ads, AdsRemovedSilencesEveryForcedRequestButNotTheVideoTheSdkOrTheBackKey) {
   boot([](Runtime& r) { r.prefs->setInt(keys::Ads_Removed, 1); });
   manager->Show_Small_Banner();
   manager->Show_Large_Banner();
   manager->Show_Intersitial();
-  manager->Show_Reward_Video();
   manager->appID = "test-app";
   manager->onCreate();
   run(1.5);
   EXPECT_EQ(calls(), (std::vector<std::string>{"sdk_init"}));
+  manager->Show_Reward_Video();
+  auto after = calls();
+  after.resize(std::min<size_t>(after.size(), 3));
+  EXPECT_EQ(after, (std::vector<std::string>{"sdk_init", "sdk_rewarded:create", "sdk_rewarded:load"}));
   EXPECT_FALSE(shown("/AdsOverlay/SdkBanner"));
   rt->input->keyDown("Escape");
   rt->step();

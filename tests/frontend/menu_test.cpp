@@ -227,8 +227,9 @@ INSTANTIATE_TEST_SUITE_P(Table, StoreRing,
                                            RingCase{3, -1, 2}, RingCase{5, -1, 4}, RingCase{2, 13, 3}));
 
 // Select pressed in the same frame as next or previous, before the store's step has shown
-// the new page: it leaves with that bus only if the player owns it; an unowned one's page
-// (buy button, no select button) shows and the store stays open, the selection untouched.
+// the new page: it acts on the page that was on screen, so it leaves with that bus (owned, or
+// its select button would not show) and the ring goes back to it; on an unowned bus's page
+// (buy button, no select button) nothing leaves and the selection is untouched.
 struct SelectCase {
   int from;
   int presses;  // + Next, - Previous, then Select, all within one frame
@@ -255,8 +256,8 @@ TEST_P(StoreSelect, LeavesOnlyWithABusThePlayerOwns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoreSelect,
-                         ::testing::Values(SelectCase{1, -1, true, 6}, SelectCase{6, 1, true, 1}, SelectCase{1, 1, false, 0},
-                                           SelectCase{1, -2, false, 0}, SelectCase{2, 0, false, 0}));
+                         ::testing::Values(SelectCase{1, -1, true, 1}, SelectCase{6, 1, true, 6}, SelectCase{1, 1, true, 1},
+                                           SelectCase{1, -2, true, 1}, SelectCase{2, 0, false, 0}));
 
 TEST_F(Menu, StoreWrapLogsOnceAndShowsTheFirstBus) {
   boot();
@@ -373,11 +374,13 @@ TEST_F(Menu, PageButtonsSwapThePages) {
   at(L).setActive(true);
   run(0.05);
   ASSERT_TRUE(press(L + "/prev_btn"));
+  run(0.05);  // the page swaps at the next physics step
   EXPECT_FALSE(on(L + "/set1"));
   EXPECT_TRUE(on(L + "/set2"));
   EXPECT_TRUE(on(L + "/nxt_btn"));
   EXPECT_FALSE(on(L + "/prev_btn"));
   ASSERT_TRUE(press(L + "/nxt_btn"));
+  run(0.05);
   EXPECT_TRUE(on(L + "/set1"));
   EXPECT_FALSE(on(L + "/set2"));
 }

@@ -126,12 +126,15 @@ TEST_F(Start, LaterStartsGoStraightToTheDailyRewardsAfterThreeSeconds) {
   EXPECT_NEAR(scenes[1]["t"].get<double>(), 3.0, 0.02);
 }
 
-TEST_F(Start, StoredMusicVolumeAppliesFromOneThousandth) {
+// A stored volume is applied whatever it is, nothing included; only a missing one leaves the
+// authored volume.
+TEST_F(Start, StoredMusicVolumeAppliesEvenAtNothing) {
   struct {
     const char* name;
     float stored;  // < 0: never written
     float volume;
-  } cases[] = {{"never written", -1, 0.6f}, {"below the threshold", 0.0005f, 0.6f}, {"a chosen volume", 0.4f, 0.4f}};
+  } cases[] = {{"never written", -1, 0.6f}, {"slid to nothing", 0.f, 0.f}, {"very quiet", 0.0005f, 0.0005f},
+               {"a chosen volume", 0.4f, 0.4f}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     boot("Start", [&](PrefsStore& p) {

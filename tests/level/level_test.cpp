@@ -137,8 +137,8 @@ TEST_F(Level, SteeringModeAndMusicVolumeFromTheSettings) {
     float music;
     float volume;
   } cases[] = {{"tilt", MobileInput::Tilt, 0.3f, 0.3f},
-               {"button", MobileInput::Buttons, 0.0005f, 0.5f},  // too quiet: the authored volume stays
-               {"steering", MobileInput::SteeringWheel, 0.f, 0.5f},
+               {"button", MobileInput::Buttons, 0.0005f, 0.0005f},  // a stored volume, however quiet, is the player's
+               {"steering", MobileInput::SteeringWheel, 0.f, 0.f},
                {"wobble", MobileInput::SteeringWheel, 1.f, 1.f}};  // unknown: the package's default stays
   for (auto& c : cases) {
     SCOPED_TRACE(c.steering);

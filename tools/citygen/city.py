@@ -7,7 +7,7 @@ import grid
 import people
 from grid import BLOCKS, DEPOT_X, DEPOT_Z0, DEPOT_Z1, EXTENT, PITCH, ROAD_HALF, SIDEWALK  # noqa: F401
 from materials import CAR_PAINTS, FACADES
-from util import (LAYER_GROUND, LAYER_KERB, LAYER_ZONE, box_collider, ent, inst, mesh, part, rotate_y, yaw_of)
+from util import (LAYER_CAMERA, LAYER_GROUND, LAYER_KERB, LAYER_ZONE, box_collider, ent, inst, mesh, part, rotate_y, yaw_of)
 
 CORNER_R = 10.0   # kerb radius at the street corners
 KERB_H = 1.0      # the invisible kerb wall keeps the bus off the pavement
@@ -212,8 +212,15 @@ def depot():
         part("office", "box", [DEPOT_X - 33, 4.0, zc + 14], [16, 8, 14], ["fac_white", "roof_flat"]),
         part("sign", "box", [DEPOT_X - 33, 8.6, zc + 6.9], [10, 1.2, 0.2], ["sign_blue"]),
     ]
+    # the roof's posts stand under its edge, clear of the bay's lane (x - 7 put the first one in it)
     for k, x in enumerate((DEPOT_X + 8, DEPOT_X + 22, DEPOT_X + 36)):
-        kids.append(part("post%d" % k, "box", [x - 7, 3.6, zc - 4.8], [0.4, 7.2, 0.4], ["pole"]))
+        kids.append(part("post%d" % k, "box", [x - 6, 3.6, zc - 4.8], [0.4, 7.2, 0.4], ["pole"]))
+    # what the chase camera keeps out of (nothing else touches these): the shed's brick back
+    # wall behind the bays, its roof and posts
+    cam_only = [("shed_back", [DEPOT_X + 22, 3.6, DEPOT_Z1 - 0.5], [40, 7.2, 1.0]),
+                ("shed_roof", [DEPOT_X + 22, 7.2, zc + 8], [40, 0.5, 26])]
+    cam_only += [("post%d" % k, [x - 6, 3.6, zc - 4.8], [0.4, 7.2, 0.4]) for k, x in enumerate((DEPOT_X + 8, DEPOT_X + 22, DEPOT_X + 36))]
+    kids.append(ent("camera_shapes", children=[ent(n, pos=p, layer=LAYER_CAMERA, comps=[box_collider(s)]) for n, p, s in cam_only]))
     colliders = [
         ("wall_w", [x0 - 0.5, 1.5, zc], [1, 3, DEPOT_Z1 - DEPOT_Z0]),
         ("wall_e", [x1 + 0.5, 1.5, zc], [1, 3, DEPOT_Z1 - DEPOT_Z0]),

@@ -152,7 +152,8 @@ TEST_F(Services, RewardedVideoWhileLoadingPaysNothingAtOnce) {
   EXPECT_EQ(trace("ad").back()["available"], false);
 }
 
-// "Ads_Removed": the calls still show in the trace, marked, and nothing appears on screen.
+// "Ads_Removed": the calls still show in the trace, marked, and nothing appears on screen;
+// the rewarded video, which the player asks for, still plays.
 TEST_F(Services, AdsRemovedSilencesTheMediationPlacements) {
   PrefsStore prefs;
   engine.setPrefs(&prefs);
@@ -164,18 +165,17 @@ TEST_F(Services, AdsRemovedSilencesTheMediationPlacements) {
   ads.showBanner();
   bool closed = false;
   ads.showInterstitial([&] { closed = true; });
-  int calledWith = -1;
-  EXPECT_FALSE(ads.isRewardedAvailable());
-  ads.showRewarded([&](bool done) { calledWith = done; });
   EXPECT_TRUE(closed);
-  EXPECT_EQ(calledWith, 0);
-  for (const char* p : {"/AdsOverlay/Banner", "/AdsOverlay/Interstitial", "/AdsOverlay/Rewarded"}) {
+  for (const char* p : {"/AdsOverlay/Banner", "/AdsOverlay/Interstitial"}) {
     Entity* e = engine.keptScene().findPath(p);
     EXPECT_TRUE(!e || !e->activeInHierarchy()) << p;
   }
+  EXPECT_TRUE(ads.isRewardedAvailable());
+  ads.showRewarded([](bool) {});
+  EXPECT_TRUE(ads.rewardedOpen());
   auto lines = trace("ad");
   EXPECT_EQ(calls(lines), (std::vector<std::string>{"init", "show_banner", "show_interstitial", "show_rewarded"}));
-  for (auto& l : lines) EXPECT_EQ(l.value("silenced", false), true) << l.dump();
+  for (auto& l : lines) EXPECT_EQ(l.value("silenced", false), l["call"] != "show_rewarded") << l.dump();
   engine.shutdown();
 }
 
