@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/replay.h"
+#include "drivers/replay.h"
 #include "app/runtime.h"
 #include "common.h"
 

@@ -2,7 +2,7 @@
 // the time of each part of the frame as counters: microseconds per frame.
 #include <benchmark/benchmark.h>
 
-#include "app/bot.h"
+#include "drivers/bot.h"
 #include "app/runtime.h"
 
 using namespace cb;

@@ -6,7 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
 frames="${2:-300}"
-smoke="$build/src/platform/render/render_smoke"
+smoke="$build/tools/render_smoke/render_smoke"
 if [ ! -x "$smoke" ]; then
   echo "fps.sh: $smoke not found (build the render_smoke target first)" >&2
   exit 2

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "app/bot.h"
-#include "app/monkey.h"
+#include "drivers/bot.h"
+#include "drivers/monkey.h"
 #include "app/runtime.h"
 #include "app/window_mode.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/replay.h"
+#include "drivers/replay.h"
 #include "app/runtime.h"
 #include "platform/services/daily_rewards.h"
 #include "state/keys.h"

@@ -4,11 +4,12 @@
 #include "movement/movement.h"
 #include "passengers/passengers.h"
 #include "stops/driver.h"
-#include "stops/traffic_light.h"
-#include "app/bot.h"
+#include "traffic/traffic_light.h"
 #include "level/gameplay.h"
-#include "platform/services/services.h"
-#include "stops/stops.h"
+#include "level/route.h"
+#include "platform/core/register_core.h"
+#include "platform/services/register_services.h"
+#include "stops/register_stops.h"
 
 namespace cb {
 
@@ -21,7 +22,7 @@ void registerAllTypes(Registry& reg) {
   registerVehicleTypes(reg);
   registerCoreTypes(reg);
   registerTrafficTypes(reg);
-  registerBotTypes(reg);
+  registerRouteTypes(reg);
   registerServiceTypes(reg);
   registerStopTypes(reg);
   registerLevelTypes(reg);

@@ -62,7 +62,7 @@ void Runtime::init() {
   auto warn = [this](const std::string& m) { engine.log().warn(m); };
   if (opts_.memoryPrefs) prefs = std::make_unique<PrefsStore>();
   else prefs = std::make_unique<PrefsStore>(opts_.dataDir.empty() ? PrefsStore::defaultDir() : fs::path(opts_.dataDir), warn);
-  prefs->onWrite = [this](std::string_view key, PrefsStore::Type type, int i, float f, std::string_view s) {
+  prefs->subscribe(PrefsStore::Rank::Trace, [this](std::string_view key, PrefsStore::Type type, int i, float f, std::string_view s) {
     if (!engine.trace().isOpen()) return;
     nlohmann::ordered_json j;
     j["key"] = key;
@@ -72,7 +72,7 @@ void Runtime::init() {
       case PrefsStore::Type::String: j["type"] = "string"; j["value"] = s; break;
     }
     engine.trace().write("pref", std::move(j));
-  };
+  });
   engine.setPrefs(prefs.get());
   // After a frame's writes reach the disk the trace says so, and is flushed: every write above
   // a "commit" line survives a kill of the process (the kill test checks exactly that).

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/replay.h"
+#include "drivers/replay.h"
 #include "app/runtime.h"
 #include "platform/input/sdl_pads.h"
 #include "platform/render/profile.h"

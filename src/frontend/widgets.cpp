@@ -6,7 +6,7 @@
 #include "platform/audio/sound.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
-#include "platform/core/visual.h"
+#include "platform/core/mesh_renderer.h"
 #include "platform/prefs/prefs_store.h"
 #include "state/keys.h"
 #include "state/volume.h"

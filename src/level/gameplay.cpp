@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "level/hud.h"
-#include "passengers/conductor_flags.h"
+#include "state/conductor_flags.h"
+#include "platform/core/mesh_renderer.h"
 #include "platform/core/registry.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/services/ad_mediation.h"
@@ -18,7 +19,8 @@
 #include "stops/door.h"
 #include "stops/drop_point.h"
 #include "stops/pick_point.h"
-#include "stops/scene_ops.h"
+#include "state/content_lookup.h"
+#include "state/state.h"
 
 namespace cb {
 
@@ -30,10 +32,10 @@ Material* needMaterial(Material* m, const char* field) {
 }
 
 MeshRenderer& renderer(Entity& e, const char* field) {
-  return ops::need<MeshRenderer>(e, "MeshRenderer", std::string("GamePlay.") + field);
+  return content::need<MeshRenderer>(e, "MeshRenderer", std::string("GamePlay.") + field);
 }
 
-Animator& animator(Entity& e, const char* field) { return ops::need<Animator>(e, "Animator", std::string("GamePlay.") + field); }
+Animator& animator(Entity& e, const char* field) { return content::need<Animator>(e, "Animator", std::string("GamePlay.") + field); }
 
 }  // namespace
 
@@ -60,7 +62,7 @@ void GamePlay::takeCamerasOf(Entity& bus) {
 }
 
 void GamePlay::chooseBus() {
-  int choice = ops::getInt(engine(), keys::CarSelection);
+  int choice = state::getInt(engine(), keys::CarSelection);
   if (choice < 1 || choice > 6) {
     engine().log().warn("CarSelection " + std::to_string(choice) + " is not a bus (1-6): no bus is shown");
     return;
@@ -104,7 +106,7 @@ void GamePlay::chooseBus() {
 // ---------------------------------------------------------------- level start
 
 void GamePlay::showDrivingControls() {
-  int layout = ops::getInt(engine(), keys::Control);
+  int layout = state::getInt(engine(), keys::Control);
   if (layout == 0) {
     drvcanvas->setActive(true);
     drvcanvas1->setActive(false);
@@ -123,26 +125,26 @@ void GamePlay::onBegin() {
   afterReward_ = nullptr;
   timer = 1;
   left_ = limit_ = 0;
-  count = ops::getInt(e, keys::Levels);
-  scoreAtStart_ = ops::getInt(e, keys::Score);
+  count = state::getInt(e, keys::Levels);
+  scoreAtStart_ = state::getInt(e, keys::Score);
   // A "Time" left raised by earlier play would start the level-1 clock before the driver has
   // boarded; only the driver intro may start it.
-  ops::setInt(e, keys::Time, 0);
+  state::setInt(e, keys::Time, 0);
 
-  if (ops::getInt(e, keys::OpenMod) == 1) {
+  if (state::getInt(e, keys::OpenMod) == 1) {
     openWorld_ = true;
     canvas->setActive(false);
-    ops::setCamera(*maincam, true, "GamePlay.maincam");
+    content::setCamera(*maincam, true, "GamePlay.maincam");
     timer_img->setActive(false);
-    ops::setInt(e, keys::OpenMod, 0);
-    ops::setInt(e, keys::Levels, 0);
-    int layout = ops::getInt(e, keys::Control);
+    state::setInt(e, keys::OpenMod, 0);
+    state::setInt(e, keys::Levels, 0);
+    int layout = state::getInt(e, keys::Control);
     showDrivingControls();
     if (layout == 1) timer_img->setActive(false);
     log("openmod");
   }
 
-  int n = ops::getInt(e, keys::Levels);
+  int n = state::getInt(e, keys::Levels);
   int known = int(levels->children().size());
   if (n < 0 || n > known) {
     // A damaged save: say so and let the bus stand, rather than end the game.
@@ -151,19 +153,19 @@ void GamePlay::onBegin() {
   }
   if (n >= 1) {
     int k = n - 1;
-    ops::child(*levels, k, "GamePlay.levels").setActive(true);
-    Entity& start = ops::child(*pos, k, "GamePlay.pos");
+    content::child(*levels, k, "GamePlay.levels").setActive(true);
+    Entity& start = content::child(*pos, k, "GamePlay.pos");
     if (player) player->setWorldPosition(start.worldPosition());
     log(std::to_string(timer));
     if (player) player->setWorldRotation(start.worldRotation());
 
     if (n != 1) {
-      ops::child(*levels, k - 1, "GamePlay.levels").setActive(false);
+      content::child(*levels, k - 1, "GamePlay.levels").setActive(false);
       if (player)
         if (auto* pick = player->get<PickPoint>()) pick->setEnabled(true);
       showDrivingControls();
       canvas->setActive(false);
-      ops::setCamera(*maincam, true, "GamePlay.maincam");
+      content::setCamera(*maincam, true, "GamePlay.maincam");
       timer = n;
       startClock(n);
       log("Time");
@@ -180,7 +182,7 @@ void GamePlay::onBegin() {
     else if (steering == "button") vc->setMobileInput(MobileInput::Buttons);
   }
 
-  if (auto music = storedMusicVolume(e.prefs())) ops::need<SoundSource>(*sound, "SoundSource", "GamePlay.sound").setVolume(*music);
+  if (auto music = storedMusicVolume(e.prefs())) content::need<SoundSource>(*sound, "SoundSource", "GamePlay.sound").setVolume(*music);
 
   AdMediation::of(e).hideBanner();
 }
@@ -219,10 +221,10 @@ void GamePlay::onLateFrame() {
   // The scene is about to reload or leave: a failure already shown must not show again.
   if (leaving_) return;
   Engine& e = engine();
-  int comp = ops::getInt(e, keys::Comp);
+  int comp = state::getInt(e, keys::Comp);
   // A failed level is over: a drop-off finishing after the time-out pays nothing.
   if (!faeel && !chkComp) {
-    if (comp == 1 && ops::getInt(e, keys::Levels) <= 5) {
+    if (comp == 1 && state::getInt(e, keys::Levels) <= 5) {
       log("11111");
       start(waitComplete());
     } else if (comp == 2) {
@@ -230,8 +232,8 @@ void GamePlay::onLateFrame() {
     }
   }
 
-  if (ops::getInt(e, keys::Time) == 1 && ops::getInt(e, keys::Levels) == 1) {
-    ops::setInt(e, keys::Time, 0);
+  if (state::getInt(e, keys::Time) == 1 && state::getInt(e, keys::Levels) == 1) {
+    state::setInt(e, keys::Time, 0);
     startClock(timer);
   }
 
@@ -239,7 +241,7 @@ void GamePlay::onLateFrame() {
     fail->setActive(true);
     drvcanvas->setActive(false);
     drvcanvas1->setActive(false);
-    Total_coinfail->setText(std::to_string(ops::getInt(e, keys::Score)));
+    Total_coinfail->setText(std::to_string(state::getInt(e, keys::Score)));
     AdMediation& ads = AdMediation::of(e);
     ads.showBanner();
     ads.showInterstitial();
@@ -264,21 +266,21 @@ Sequence GamePlay::waitComplete() {
   Engine& e = engine();
   animator(*starik_img, "starik_img").setBool("in", true);
   animator(*starik_img, "starik_img").setBool("out", false);
-  ops::setInt(e, keys::Time, 0);
-  ops::setInt(e, keys::Comp, 0);
+  state::setInt(e, keys::Time, 0);
+  state::setInt(e, keys::Comp, 0);
   // The card's reward is what the level earned: the reward less the fines paid on the way.
-  int before = ops::getInt(e, keys::Score);
+  int before = state::getInt(e, keys::Score);
   long long fines = std::max(0LL, static_cast<long long>(scoreAtStart_) - before);
   Total_rewardtxt->setText(std::to_string(kReward - fines));
   if (reward_sum) reward_sum->setText(fines ? std::to_string(kReward) + " - " + std::to_string(fines) + " fines" : "Reward");
-  ops::setInt(e, keys::Score, addCoins(before, kReward));
-  Total_cointxt->setText(std::to_string(ops::getInt(e, keys::Score)));
+  state::setInt(e, keys::Score, addCoins(before, kReward));
+  Total_cointxt->setText(std::to_string(state::getInt(e, keys::Score)));
   // The highest level completed: replaying an earlier one must not lock the later ones again.
   // Every completion still writes the key, so whoever watches for it sees the level paid.
-  int played = ops::getInt(e, keys::Levels);
-  ops::setInt(e, keys::Levels_cmp, std::max(played, ops::getInt(e, keys::Levels_cmp)));
+  int played = state::getInt(e, keys::Levels);
+  state::setInt(e, keys::Levels_cmp, std::max(played, state::getInt(e, keys::Levels_cmp)));
   showStars(played);
-  if (player) ops::setKinematic(*player, false, "GamePlay.player");
+  if (player) content::setKinematic(*player, false, "GamePlay.player");
   AdMediation& ads = AdMediation::of(e);
   ads.showBanner();
   ads.showInterstitial();
@@ -312,19 +314,19 @@ void GamePlay::Next() {
   if (leaving_ || waitForReward(&GamePlay::Next)) return;
   Engine& e = engine();
   ++count;
-  ops::setInt(e, keys::Levels, count);
-  ops::setInt(e, keys::Drop_chk, 0);
+  state::setInt(e, keys::Levels, count);
+  state::setInt(e, keys::Drop_chk, 0);
 
   animator(*starik_img, "starik_img").setBool("in", false);
   animator(*starik_img, "starik_img").setBool("out", true);
   complete->setActive(false);
-  if (player) ops::setKinematic(*player, false, "GamePlay.player");
+  if (player) content::setKinematic(*player, false, "GamePlay.player");
   chkComp = false;
 
-  ops::setInt(e, keys::hom, 1);
-  ops::setInt(e, keys::Time, 1);
-  ops::setInt(e, keys::Comp, 0);
-  ops::setInt(e, keys::DropPoint, 0);
+  state::setInt(e, keys::hom, 1);
+  state::setInt(e, keys::Time, 1);
+  state::setInt(e, keys::Comp, 0);
+  state::setInt(e, keys::DropPoint, 0);
   e.setTimeScale(1);
 
   CalinderFlags::call = false;
@@ -346,7 +348,7 @@ void GamePlay::Next() {
 
   AdMediation::of(e).hideBanner();
 
-  if (ops::getInt(e, keys::Levels) == 21) {
+  if (state::getInt(e, keys::Levels) == 21) {
     leaving_ = true;
     e.loadScene(2);
     return;
@@ -366,7 +368,7 @@ void GamePlay::Replay() {
 
 void GamePlay::ReplayOpenWorld() {
   if (leaving_) return;
-  ops::setInt(engine(), keys::OpenMod, 1);
+  state::setInt(engine(), keys::OpenMod, 1);
   faeel = false;
   leaving_ = true;
   engine().loadScene(engine().activeSceneIndex());
@@ -381,7 +383,7 @@ void GamePlay::Pause() {
     (Pause_openWorld ? *Pause_openWorld : *pause).setActive(true);
     drvcanvas->setActive(false);
     drvcanvas1->setActive(false);
-  } else if (ops::getInt(e, keys::Levels) == 1 && canvas->activeInHierarchy()) {
+  } else if (state::getInt(e, keys::Levels) == 1 && canvas->activeInHierarchy()) {
     joystic_pause->setActive(true);
     log("Pause");
   } else {
@@ -400,7 +402,7 @@ void GamePlay::Resume() {
   if (openWorld_) {
     (Pause_openWorld ? *Pause_openWorld : *pause).setActive(false);
     showDrivingControls();
-  } else if (ops::getInt(e, keys::Levels) == 1 && canvas->activeInHierarchy()) {
+  } else if (state::getInt(e, keys::Levels) == 1 && canvas->activeInHierarchy()) {
     joystic_pause->setActive(false);
   } else {
     pause->setActive(false);
@@ -412,8 +414,8 @@ void GamePlay::Resume() {
 void GamePlay::Home() {
   if (leaving_ || waitForReward(&GamePlay::Home)) return;
   leaving_ = true;
-  ops::setInt(engine(), keys::hom, 1);
-  ops::setInt(engine(), keys::OpenMod, 0);
+  state::setInt(engine(), keys::hom, 1);
+  state::setInt(engine(), keys::OpenMod, 0);
   engine().loadScene("MainMenu");
   AdMediation::of(engine()).showBanner();
 }
@@ -441,18 +443,18 @@ void GamePlay::Camera() {
     case 2: line = "camera2"; break;
     default: return;
   }
-  ops::setCamera(*cam, on, "GamePlay.cam");
-  ops::setCamera(*cam1, on1, "GamePlay.cam1");
+  content::setCamera(*cam, on, "GamePlay.cam");
+  content::setCamera(*cam1, on1, "GamePlay.cam1");
   i = (i + 1) % 3;
   log(line);
 }
 
 void GamePlay::EngineOn() {
   bool on = !chk;
-  ops::child(*engine_on, 1, "GamePlay.engine_on").setActive(on);
-  ops::child(*engine_on, 2, "GamePlay.engine_on").setActive(!on);
-  ops::child(*engine_of, 1, "GamePlay.engine_of").setActive(on);
-  ops::child(*engine_of, 2, "GamePlay.engine_of").setActive(!on);
+  content::child(*engine_on, 1, "GamePlay.engine_on").setActive(on);
+  content::child(*engine_on, 2, "GamePlay.engine_on").setActive(!on);
+  content::child(*engine_of, 1, "GamePlay.engine_of").setActive(on);
+  content::child(*engine_of, 2, "GamePlay.engine_of").setActive(!on);
   chk = on;
   log(on ? "on" : "of");
 }

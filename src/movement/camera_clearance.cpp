@@ -3,7 +3,7 @@
 
 #include "movement/movement.h"
 #include "platform/core/engine.h"
-#include "platform/core/visual.h"
+#include "platform/core/camera.h"
 #include "platform/physics/physics.h"
 
 namespace cb {

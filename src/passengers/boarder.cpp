@@ -4,7 +4,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
-#include "passengers/passengers.h"
+#include "passengers/boarder.h"
+#include "state/conductor_flags.h"
 
 namespace cb {
 

@@ -4,7 +4,7 @@
 #include "platform/audio/sound.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs_store.h"
-#include "passengers/passengers.h"
+#include "passengers/conductor.h"
 #include "state/keys.h"
 
 namespace cb {

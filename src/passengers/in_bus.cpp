@@ -5,7 +5,8 @@
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs_store.h"
-#include "passengers/passengers.h"
+#include "passengers/in_bus.h"
+#include "state/conductor_flags.h"
 #include "state/keys.h"
 
 namespace cb {

@@ -1,6 +1,7 @@
 // A waiting crowd member: gets up and follows bus model 1's conductor's call, once.
 #include "platform/anim/animator.h"
-#include "passengers/passengers.h"
+#include "passengers/people.h"
+#include "state/conductor_flags.h"
 
 namespace cb {
 

@@ -1,7 +1,8 @@
 #include "stops/pick_point.h"
 
 #include "state/keys.h"
-#include "stops/scene_ops.h"
+#include "state/content_lookup.h"
+#include "state/state.h"
 
 namespace cb {
 
@@ -23,24 +24,24 @@ void PickPoint::onBegin() {
   engine().setTimeScale(1);
   // Only levels 6 to 20 have a pick-up stop; a save naming no level of the scene (already
   // warned of by the level controller) has none to look up.
-  int level = ops::getInt(engine(), keys::Levels);
+  int level = state::getInt(engine(), keys::Levels);
   if (level > 5 && level <= 20) {
     invoke(&PickPoint::waitPick, 2.0);
   } else {
     setEnabled(false);
-    ops::findTag(engine(), pick, "Pick");
-    ops::findTag(engine(), pick1, "Pick1");
-    ops::findTag(engine(), campick, "pickCam");
-    ops::findTag(engine(), cambus, "camBus");
+    content::findTag(engine(), pick, "Pick");
+    content::findTag(engine(), pick1, "Pick1");
+    content::findTag(engine(), campick, "pickCam");
+    content::findTag(engine(), cambus, "camBus");
   }
   invokeRepeating(&PickPoint::CrashChk, 5.0, 5.0);
 }
 
 void PickPoint::waitPick() {
-  ops::findTag(engine(), pick, "Pick");
-  ops::findTag(engine(), pick1, "Pick1");
-  ops::findTag(engine(), campick, "pickCam");
-  ops::findTag(engine(), cambus, "camBus");
+  content::findTag(engine(), pick, "Pick");
+  content::findTag(engine(), pick1, "Pick1");
+  content::findTag(engine(), campick, "pickCam");
+  content::findTag(engine(), cambus, "camBus");
   // The parking spot is the first active "Pick3" that is not a zone: the drop-off stop's zone
   // carries the same tag, and the content's order must not decide between them.
   for (Entity* e : scene().findAllWithTag("Pick3")) {
@@ -49,7 +50,7 @@ void PickPoint::waitPick() {
     Bus_pos = e;
     break;
   }
-  ops::findTag(engine(), player, "Player");
+  content::findTag(engine(), player, "Player");
   log("WaitPick");
   pick1->setActive(false);
   pause->setActive(true);
@@ -61,10 +62,10 @@ void PickPoint::CrashChk() { crash_txt->setActive(false); }
 // Arrival: no guard, each entry plays the stop again.
 void PickPoint::onZoneEnter(Entity& other) {
   if (other.tag != "Pick2") return;
-  ops::setKinematic(entity(), true, "PickPoint's bus");
+  content::setKinematic(entity(), true, "PickPoint's bus");
   parking->setActive(true);
-  ops::setSound(*player, true, "PickPoint.player");
-  ops::child(entity(), 1, "PickPoint's bus").setActive(true);
+  content::setSound(*player, true, "PickPoint.player");
+  content::child(entity(), 1, "PickPoint's bus").setActive(true);
   start(Wait());
   log("Pick");
 }
@@ -75,18 +76,18 @@ Sequence PickPoint::Wait() {
   pick1->setActive(true);
   co_await seconds(1);
   parking->setActive(false);
-  ops::setSound(*player, false, "PickPoint.player");
-  ops::child(entity(), 1, "PickPoint's bus").setActive(false);
+  content::setSound(*player, false, "PickPoint.player");
+  content::child(entity(), 1, "PickPoint's bus").setActive(false);
   co_await seconds(1);
-  ops::setCamera(*campick, true, "PickPoint.campick");
+  content::setCamera(*campick, true, "PickPoint.campick");
   drvc_btn->setActive(false);
   drvc_btn1->setActive(false);
   pause->setActive(false);
   time->setActive(false);
   co_await seconds(1);
-  int level = ops::getInt(engine(), keys::Levels);
-  Entity& texts = ops::child(*txtinfo, 0, "PickPoint.txtinfo");
-  Entity& text = ops::child(texts, level - 5, "PickPoint.txtinfo's first child");
+  int level = state::getInt(engine(), keys::Levels);
+  Entity& texts = content::child(*txtinfo, 0, "PickPoint.txtinfo");
+  Entity& text = content::child(texts, level - 5, "PickPoint.txtinfo's first child");
   txtinfo->setActive(true);
   text.setActive(true);
   co_await seconds(4);
@@ -97,24 +98,24 @@ Sequence PickPoint::Wait() {
   co_await seconds(0.5);
   camimg->setActive(true);
   co_await seconds(2);
-  ops::setCamera(*campick, false, "PickPoint.campick");
-  ops::setCamera(*cambus, true, "PickPoint.cambus");
-  ops::child(entity(), 1, "PickPoint's bus").setActive(false);
+  content::setCamera(*campick, false, "PickPoint.campick");
+  content::setCamera(*cambus, true, "PickPoint.cambus");
+  content::child(entity(), 1, "PickPoint's bus").setActive(false);
   co_await seconds(2);
-  ops::setInt(engine(), keys::Pick_chk, 1);
+  state::setInt(engine(), keys::Pick_chk, 1);
 }
 
 // Hand-back once the conductor is seated again (at either stop).
 void PickPoint::onLateFrame() {
-  if (ops::getInt(engine(), keys::calinder) != 1) return;
+  if (state::getInt(engine(), keys::calinder) != 1) return;
   camimg->setActive(false);
   drvc_btn->setActive(true);
   drvc_btn1->setActive(true);
   pause->setActive(true);
   time->setActive(true);
-  ops::setCamera(*cambus, false, "PickPoint.cambus");
-  ops::setKinematic(entity(), false, "PickPoint's bus");
-  ops::setInt(engine(), keys::calinder, 0);
+  content::setCamera(*cambus, false, "PickPoint.cambus");
+  content::setKinematic(entity(), false, "PickPoint's bus");
+  state::setInt(engine(), keys::calinder, 0);
   log("imageoff");
 }
 
@@ -123,13 +124,13 @@ void PickPoint::onContact(Entity& other) {
 }
 
 Sequence PickPoint::Collision_wait(Entity* car) {
-  ops::setSound(*car, true, "the traffic car");
-  ops::child(*car, 11, "the traffic car").setActive(true);
+  content::setSound(*car, true, "the traffic car");
+  content::child(*car, 11, "the traffic car").setActive(true);
   co_await seconds(0.2);
   crash_txt->setActive(true);
   co_await seconds(1);
-  ops::setSound(*car, false, "the traffic car");
-  ops::child(*car, 11, "the traffic car").setActive(false);
+  content::setSound(*car, false, "the traffic car");
+  content::child(*car, 11, "the traffic car").setActive(false);
   crash_txt->setActive(false);
   car->setActive(false);
 }

@@ -3,8 +3,9 @@
 #include "platform/ui/ui.h"
 #include "state/coins.h"
 #include "state/keys.h"
-#include "stops/scene_ops.h"
-#include "stops/traffic_light.h"
+#include "state/content_lookup.h"
+#include "state/state.h"
+#include "traffic/traffic_light.h"
 
 namespace cb {
 
@@ -52,7 +53,7 @@ void Signal::onZoneExit(Entity& other) {
     bool moving = body && glm::length(body->velocity()) > kStillSpeed;
     if (!droveIn || !moving) return;
   }
-  ops::setInt(engine(), keys::Score, addCoins(ops::getInt(engine(), keys::Score), -kFine));
+  state::setInt(engine(), keys::Score, addCoins(state::getInt(engine(), keys::Score), -kFine));
   log("signal");
 }
 
@@ -73,7 +74,7 @@ void Signal::Complaint() {
     throw ContentError("Signal.passenger_txt has " + std::to_string(passenger_txt.size()) + " labels; it needs 6");
   Text& label = *passenger_txt[size_t(count - 1)];
   label.setEnabled(true);
-  ops::setSound(label.entity(), true, "Signal.passenger_txt[" + std::to_string(count - 1) + "]");
+  content::setSound(label.entity(), true, "Signal.passenger_txt[" + std::to_string(count - 1) + "]");
   (count % 2 == 1 ? sadnes : shouting)->setActive(true);
   chk = false;
   invoke(&Signal::wait, kShowFor[count - 1]);
@@ -83,7 +84,7 @@ void Signal::Complaint() {
 void Signal::wait() {
   for (size_t k = 0; k < passenger_txt.size(); ++k) {
     passenger_txt[k]->setEnabled(false);
-    ops::setSound(passenger_txt[k]->entity(), false, "Signal.passenger_txt[" + std::to_string(k) + "]");
+    content::setSound(passenger_txt[k]->entity(), false, "Signal.passenger_txt[" + std::to_string(k) + "]");
   }
   sadnes->setActive(false);
   shouting->setActive(false);

@@ -10,10 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "app/bot.h"
+#include "drivers/bot.h"
 #include "app/runtime.h"
 #include "passengers/passengers.h"
-#include "platform/core/visual.h"
+#include "platform/core/camera.h"
+#include "platform/core/mesh_renderer.h"
 #include "support/scratch.h"
 
 using namespace cb;

@@ -10,7 +10,7 @@
 #include "platform/input/sdl_pads.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/touch_controls.h"
-#include "stops/traffic_light.h"
+#include "traffic/traffic_light.h"
 
 using namespace cb;
 

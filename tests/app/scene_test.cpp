@@ -5,12 +5,14 @@
 #include <functional>
 #include <set>
 
-#include "app/bot.h"
+#include "drivers/bot.h"
+#include "level/route.h"
 #include "app/runtime.h"
 #include "level/gameplay.h"
+#include "platform/core/camera.h"
 #include "stops/pick_point.h"
-#include "stops/traffic_car.h"
-#include "stops/traffic_light.h"
+#include "traffic/traffic_car.h"
+#include "traffic/traffic_light.h"
 
 using namespace cb;
 

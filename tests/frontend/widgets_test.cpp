@@ -11,7 +11,7 @@
 #include "frontend/widgets.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
-#include "platform/core/visual.h"
+#include "platform/core/mesh_renderer.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/ui.h"
 #include "support/trace.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bot.h"
+#include "drivers/bot.h"
 #include "app/runtime.h"
 #include "level/gameplay.h"
 #include "level/hud.h"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/runtime.h"
-#include "passengers/conductor_flags.h"
+#include "state/conductor_flags.h"
 #include "platform/anim/animator.h"
 #include "support/scratch.h"
 #include "support/trace.h"

@@ -3,9 +3,10 @@
 
 #include "platform/content/content.h"
 #include "platform/core/engine.h"
+#include "platform/core/register_core.h"
 #include "platform/physics/physics.h"
-#include "stops/traffic_car.h"
-#include "stops/traffic_light.h"
+#include "traffic/traffic_car.h"
+#include "traffic/traffic_light.h"
 
 using namespace cb;
 

@@ -3,6 +3,7 @@
 Child order matters: child 0 is the body, child 1 the "at a stop" lights (shown while the bus
 stands at a stop), child 2 the door (Door on it; door part 1 and door part 2 under it).
 """
+from bus_specs import BUS1, BUS2  # noqa: F401 (also read as buses.BUS1 and buses.BUS2)
 from util import LAYER_BUS, box_collider, ent, look_rot, mesh, part
 import people
 
@@ -22,16 +23,6 @@ def _stop_components(crowd_paths):
               "sadnes": HUD + "/notices/sadnes", "shouting": HUD + "/notices/shouting"}
     return [pick, drop, signal]
 
-
-class Spec:
-    def __init__(self, **kw):
-        self.__dict__.update(kw)
-
-
-BUS1 = Spec(name="bus1", length=12.0, width=2.55, height=3.1, front=-6.0, wheelbase=5.9, axle=0.2,
-            mass=12000, paint="bus1_paint", door_mat="bus1_door", door_z=-4.45, door_w=1.15, max_kmh=62)
-BUS2 = Spec(name="bus2", length=12.6, width=2.55, height=3.35, front=-6.4, wheelbase=6.3, axle=0.15,
-            mass=13500, paint="bus2_paint", door_mat="bus2_trim", door_z=-4.7, door_w=1.05, max_kmh=58)
 
 # Where the people go, in the bus's frame (documented in README.md).
 def seats(b):

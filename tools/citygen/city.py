@@ -6,18 +6,14 @@ import random
 import grid
 import horizon
 import people
-from grid import BLOCKS, PITCH, ROAD_HALF, SIDEWALK
+from grid import BLOCKS, DEPOT_X, DEPOT_Z0, DEPOT_Z1, EXTENT, PITCH, ROAD_HALF, SIDEWALK  # noqa: F401
 from materials import CAR_PAINTS, FACADES
 from util import (LAYER_CAMERA, LAYER_GROUND, LAYER_KERB, LAYER_ZONE, box_collider, ent, inst, mesh, part, rotate_y, yaw_of)
 
 CORNER_R = 10.0   # kerb radius at the street corners
 KERB_H = 1.0      # the invisible kerb wall keeps the bus off the pavement
-EXTENT = BLOCKS * PITCH
 SIGNALLED = [(i, j) for i in range(1, BLOCKS) for j in range(1, BLOCKS)]
 PARKS = {(1, 2), (3, 0)}
-# The depot: south of the city, reached by a drive off South Avenue at x = 120.
-DEPOT_X = 120.0
-DEPOT_Z0, DEPOT_Z1 = EXTENT + ROAD_HALF + SIDEWALK + 14.0, EXTENT + ROAD_HALF + SIDEWALK + 70.0
 DRIVE_HALF = 15.0  # half width of the drive's mouth
 # The city's ground (x0, z0, x1, z1), as main.py lays it: the horizon starts at its edge.
 GROUND = (EXTENT / 2 - (EXTENT + 240) / 2, EXTENT / 2 + 30 - (EXTENT + 300) / 2,

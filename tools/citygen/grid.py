@@ -182,3 +182,10 @@ def loop_points(x0, z0, x1, z1, off=LANE_IN, r=6.0):
         o = [cx - di[0] * r + do[0] * r, 0.0, cz - di[1] * r + do[1] * r]
         pts += arc(o, t1, t2, False, 6)
     return dedupe(pts)
+
+
+# The city's extent, and the depot: south of the city, reached by a drive off South Avenue at
+# x = 120 (the city and level 1's walk-in both stand on it).
+EXTENT = BLOCKS * PITCH
+DEPOT_X = 120.0
+DEPOT_Z0, DEPOT_Z1 = EXTENT + ROAD_HALF + SIDEWALK + 14.0, EXTENT + ROAD_HALF + SIDEWALK + 70.0

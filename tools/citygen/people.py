@@ -26,6 +26,8 @@ Layers: people's bodies are on PEOPLE_LAYER; the exit volumes must be on 13 (bus
 """
 import math
 
+import bus_specs
+import grid
 from util import ent
 
 PEOPLE_LAYER = 16
@@ -60,8 +62,7 @@ WALK_BLEND_LOSS = 0.12  # m: the walk's 0.2 s blend from a standstill
 
 
 def _door_z(name):
-    import buses
-    b = buses.BUS1 if name == "bus1" else buses.BUS2
+    b = bus_specs.BUS1 if name == "bus1" else bus_specs.BUS2
     return round(b.door_z - b.door_w / 2, 3)
 
 
@@ -298,8 +299,7 @@ def _world(start, yaw, p):
 
 
 def _intro_frame():
-    import city
-    return [city.DEPOT_X, 0.0, city.DEPOT_Z1 - 14], 0.0
+    return [grid.DEPOT_X, 0.0, grid.DEPOT_Z1 - 14], 0.0
 
 
 def _driver_refs(bus):

@@ -8,7 +8,7 @@
 #include "platform/audio/sound.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
-#include "platform/core/visual.h"
+#include "platform/core/camera.h"
 
 namespace cb {
 

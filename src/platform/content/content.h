@@ -9,7 +9,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
-#include "platform/core/visual.h"
+#include "platform/core/camera.h"
+#include "platform/core/mesh_renderer.h"
 
 namespace cb {
 

@@ -1,54 +1,5 @@
 #pragma once
-#include <string>
-#include <vector>
-
-#include "platform/core/component.h"
-#include "platform/core/math.h"
-
-namespace cb {
-
-// A surface look: a colour and an optional small procedural texture, drawn by the renderer.
-// Materials are content (named in the scene file) and owned by the content that defines them.
-struct Material {
-  std::string name;
-  glm::vec4 color{1.f};
-  std::string texture;   // "" or a procedural pattern name, e.g. "livery", "windows", "road", "facade"
-  glm::vec4 color2{0.f, 0.f, 0.f, 1.f};  // the pattern's second colour
-  float emissive = 0.f;  // 0..1: glows regardless of light (lamps, signals, screens)
-  float tiling = 1.f;    // scales the pattern's natural size (see src/platform/render/README.md)
-};
-
-// Draws a primitive mesh with materials. `size` is the primitive's extent before the entity's scale.
-class MeshRenderer : public Component {
- public:
-  std::string mesh = "box";  // box, cylinder, sphere, capsule, plane, cone, wheel
-  glm::vec3 size{1.f};
-  std::vector<Material*> materials;  // slot 0 is the main one; some meshes use more
-  bool castShadow = true;
-  Material* material() const { return materials.empty() ? nullptr : materials[0]; }
-  void setMaterial(Material* m) {
-    if (materials.empty()) materials.push_back(m);
-    else materials[0] = m;
-  }
-};
-
-// A camera: switched on and off by enabling the component; the view shown is the enabled camera
-// of highest depth.
-class Camera : public Component {
- public:
-  float fov = 60.f;  // vertical, degrees
-  float nearPlane = 0.1f;
-  float farPlane = 600.f;
-  int depth = 0;
-};
-
-class Engine;
-class Registry;
-
-// The view shown: the enabled camera of highest depth (nullptr when none is on).
-Camera* activeCamera(const Engine& engine);
-
-// MeshRenderer and Camera for the content loader.
-void registerCoreTypes(Registry& reg);
-
-}  // namespace cb
+// What this header held, now in two: the meshes and their materials, and the cameras. Kept only
+// so that work begun before the split still builds; include what you use instead.
+#include "platform/core/camera.h"
+#include "platform/core/mesh_renderer.h"

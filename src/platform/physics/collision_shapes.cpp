@@ -1,7 +1,8 @@
 // Shape building: a collider's Bullet shape at its world scale, and a body's compound or capsule.
 #include <functional>
 
-#include "platform/core/visual.h"
+#include "platform/core/camera.h"
+#include "platform/core/mesh_renderer.h"
 #include "platform/physics/world_internal.h"
 
 namespace cb {

@@ -428,6 +428,23 @@ bool PrefsStore::has(std::string_view key, Type type) const {
   return it != impl_->map.end() && (it->second.present & bit(type));
 }
 
+PrefsStore::Subscription PrefsStore::subscribe(Rank rank, WriteObserver observer) {
+  auto at = std::upper_bound(subscribers_.begin(), subscribers_.end(), rank,
+                             [](Rank r, const Subscriber& s) { return r < s.rank; });
+  Subscription id = nextSubscription_++;
+  subscribers_.insert(at, Subscriber{rank, id, std::move(observer)});
+  return id;
+}
+
+void PrefsStore::unsubscribe(Subscription id) {
+  std::erase_if(subscribers_, [id](const Subscriber& s) { return s.id == id; });
+}
+
+void PrefsStore::notify(std::string_view key, Type type, int i, float f, std::string_view s) {
+  if (muted_) return;
+  for (size_t k = 0; k < subscribers_.size(); ++k) subscribers_[k].observer(key, type, i, f, s);
+}
+
 // A write of the value a slot already holds changes nothing on disk, so it is not queued
 // (signal keys are written 0 over and over); observers still hear every write.
 void PrefsStore::setInt(std::string_view key, int value) {
@@ -438,7 +455,7 @@ void PrefsStore::setInt(std::string_view key, int value) {
     e.present |= bit(Type::Int);
     impl_->markDirty(it, Type::Int);
   }
-  if (onWrite) onWrite(key, Type::Int, value, 0.f, {});
+  notify(key, Type::Int, value, 0.f, {});
 }
 
 void PrefsStore::setFloat(std::string_view key, float value) {
@@ -450,7 +467,7 @@ void PrefsStore::setFloat(std::string_view key, float value) {
     e.present |= bit(Type::Float);
     impl_->markDirty(it, Type::Float);
   }
-  if (onWrite) onWrite(key, Type::Float, 0, value, {});
+  notify(key, Type::Float, 0, value, {});
 }
 
 void PrefsStore::setString(std::string_view key, std::string_view value) {
@@ -461,7 +478,7 @@ void PrefsStore::setString(std::string_view key, std::string_view value) {
     e.present |= bit(Type::String);
     impl_->markDirty(it, Type::String);
   }
-  if (onWrite) onWrite(key, Type::String, 0, 0.f, value);
+  notify(key, Type::String, 0, 0.f, value);
 }
 
 void PrefsStore::remove(std::string_view key) {

@@ -15,7 +15,7 @@ namespace cb {
 class PrefsStore {
  public:
   enum class Type { Int, Float, String };
-  // Called for every write, after it is applied in memory (the trace listens here).
+  // Hears every write, after it is applied in memory.
   using WriteObserver = std::function<void(std::string_view key, Type type, int i, float f, std::string_view s)>;
   using Warn = std::function<void(const std::string& message)>;
 
@@ -60,12 +60,31 @@ class PrefsStore {
   const std::filesystem::path& file() const;
   bool persistent() const { return !file().empty(); }
 
-  WriteObserver onWrite;
+  // Who hears the writes: one list, heard in the order of the subscribers' ranks (equal ranks
+  // in the order they subscribed), whatever order they were set up in. The game's ranks:
+  enum class Rank {
+    Trace = 0,   // the trace records each write first, as it was made
+    Driver = 1,  // then the bot or the monkey, which react to it (and may write in turn)
+  };
+  using Subscription = int;
+  Subscription subscribe(Rank rank, WriteObserver observer);
+  void unsubscribe(Subscription id);
+  // While muted no subscriber hears a write (a replay restoring its recorded save data).
+  void setMuted(bool muted) { muted_ = muted; }
 
   // Default location: $XDG_DATA_HOME/citybus, or ~/.local/share/citybus.
   static std::filesystem::path defaultDir();
 
  private:
+  void notify(std::string_view key, Type type, int i, float f, std::string_view s);
+  struct Subscriber {
+    Rank rank;
+    Subscription id;
+    WriteObserver observer;
+  };
+  std::vector<Subscriber> subscribers_;
+  Subscription nextSubscription_ = 1;
+  bool muted_ = false;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -10,7 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/math.h"
-#include "platform/core/visual.h"
+#include "platform/core/camera.h"
+#include "platform/core/mesh_renderer.h"
 #include "platform/render/figure.h"
 #include "platform/render/meshes.h"
 

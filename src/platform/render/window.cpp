@@ -1,5 +1,6 @@
 #include "platform/render/window.h"
 
+#include "platform/input/sdl_events.h"
 #include "platform/input/sdl_pads.h"
 
 #include <SDL.h>
@@ -393,13 +394,6 @@ void Window::ensureTargets() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-glm::vec2 Window::toPixels(float x, float y) const {
-  // mouse events come in window units; drawing and the interface use drawable pixels
-  glm::vec2 k(windowSize_.x > 0 ? float(size_.x) / float(windowSize_.x) : 1.f,
-              windowSize_.y > 0 ? float(size_.y) / float(windowSize_.y) : 1.f);
-  return {x * k.x, y * k.y};
-}
-
 void Window::pumpEvents() {
   auto* input = engine_.service<Input>();
   SDL_Event ev;
@@ -424,37 +418,9 @@ void Window::pumpEvents() {
           engine_.quit(0);
         }
         break;
-      case SDL_KEYDOWN:
-        if (input && !ev.key.repeat) input->keyDown(SDL_GetKeyName(ev.key.keysym.sym));
-        break;
-      case SDL_KEYUP:
-        if (input) input->keyUp(SDL_GetKeyName(ev.key.keysym.sym));
-        break;
-      case SDL_MOUSEMOTION:
-        if (input && ev.motion.which != SDL_TOUCH_MOUSEID) {
-          glm::vec2 p = toPixels(float(ev.motion.x), float(ev.motion.y));
-          if (cursorLocked_) input->mouseMove(p, toPixels(float(ev.motion.xrel), float(ev.motion.yrel)));
-          else input->mouseMove(p);
-        }
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (input && ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
-          input->mouseMove(toPixels(float(ev.button.x), float(ev.button.y)));
-          input->mouseButton(ev.type == SDL_MOUSEBUTTONDOWN);
-        }
-        break;
-      case SDL_FINGERDOWN:
-      case SDL_FINGERMOTION:
-      case SDL_FINGERUP:
-        if (input) {
-          TouchPhase ph = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
-                          : ev.type == SDL_FINGERUP ? TouchPhase::Ended
-                                                    : TouchPhase::Moved;
-          input->touch(int(ev.tfinger.fingerId), ph, {ev.tfinger.x * float(size_.x), ev.tfinger.y * float(size_.y)});
-        }
-        break;
       default:
+        // keys, mouse and touch go to Input; what is left may be a game controller's
+        if (input && handleSdlInput(*input, ev, {size_, windowSize_, cursorLocked_})) break;
         if (pads) pads->handle(ev);
         break;
     }

@@ -95,7 +95,6 @@ class Window : public System {
   void ensureTargets();
   void makeSceneTarget();
   void pumpEvents();
-  glm::vec2 toPixels(float x, float y) const;
 
   Engine& engine_;
   WindowOptions options_;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/visual.h"
+#include "platform/core/camera.h"
+#include "platform/core/mesh_renderer.h"
 #include "platform/ui/ui.h"
 
 namespace cb {

@@ -9,7 +9,7 @@
 #include "platform/audio/sound.h"
 #include "platform/content/content.h"
 #include "platform/core/scene.h"
-#include "platform/core/visual.h"
+#include "platform/core/camera.h"
 
 using namespace cb;
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/core/errors.h"
-#include "platform/core/visual.h"
+#include "platform/core/mesh_renderer.h"
 
 using namespace cb;
 using cb::test::PhysicsFixture;

@@ -124,10 +124,10 @@ TEST_F(Prefs, KeysAndStringsRoundTripAsGiven) {
 TEST_F(Prefs, EveryWriteIsObservedButRepeatsAreNotQueued) {
   PrefsStore s;
   std::vector<std::string> seen;
-  s.onWrite = [&](std::string_view key, PrefsStore::Type t, int i, float f, std::string_view str) {
+  s.subscribe(PrefsStore::Rank::Trace, [&](std::string_view key, PrefsStore::Type t, int i, float f, std::string_view str) {
     seen.push_back(std::string(key) + ":" + std::to_string(static_cast<int>(t)) + ":" + std::to_string(i) + ":" +
                    std::to_string(f) + ":" + std::string(str));
-  };
+  });
   s.setInt("Comp", 0);
   s.setInt("Comp", 0);
   s.setFloat("Music", 0.5f);

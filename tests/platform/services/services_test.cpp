@@ -9,7 +9,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs_store.h"
-#include "platform/services/services.h"
+#include "platform/services/register_services.h"
 #include "platform/ui/ui.h"
 #include "support/scratch.h"
 #include "support/trace.h"

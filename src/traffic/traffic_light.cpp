@@ -1,11 +1,11 @@
-#include "stops/traffic_light.h"
+#include "traffic/traffic_light.h"
 
 #include <cmath>
 #include <unordered_map>
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
-#include "stops/traffic_car.h"
+#include "traffic/traffic_car.h"
 
 namespace cb {
 

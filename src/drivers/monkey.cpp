@@ -1,4 +1,4 @@
-#include "app/monkey.h"
+#include "drivers/monkey.h"
 
 #include <CLI/CLI.hpp>
 
@@ -31,14 +31,12 @@ constexpr size_t kRecent = 16;
 
 Monkey::Monkey(Runtime& rt, uint64_t seed) : rt_(rt), seed_(seed), rng_(seed) {
   score_ = rt_.prefs->getInt(keys::Score);
-  auto previous = rt_.prefs->onWrite;
-  rt_.prefs->onWrite = [this, previous](std::string_view key, PrefsStore::Type type, int i, float f, std::string_view s) {
-    if (previous) previous(key, type, i, f, s);
+  subscription_ = rt_.prefs->subscribe(PrefsStore::Rank::Driver, [this](std::string_view key, PrefsStore::Type type, int i, float, std::string_view) {
     if (type != PrefsStore::Type::Int) return;
     if (key == keys::Score) onScore(i);
     // Level 1's clock starts in the watch that consumes this "Time" = 1.
     if (key == keys::Time && i == 1 && GamePlay::instance && rt_.prefs->getInt(keys::Levels) == 1) clockStarted(1);
-  };
+  });
   auto previousLog = rt_.engine.log().observer;
   rt_.engine.log().observer = [this, previousLog](std::string_view level, std::string_view text) {
     if (previousLog) previousLog(level, text);
@@ -49,6 +47,7 @@ Monkey::Monkey(Runtime& rt, uint64_t seed) : rt_(rt), seed_(seed), rng_(seed) {
 }
 
 Monkey::~Monkey() {
+  rt_.prefs->unsubscribe(subscription_);
   rt_.engine.log().observer = nullptr;
   std::cout << summary() << std::endl;
 }

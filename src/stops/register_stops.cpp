@@ -1,4 +1,4 @@
-#include "stops/stops.h"
+#include "stops/register_stops.h"
 
 #include "platform/anim/animator.h"
 #include "platform/core/registry.h"

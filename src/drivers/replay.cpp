@@ -1,4 +1,4 @@
-#include "app/replay.h"
+#include "drivers/replay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,8 +168,7 @@ Replayer::Replayer(Runtime& rt, const std::string& path) : rt_(rt), path_(path) 
     throw ContentError(path + ":1: recorded with other content (" + recorded + ", this game's is " + ours +
                        "): the replay would not be the same game");
   // The recorded game started from this save data; restoring it is not part of the game.
-  auto observer = std::move(rt.prefs->onWrite);
-  rt.prefs->onWrite = nullptr;
+  rt.prefs->setMuted(true);
   try {
     for (auto& p : head.value("prefs", json::array())) {
       std::string key = p.at("key").get<std::string>(), type = p.at("type").get<std::string>();
@@ -179,11 +178,11 @@ Replayer::Replayer(Runtime& rt, const std::string& path) : rt_(rt), path_(path) 
       else throw std::invalid_argument("int, float or string, got \"" + type + "\"");
     }
   } catch (const std::exception& e) {
-    rt.prefs->onWrite = std::move(observer);
+    rt.prefs->setMuted(false);
     throw ContentError(path + ":1: expected saved keys as {key, type, value} (" + e.what() + ")");
   }
   rt.prefs->commit();  // the recorded game found these saved, not written: no "commit" line for them
-  rt.prefs->onWrite = std::move(observer);
+  rt.prefs->setMuted(false);
   rt.input->setReplaying(true);
 }
 

@@ -1,4 +1,4 @@
-#include "app/bot_people.h"
+#include "drivers/bot_people.h"
 
 #include "app/runtime.h"
 #include "movement/movement.h"

@@ -1,4 +1,4 @@
-#include "stops/traffic_car.h"
+#include "traffic/traffic_car.h"
 
 #include <cmath>
 

@@ -13,20 +13,7 @@ class App;
 
 namespace cb {
 
-class Registry;
 class Runtime;
-
-// A level's driving route for the autoplay bot: the kerb-lane polyline from the start point
-// through the level's stops; `stops` are the indices of the points where the bus halts (the
-// pick-up stop in levels 6 to 20, then the drop-off stop).
-class Route : public Component {
- public:
-  std::vector<glm::vec3> points;
-  std::vector<int> stops;
-};
-
-// Registers Route.
-void registerBotTypes(Registry& reg);
 
 struct BotOptions {
   int startLevel = 2;
@@ -75,6 +62,7 @@ class Bot : public System {
   void printCounts();
 
   Runtime& rt_;
+  int subscription_ = 0;  // its place among the save data's write subscribers
   BotOptions opts_;
   std::unique_ptr<State> s_;
   std::vector<Result> results_;

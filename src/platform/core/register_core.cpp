@@ -1,19 +1,10 @@
-#include "platform/core/visual.h"
+#include "platform/core/register_core.h"
 
-#include "platform/core/engine.h"
+#include "platform/core/camera.h"
+#include "platform/core/mesh_renderer.h"
 #include "platform/core/registry.h"
 
 namespace cb {
-
-Camera* activeCamera(const Engine& engine) {
-  Camera* best = nullptr;
-  for (Scene* s : {engine.scene(), engine.keptScenePtr()}) {
-    if (!s) continue;
-    for (Camera* cam : s->all<Camera>())
-      if (cam->activeAndEnabled() && (!best || cam->depth > best->depth)) best = cam;
-  }
-  return best;
-}
 
 void registerCoreTypes(Registry& reg) {
   reg.type<MeshRenderer>("MeshRenderer")

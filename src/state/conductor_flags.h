@@ -1,7 +1,7 @@
 #pragma once
 // The conductors' flags, shared by every instance of each conductor class and alive for the
 // whole run of the program (a scene load does not reset them). Read and cleared by the door,
-// the level controller and the passengers, so they live in this small header.
+// the level controller and the passengers, so they live with the game state below all three.
 
 namespace cb {
 

@@ -1,5 +1,5 @@
-#include "app/bot.h"
-#include "app/bot_people.h"
+#include "drivers/bot.h"
+#include "drivers/bot_people.h"
 
 #include <CLI/CLI.hpp>
 
@@ -10,17 +10,14 @@
 
 #include <unistd.h>
 
-#include "app/bot_people.h"
+#include "drivers/bot_people.h"
 #include "app/runtime.h"
+#include "level/route.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
-#include "stops/traffic_light.h"
+#include "traffic/traffic_light.h"
 
 namespace cb {
-
-void registerBotTypes(Registry& reg) {
-  reg.type<Route>("Route").field("points", &Route::points).field("stops", &Route::stops);
-}
 
 namespace {
 
@@ -105,14 +102,12 @@ std::string findButton(Scene& scene, const char* type, const char* action) {
 
 Bot::Bot(Runtime& rt, BotOptions opts) : rt_(rt), opts_(opts), s_(std::make_unique<State>()) {
   debug_ = std::getenv("CITYBUS_BOT_DEBUG") != nullptr;
-  auto previous = rt_.prefs->onWrite;
-  rt_.prefs->onWrite = [this, previous](std::string_view key, PrefsStore::Type type, int i, float f, std::string_view str) {
-    if (previous) previous(key, type, i, f, str);
+  subscription_ = rt_.prefs->subscribe(PrefsStore::Rank::Driver, [this](std::string_view key, PrefsStore::Type type, int i, float, std::string_view) {
     if (type == PrefsStore::Type::Int) onPref(std::string(key), i);
-  };
+  });
 }
 
-Bot::~Bot() = default;
+Bot::~Bot() { rt_.prefs->unsubscribe(subscription_); }
 
 void Bot::sceneLoaded(Scene& scene) {
   s_->scene = &scene;

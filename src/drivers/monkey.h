@@ -53,6 +53,7 @@ class Monkey : public System {
   int unifInt(int a, int b);  // a..b inclusive
 
   Runtime& rt_;
+  int subscription_ = 0;  // its place among the save data's write subscribers
   uint64_t seed_;
   std::mt19937_64 rng_;
   Tally tally_;

@@ -1,17 +1,17 @@
 #pragma once
-// Small scene operations shared by the stops and the level controller. Every missing piece of
-// content is a ContentError naming what the component needed.
+// Looking up what a component needs of its scene: a component on an entity, a child, a tagged
+// entity, and switching a needed component on or off. Shared by the stops and the level
+// controller. Every missing piece of content is a ContentError naming what was needed.
 #include <string>
 
 #include "platform/anim/animator.h"
 #include "platform/audio/sound.h"
 #include "platform/core/engine.h"
 #include "platform/core/errors.h"
-#include "platform/core/visual.h"
+#include "platform/core/camera.h"
 #include "platform/physics/physics.h"
-#include "platform/prefs/prefs_store.h"
 
-namespace cb::ops {
+namespace cb::content {
 
 // The component `T` on `e` itself; `what` names the entity for the message.
 template <class T>
@@ -36,7 +36,4 @@ inline void findTag(Engine& engine, Ref<Entity>& ref, const char* tag) {
   if (Entity* e = engine.findWithTag(tag)) ref = e;
 }
 
-inline int getInt(Engine& engine, const char* key) { return engine.prefs().getInt(key); }
-inline void setInt(Engine& engine, const char* key, int v) { engine.prefs().setInt(key, v); }
-
-}  // namespace cb::ops
+}  // namespace cb::content

@@ -1,4 +1,4 @@
-#include "platform/services/services.h"
+#include "platform/services/register_services.h"
 
 #include "platform/core/registry.h"
 #include "platform/services/daily_rewards_calendar.h"
