@@ -15,6 +15,7 @@
 #include "platform/input/sdl_pads.h"
 #include "platform/render/profile.h"
 #include "platform/render/window.h"
+#include "state/keys.h"
 
 namespace cb {
 
@@ -52,6 +53,13 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   const char* shown = std::getenv("CB_SCREENSHOT_SHOWN");
   wo.hidden = !opts.screenshot.empty() && !(shown && std::string_view(shown) == "1");
   if (!rt.options().dataDir.empty()) wo.cacheDir = rt.options().dataDir + "/cache";  // a run's own folder
+  // Quality: the flag, else the settings panel's choice; screenshots and recordings keep one
+  // render scale, so their frames come out the same every time.
+  wo.storedQuality = [&rt] { return rt.prefs->getInt(keys::Quality); };
+  int stored = rt.prefs->getInt(keys::Quality);
+  wo.quality = stored == 1 ? QualityChoice::Low : stored == 2 ? QualityChoice::High : QualityChoice::Auto;
+  if (!opts.quality.empty()) parseQualityChoice(opts.quality, wo.quality);
+  wo.fixedScale = !opts.screenshot.empty() || !opts.record.empty() || !opts.replay.empty();
 
   std::unique_ptr<Recorder> recorder;
   std::unique_ptr<Replayer> replayer;

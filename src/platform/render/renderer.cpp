@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/core/component.h"
 #include "platform/core/scene.h"
@@ -50,6 +51,8 @@ float seedOf(const glm::vec3& p) {
 }
 
 }  // namespace
+
+const char* qualityName(Quality q) { return q == Quality::Low ? "low" : "high"; }
 
 void applyRenderSettings(const nlohmann::json& j, RenderSettings& out, std::vector<std::string>& problems) {
   if (!j.is_object()) {
@@ -126,18 +129,24 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTex_);
-  for (auto& p : scenePrograms_)
-    if (p.prog) glDeleteProgram(p.prog);
+  for (auto& v : scenePrograms_)
+    for (auto& p : v)
+      if (p.prog) glDeleteProgram(p.prog);
+  if (groundTex_) glDeleteTextures(1, &groundTex_);
+  if (bakeProg_) glDeleteProgram(bakeProg_);
+  if (planarProg_) glDeleteProgram(planarProg_);
   glDeleteProgram(shadowProg_);
   glDeleteProgram(skyProg_);
+  if (skyLowProg_ && skyLowProg_ != skyProg_) glDeleteProgram(skyLowProg_);
+  if (noiseTex_) glDeleteTextures(1, &noiseTex_);
 }
 
 Renderer::SceneProgram* Renderer::sceneProgram(int pattern) {
   if (pattern < 0 || pattern >= kPatterns) pattern = 0;
-  SceneProgram& p = scenePrograms_[pattern];
+  SceneProgram& p = scenePrograms_[variant_][pattern];
   if (!p.prog && !p.failed) {
     std::string error;
-    if (!buildSceneProgram(pattern, &error)) {
+    if (!buildSceneProgram(variant_, pattern, &error)) {
       p.failed = true;
       std::fprintf(stderr, "render: %s\n", error.c_str());
     }
@@ -145,11 +154,13 @@ Renderer::SceneProgram* Renderer::sceneProgram(int pattern) {
   return p.prog ? &p : nullptr;
 }
 
-bool Renderer::buildSceneProgram(int pattern, std::string* error) {
+bool Renderer::buildSceneProgram(int variant, int pattern, std::string* error) {
   using namespace render::shaders;
-  SceneProgram& p = scenePrograms_[pattern];
-  std::string fs = "#define PATTERN " + std::to_string(pattern) + "\n" + kCommon + kSceneFragment;
-  p.prog = gl::buildProgram("world", kSceneVertex, fs.c_str(), error);
+  SceneProgram& p = scenePrograms_[variant][pattern];
+  std::string low = variant == 1 ? "#define LOW 1\n" : "";
+  std::string fs = low + "#define PATTERN " + std::to_string(pattern) + "\n" + kCommon + kSceneFragment;
+  std::string vs = low + kSceneVertex;
+  p.prog = gl::buildProgram(variant == 1 ? "world-low" : "world", vs.c_str(), fs.c_str(), error);
   if (!p.prog) return false;
   auto U = [&](const char* n) { return gl::uniform(p.prog, n); };
   p.viewProj = U("uViewProj");
@@ -168,6 +179,9 @@ bool Renderer::buildSceneProgram(int pattern, std::string* error) {
   p.color2 = U("uColor2");
   p.tiling = U("uTiling");
   p.emissive = U("uEmissive");
+  p.groundLight = U("uGroundLight");
+  p.groundRect = U("uGroundRect");
+  p.noise = U("uNoise");
   return true;
 }
 
@@ -188,6 +202,28 @@ void Renderer::useSceneProgram(SceneProgram& p) {
   glUniform1f(p.fog, f.fog);
   glUniform3fv(p.shadowTexel, 1, glm::value_ptr(f.shadowTexel));
   glUniform1i(p.shadowMap, 0);
+  if (p.groundLight >= 0) glUniform1i(p.groundLight, 1);
+  if (p.groundRect >= 0) glUniform4fv(p.groundRect, 1, glm::value_ptr(groundRect_));
+  if (p.noise >= 0) glUniform1i(p.noise, 2);
+}
+
+// The sky's program: Low's (noise from the texture) built when first drawn.
+bool Renderer::useSkyProgram(bool low) {
+  if (low && !skyLowProg_) {
+    using namespace render::shaders;
+    std::string error;
+    std::string fs = std::string("#define LOW 1\n") + kCommon + kSkyFragment;
+    skyLowProg_ = gl::buildProgram("sky-low", kSkyVertex, fs.c_str(), &error);
+    if (!skyLowProg_) {
+      std::fprintf(stderr, "render: %s\n", error.c_str());
+      skyLowProg_ = skyProg_;
+    }
+    auto U = [&](const char* n) { return gl::uniform(skyLowProg_, n); };
+    skuLow_ = {U("uInvViewProj"), U("uCamPos"), U("uSunDir"), U("uSunColor"), U("uSkyZen"), U("uSkyHor"), U("uAmbGround"),
+               U("uClouds"), U("uNoise")};
+  }
+  glUseProgram(low ? skyLowProg_ : skyProg_);
+  return low;
 }
 
 bool Renderer::init(std::string* error) {
@@ -196,7 +232,8 @@ bool Renderer::init(std::string* error) {
   // The plain variant is built up front, so a broken shader shows at start-up; the others when
   // a pattern is first drawn (from the program cache, a millisecond). A software rasteriser
   // keeps about a megabyte for each linked variant, and a scene draws only some of them.
-  if (!buildSceneProgram(0, error)) return false;
+  variant_ = quality == Quality::Low ? 1 : 0;
+  if (!buildSceneProgram(variant_, 0, error)) return false;
   shadowProg_ = gl::buildProgram("shadow", kShadowVertex, kShadowFragment, error);
   if (!shadowProg_) return false;
   skyProg_ = gl::buildProgram("sky", kSkyVertex, skyFs.c_str(), error);
@@ -348,7 +385,11 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
   opaque_.clear();
   blended_.clear();
   shadow_.clear();
+  planar_.clear();
+  planarRoots_.clear();
+  moverGround_.clear();
   figures_.clear();
+  const bool low = quality == Quality::Low;
   std::vector<glm::vec4> frustum, lightFrustum;
   frustumPlanes(view.proj * view.view, frustum);
   if (lightViewProj != glm::mat4(0.f)) frustumPlanes(lightViewProj, lightFrustum);
@@ -390,6 +431,26 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
       partMaterials_.clear();
       for (int p = 0; p < int(mesh->data.parts.size()); ++p)
         partMaterials_.push_back(resolveMaterial(*mr, mr->mesh, mesh->data.parts[size_t(p)].slot));
+      if (low) {
+        // what the baked light falls on, and the flattened shadows of what moves
+        const Entity* root = moverRoot(mr->entity());
+        bool ground = height <= 0.3f && center.y - 0.5f * height < 0.5f;
+        inst.norm.w = root ? 2.f : ground ? 1.f : 0.f;
+        if (root && casts) {
+          float bottom = center.y - 0.5f * height;
+          auto [it, fresh] = moverGround_.try_emplace(root, bottom);
+          if (!fresh) it->second = std::min(it->second, bottom);
+          float reach = radius + height / std::max(0.2f, settings.sunDirection.y);
+          if (distance < settings.shadowDistance && sphereVisible(frustum, center, reach)) {
+            Instance flat = inst;
+            flat.color = glm::vec4(0.f);
+            planarRoots_.push_back(root);
+            planar_.push_back({mesh, -1, nullptr, uint32_t(instances_.size()), distance, 0});
+            instances_.push_back(flat);
+          }
+        }
+        casts = false;  // no sun map in the frame
+      }
       addInstance(mesh, nullptr, inst, casts, radius, distance, frustum, lightFrustum, &partMaterials_);
     }
     if (figureSource_) figureSource_(*s, figures_);
@@ -404,7 +465,8 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
     glm::vec3 mid = root + glm::vec3(f.root[1]) * (0.5f * f.look.height);
     bool seen = sphereVisible(frustum, mid, h);
     // a figure's shadow is only worth drawing close to the view
-    bool shades = !lightFrustum.empty() && distance < settings.shadowDistance * 0.6f && sphereVisible(lightFrustum, mid, h);
+    bool shades = low ? distance < settings.shadowDistance * 0.6f
+                      : !lightFrustum.empty() && distance < settings.shadowDistance * 0.6f && sphereVisible(lightFrustum, mid, h);
     if (!seen && !shades) continue;
     int lod = distance < 8.f ? 0 : distance < 25.f ? 1 : 2;
     figureParts_.clear();
@@ -422,10 +484,40 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
       inst.dims = glm::vec4(glm::length(glm::vec3(part.model[0])), glm::length(glm::vec3(part.model[1])),
                             glm::length(glm::vec3(part.model[2])), 0.f);
       float r = mesh->data.radius * std::max({inst.dims.x, inst.dims.y, inst.dims.z});
-      addInstance(mesh, &figureMaterial_, inst, shades && !part.detail && r > 0.06f, r, distance, frustum,
-                  lightFrustum, nullptr);
+      bool casts = shades && !part.detail && r > 0.06f;
+      if (low) {
+        inst.norm.w = 2.f;
+        if (casts) {
+          Instance flat = inst;
+          flat.color = glm::vec4(root.y, 0.f, 0.f, 0.f);
+          planarRoots_.push_back(nullptr);
+          planar_.push_back({mesh, -1, nullptr, uint32_t(instances_.size()), distance, 0});
+          instances_.push_back(flat);
+        }
+        casts = false;
+      }
+      addInstance(mesh, &figureMaterial_, inst, casts, r, distance, frustum, lightFrustum, nullptr);
     }
   }
+  // a moving thing's shadow lies on the ground under its lowest part (a bus: its wheels)
+  for (size_t i = 0; i < planar_.size(); ++i)
+    if (const Entity* root = planarRoots_[i]) instances_[planar_[i].instance].color.x = moverGround_[root];
+}
+
+// Things that move, and what moves them: what sits below a body, a walker, a vehicle or an
+// animation. Their shadows are not baked.
+const Entity* Renderer::moverRoot(const Entity& e) const {
+  const Entity* found = nullptr;
+  for (const Entity* x = &e; x; x = x->parent())
+    for (const auto& c : x->components()) {
+      const char* t = c->typeName();
+      if (t && (!std::strcmp(t, "RigidBody") || !std::strcmp(t, "CharacterController") || !std::strcmp(t, "BusVehicle") ||
+                !std::strcmp(t, "Animator"))) {
+        found = x;
+        break;
+      }
+    }
+  return found;
 }
 
 glm::mat4 Renderer::fitShadow(const View& view) {
@@ -498,9 +590,10 @@ void Renderer::uploadInstances() {
   if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), ordered_.data());
 }
 
-void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, size_t firstInstance) {
+void Renderer::drawItems(std::vector<Item>& items, Pass pass, size_t firstInstance, GLuint fromVbo) {
   if (items.empty()) return;
-  GLuint vbo = instanceVbos_[vboIndex_];
+  const bool shadowPass = pass != Pass::Main;
+  GLuint vbo = fromVbo ? fromVbo : instanceVbos_[vboIndex_];
   const Material* current = nullptr;
   SceneProgram* prog = nullptr;
   int currentPattern = -1;
@@ -547,11 +640,12 @@ void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, size_t first
                             GLsizei(j - i));
     ++stats_.drawCalls;
     ++stats_.sceneDrawCalls;
-    if (shadowPass) {
+    if (pass == Pass::Shadow) {
       ++stats_.shadowDrawCalls;
       stats_.shadowInstances += int(j - i);
+    } else if (pass == Pass::Main) {
+      stats_.instances += int(j - i);
     }
-    else stats_.instances += int(j - i);
     i = j;
   }
   if (currentPattern >= 0) markPattern(currentPattern);
@@ -601,7 +695,14 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
     glReadBuffer(GL_NONE);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
   }
-  bool shadows = wantShadow > 0 && shadowSize_ > 0;
+  const bool low = quality == Quality::Low;
+  variant_ = low ? 1 : 0;
+  if (low) {
+    // Low: the sun's light on the ground, baked where the still parts of the city changed
+    bakeStep(scenes, view);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
+  }
+  bool shadows = !low && wantShadow > 0 && shadowSize_ > 0;
   glm::mat4 lightViewProj = shadows ? fitShadow(view) : glm::mat4(0.f);
 
   collect(scenes, view, lightViewProj);
@@ -612,6 +713,9 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   sortItems(opaque_, false);
   size_t blendedBase = ordered_.size();
   sortItems(blended_, true);
+  size_t planarBase = ordered_.size();
+  sortItems(planar_, false);
+  stats_.planarInstances = int(planar_.size());
   uploadInstances();
   render::profile::mark("collect");
 
@@ -633,7 +737,7 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
     glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.f, 2.f);
-    drawItems(shadow_, true, shadowBase);
+    drawItems(shadow_, Pass::Shadow, shadowBase);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
@@ -644,7 +748,8 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   glm::vec3 hor = toLinear(settings.skyHorizon);
   glm::vec3 horDisplay = glm::sqrt(hor);
   glClearColor(horDisplay.r, horDisplay.g, horDisplay.b, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (low ? GL_STENCIL_BUFFER_BIT : 0));
 
   glm::mat4 viewProj = view.proj * view.view;
   glm::vec3 sun = glm::normalize(settings.sunDirection);
@@ -664,24 +769,56 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   fu.fog = settings.fogDensity;
   float texelWorld = shadows ? (2.f / std::abs(lightViewProj[0][0])) / float(shadowSize_) : 0.f;
   fu.shadowTexel = {shadows ? 1.f / float(shadowSize_) : 0.f, texelWorld, shadows ? 1.f : 0.f};
+  if (low) {
+    if (!noiseTex_) {
+      // hash12 of each lattice point, as the shaders work it out
+      std::vector<unsigned char> px(256 * 256);
+      auto fract = [](float x) { return x - std::floor(x); };
+      for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+          glm::vec3 p3(fract(float(x) * 0.1031f), fract(float(y) * 0.1031f), fract(float(x) * 0.1031f));
+          float d = glm::dot(p3, glm::vec3(p3.y, p3.z, p3.x) + 33.33f);
+          p3 += d;
+          float h = fract((p3.x + p3.y) * p3.z);
+          px[size_t(y) * 256 + size_t(x)] = (unsigned char)std::lround(h * 255.f);
+        }
+      glGenTextures(1, &noiseTex_);
+      glBindTexture(GL_TEXTURE_2D, noiseTex_);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 256, 256, 0, GL_RED, GL_UNSIGNED_BYTE, px.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, noiseTex_);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, groundTex_);
+  }
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
   render::profile::mark("clear");
-  drawItems(opaque_, false, opaqueBase);
+  drawItems(opaque_, Pass::Main, opaqueBase);
+  if (low) {
+    drawPlanarShadows(view, planarBase);
+    render::profile::mark("moving shadows");
+  }
 
   // sky behind everything drawn
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
-  glUseProgram(skyProg_);
+  const auto& sk = useSkyProgram(low) ? skuLow_ : sku_;
   glm::mat4 invVP = glm::inverse(viewProj);
-  glUniformMatrix4fv(sku_.invViewProj, 1, GL_FALSE, glm::value_ptr(invVP));
-  glUniform3fv(sku_.camPos, 1, glm::value_ptr(view.eye));
-  glUniform3fv(sku_.sunDir, 1, glm::value_ptr(sun));
-  glUniform3fv(sku_.sunColor, 1, glm::value_ptr(settings.sunColor));
-  glUniform3fv(sku_.skyZen, 1, glm::value_ptr(zen));
-  glUniform3fv(sku_.skyHor, 1, glm::value_ptr(hor));
-  glUniform3fv(sku_.ambGround, 1, glm::value_ptr(ambG));
-  glUniform1f(sku_.clouds, settings.clouds ? 1.f : 0.f);
+  glUniformMatrix4fv(sk.invViewProj, 1, GL_FALSE, glm::value_ptr(invVP));
+  glUniform3fv(sk.camPos, 1, glm::value_ptr(view.eye));
+  glUniform3fv(sk.sunDir, 1, glm::value_ptr(sun));
+  glUniform3fv(sk.sunColor, 1, glm::value_ptr(settings.sunColor));
+  glUniform3fv(sk.skyZen, 1, glm::value_ptr(zen));
+  glUniform3fv(sk.skyHor, 1, glm::value_ptr(hor));
+  glUniform3fv(sk.ambGround, 1, glm::value_ptr(ambG));
+  glUniform1f(sk.clouds, settings.clouds ? 1.f : 0.f);
+  if (low) glUniform1i(sk.noise, 2);
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
@@ -693,7 +830,7 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   if (!blended_.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    drawItems(blended_, false, blendedBase);
+    drawItems(blended_, Pass::Main, blendedBase);
     glDisable(GL_BLEND);
     render::profile::mark("blended");
   }

@@ -41,6 +41,14 @@ struct RenderSettings {
 // `problems` (one line each) and leave the field as it was.
 void applyRenderSettings(const nlohmann::json& j, RenderSettings& out, std::vector<std::string>& problems);
 
+// How the world is lit. High: the sun's shadow map drawn every frame, lighting per pixel.
+// Low: what does not move has its sun shadows on the ground baked once into a light map (when
+// a scene's still parts change); moving things are lit as they go and cast a flattened shadow
+// on the ground under them; lighting is cut to what shows. The same city, a fraction of the work
+// per pixel (software rasterisers, small phones).
+enum class Quality { Low, High };
+const char* qualityName(Quality q);
+
 struct RenderStats {
   int drawCalls = 0;      // all draw calls of the last frame (scene, shadows, sky, interface)
   int sceneDrawCalls = 0; // of which the 3D passes
@@ -49,6 +57,16 @@ struct RenderStats {
   int instances = 0;      // mesh parts drawn in the main pass
   int shadowInstances = 0;
   int figures = 0;
+  int planarInstances = 0;  // Low: moving parts casting a flattened shadow
+};
+
+// The baked sun light on the ground (Low): what it covers and what it cost.
+struct GroundLightInfo {
+  int width = 0, height = 0;  // texels (0: nothing baked)
+  float texel = 0.f;          // metres per texel
+  int casters = 0, receivers = 0, tiles = 0;
+  double milliseconds = 0;    // the last bake
+  int bakes = 0;
 };
 
 // A view of the world: from a Camera component, or given directly (tools, tests).
@@ -75,6 +93,9 @@ class Renderer {
   bool init(std::string* error);
 
   RenderSettings settings;
+  // Low or High; may change between frames (Low builds its light map at its first frame).
+  Quality quality = Quality::High;
+  const GroundLightInfo& groundLight() const { return ground_; }
   // Where figures come from: called once per drawn scene per frame.
   void setFigureSource(FigureSource f) { figureSource_ = std::move(f); }
   // Figures drawn in addition to the scenes' own (tools, tests).
@@ -111,6 +132,7 @@ class Renderer {
     float distance;
     int pattern;  // shader variant of the material's texture  // from the eye: batches draw front to back so hidden pixels skip shading
   };
+  enum class Pass { Shadow, Main, Flat };  // Flat: whole meshes with a program bound by the caller
 
   GpuMesh* meshFor(const std::string& name, const glm::vec3& size, int lod = 0);
   GpuMesh* upload(render::MeshData data, const std::string& key);
@@ -122,18 +144,25 @@ class Renderer {
                    const std::vector<const Material*>* perPart);
   void sortItems(std::vector<Item>& items, bool blended);
   void uploadInstances();
-  void drawItems(std::vector<Item>& items, bool shadowPass, size_t firstInstance);
+  void drawItems(std::vector<Item>& items, Pass pass, size_t firstInstance, GLuint fromVbo = 0);
+  // Low: the parts that never move, and the light map of the ground under them.
+  const Entity* moverRoot(const Entity& e) const;  // the topmost thing that moves it, or nullptr
+  void bakeStep(const std::vector<const Scene*>& scenes, const View& view);
+  bool bakeTile(int tile);
+  void endBake();
+  void drawPlanarShadows(const View& view, size_t firstInstance);
   glm::mat4 fitShadow(const View& view);
 
   // One world program per material pattern: software rasterisers run every branch of a
   // shader, so each pattern gets a shader of its own.
   static constexpr int kPatterns = 18;
+  static constexpr int kVariants = 2;  // High, Low
   struct SceneProgram {
     GLuint prog = 0;      // built when the pattern is first drawn
     bool failed = false;  // did not build: not tried again
     uint64_t frame = 0;   // the frame whose shared uniforms it holds
     GLint viewProj, lightViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambSky, ambGround, fog;
-    GLint shadowMap, shadowTexel, color, color2, tiling, emissive;
+    GLint shadowMap, shadowTexel, color, color2, tiling, emissive, groundLight, groundRect, noise;
   };
   struct FrameUniforms {
     glm::mat4 viewProj{1.f}, lightViewProj{0.f};
@@ -141,14 +170,43 @@ class Renderer {
     float fog = 0;
   };
   SceneProgram* sceneProgram(int pattern);
-  bool buildSceneProgram(int pattern, std::string* error);
+  bool buildSceneProgram(int variant, int pattern, std::string* error);
   void useSceneProgram(SceneProgram& p);
 
   bool ready_ = false;
-  SceneProgram scenePrograms_[kPatterns];
+  SceneProgram scenePrograms_[kVariants][kPatterns];
+  int variant_ = 0;  // of the frame being drawn
   FrameUniforms frameUniforms_;
   uint64_t frameCounter_ = 0;
-  GLuint shadowProg_ = 0, skyProg_ = 0;
+  GLuint shadowProg_ = 0, skyProg_ = 0, skyLowProg_ = 0, noiseTex_ = 0;
+  bool useSkyProgram(bool low);
+  // Low: the light map of the ground, its bake and the flattened shadows of moving things
+  GLuint groundTex_ = 0, bakeProg_ = 0, planarProg_ = 0;
+  bool lowFailed_ = false;
+  glm::ivec2 groundSize_{0};
+  glm::vec4 groundRect_{0.f, 0.f, 1.f, 1.f};  // xy: the map's corner (x, z); zw: 1 / its extent
+  uint64_t groundSignature_ = 0;
+  uint64_t groundFrame_ = 0;  // frame of the last bake
+  GroundLightInfo ground_;
+  // a bake under way: the still parts' instances (casters, then the ground), its tiles nearest
+  // the view first, one sun map reused for each
+  struct Bake {
+    std::vector<Instance> instances;
+    std::vector<Item> casters, receivers;
+    std::vector<int> tiles;  // still to do
+    GLuint vbo = 0, fbo = 0, depthTex = 0, groundFbo = 0;
+    glm::vec2 yRange{0.f};
+    double ms = 0;
+  } bake_;
+  struct {
+    GLint viewProj, lightViewProj, shadowMap, texel;
+  } bku_{};
+  struct {
+    GLint viewProj, sunDir, shade, groundLight, groundRect, camPos, fog;
+  } plu_{};
+  std::vector<Item> planar_;
+  std::vector<const Entity*> planarRoots_;
+  std::unordered_map<const Entity*, float> moverGround_;
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   int shadowSize_ = 0;
   GLuint instanceVbos_[2] = {}, skyVao_ = 0;
@@ -176,8 +234,8 @@ class Renderer {
     GLint viewProj;
   } shu_{};
   struct {
-    GLint invViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambGround, clouds;
-  } sku_{};
+    GLint invViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambGround, clouds, noise;
+  } sku_{}, skuLow_{};
 };
 
 }  // namespace cb

@@ -22,6 +22,17 @@ float hash13(vec3 p3) {
   p3 += dot(p3, p3.zyx + 31.32);
   return fract((p3.x + p3.y) * p3.z);
 }
+#ifdef LOW
+// Low: the lattice's values from a small tiling texture (hash12 of each point), the smooth
+// blend between them by warping where one filtered fetch lands: one fetch for four hashes
+uniform sampler2D uNoise;
+float noise2(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  return textureLod(uNoise, (i + u + 0.5) * (1.0 / 256.0), 0.0).r;
+}
+#else
 float noise2(vec2 p) {
   vec2 i = floor(p);
   vec2 f = fract(p);
@@ -29,6 +40,7 @@ float noise2(vec2 p) {
   return mix(mix(hash12(i), hash12(i + vec2(1.0, 0.0)), u.x),
              mix(hash12(i + vec2(0.0, 1.0)), hash12(i + vec2(1.0, 1.0)), u.x), u.y);
 }
+#endif
 float noise3(vec3 p) {
   vec3 i = floor(p);
   vec3 f = fract(p);
@@ -80,6 +92,12 @@ out vec3 vObj;
 out vec3 vObjN;
 flat out vec4 vColor;
 flat out vec4 vDims;
+#ifdef LOW
+uniform vec3 uSunDir;
+uniform vec4 uGroundRect;  // xy: the light map's corner (x, z); zw: 1 / its extent
+out vec2 vLightUv;
+flat out float vReceives;
+#endif
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -91,6 +109,13 @@ void main() {
   vObjN = aNormal;
   vColor = iColor;
   vDims = iDims;
+#ifdef LOW
+  // iNorm.w: 0 nothing baked falls on it (walls, roofs), 1 the ground (its own spot), 2 a
+  // moving thing (the spot where its ray towards the sun leaves the ground)
+  vec2 g = w.xz - (iNorm.w > 1.5 ? uSunDir.xz / max(uSunDir.y, 0.2) * w.y : vec2(0.0));
+  vLightUv = (g - uGroundRect.xy) * uGroundRect.zw;
+  vReceives = iNorm.w > 0.5 ? 1.0 : 0.0;
+#endif
   gl_Position = uViewProj * w;
 }
 )GLSL";
@@ -112,6 +137,11 @@ uniform vec4 uColor;   // linear
 uniform vec4 uColor2;
 uniform float uTiling;
 uniform float uEmissive;
+#ifdef LOW
+uniform sampler2D uGroundLight;  // baked sun light on the ground: 1 lit, 0 in shadow
+in vec2 vLightUv;
+flat in float vReceives;
+#endif
 layout(location = 0) out vec4 fragColor;
 
 // metres covered by one pixel here: patterns finer than that fade to their average colour
@@ -165,7 +195,11 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
   vec2 f = fract(cell);
   vec2 fw = filterW(cell);
   float grime = 0.9 + 0.1 * noise2(fm * vec2(1.5, 0.6));
+#ifdef LOW
+  vec3 base = wall * grime;  // (the finest 4 % of grain left out)
+#else
   vec3 base = wall * grime * (0.96 + 0.04 * noise2(fm * 9.0));
+#endif
   // floor bands and a cornice at the top
   base *= 1.0 - 0.12 * bandW(f.y, -0.01, 0.05 / fh * 2.0, fw.y);
   if (id.y >= floors) {
@@ -468,6 +502,9 @@ void main() {
   vec3 V = toCam / max(dist, 1e-4);
   float ndl = dot(N, uSunDir);
   float lit = 0.0;
+#ifdef LOW
+  if (ndl > 0.0) lit = mix(1.0, texture(uGroundLight, vLightUv).r, vReceives);
+#else
   if (ndl > 0.0) {
     lit = 1.0;
     if (uShadowTexel.z > 0.5) {
@@ -484,6 +521,7 @@ void main() {
       }
     }
   }
+#endif
 #if PATTERN == 7
   const float wrap = 0.35;  // leaves let light through
 #else
@@ -493,10 +531,13 @@ void main() {
   vec3 hemi = mix(uAmbGround, uAmbSky, N.y * 0.5 + 0.5);
   float ao = 1.0 - (1.0 - smoothstep(0.0, 0.9, vWorld.y)) * 0.35 * (1.0 - abs(N.y));
   vec3 col = s.albedo * (hemi * ao + uSunColor * diffuse);
+#if !defined(LOW) || PATTERN == 1 || PATTERN == 2 || PATTERN == 5 || PATTERN == 13 || PATTERN == 14
+  // (Low: on the dull patterns, gloss 0.2 at most, the highlight is too broad and faint to see)
   vec3 H = normalize(uSunDir + V);
   // x^n as exp(n (x - 1)): the same highlight where it shows (x near 1) for one exp instead of pow
   float spec = exp2((12.0 + 80.0 * s.gloss) * 1.442695 * (max(dot(N, H), 0.0) - 1.0)) * s.gloss * lit * step(0.0, ndl);
   col += uSunColor * spec * 0.5;
+#endif
 #if PATTERN == 1 || PATTERN == 2 || PATTERN == 5 || PATTERN == 13 || PATTERN == 14
   if (s.reflect > 0.0) {
     vec3 R = reflect(-V, N);
@@ -532,6 +573,82 @@ void main() {
 
 inline const char* kShadowFragment = R"GLSL(
 void main() {}
+)GLSL";
+
+// Low's bake: the ground seen from straight above, each texel its share of the sun (a 3x3
+// filtered compare with the sun's map of everything that never moves: worked out once).
+inline const char* kBakeVertex = R"GLSL(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+void main() {
+  vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  gl_Position = uViewProj * w;
+}
+)GLSL";
+
+inline const char* kBakeFragment = R"GLSL(
+in vec3 vWorld;
+uniform mat4 uLightViewProj;
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uTexel;  // x: 1 / the sun map's size, y: metres per texel of it
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 lp = uLightViewProj * vec4(vWorld + vec3(0.0, uTexel.y * 1.5, 0.0), 1.0);
+  vec3 c = lp.xyz / lp.w * 0.5 + 0.5;
+  float z = c.z - 0.0004;
+  float sum = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x) sum += texture(uShadowMap, vec3(c.xy + vec2(float(x), float(y)) * uTexel.x, z));
+  fragColor = vec4(sum / 9.0, 0.0, 0.0, 1.0);
+}
+)GLSL";
+
+// Low: a moving thing's shadow, its parts flattened onto the ground along the sun's rays and
+// multiplied into the picture once per pixel (the stencil counts), not where the ground is
+// already in a baked shadow.
+inline const char* kPlanarVertex = R"GLSL(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;  // x: the height of the ground under it
+uniform mat4 uViewProj;
+uniform vec3 uSunDir;
+uniform vec4 uGroundRect;
+out vec2 vLightUv;
+out vec3 vWorld;
+void main() {
+  vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+  float ground = iColor.x;
+  float t = max(w.y - ground, 0.0) / max(uSunDir.y, 0.2);
+  vec3 p = vec3(w.x - uSunDir.x * t, ground + 0.02, w.z - uSunDir.z * t);
+  vWorld = p;
+  vLightUv = (p.xz - uGroundRect.xy) * uGroundRect.zw;
+  gl_Position = uViewProj * vec4(p, 1.0);
+}
+)GLSL";
+
+inline const char* kPlanarFragment = R"GLSL(
+in vec2 vLightUv;
+in vec3 vWorld;
+uniform sampler2D uGroundLight;
+uniform vec3 uShade;  // what the sun's share leaves of a lit ground, as shown
+uniform vec3 uCamPos;
+uniform float uFog;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  float baked = texture(uGroundLight, vLightUv).r;
+  float d = length(uCamPos - vWorld) * uFog;
+  float fog = 1.0 - exp(-d * d);
+  fragColor = vec4(mix(vec3(1.0), uShade, baked * (1.0 - fog)), 1.0);
+}
 )GLSL";
 
 inline const char* kSkyVertex = R"GLSL(
