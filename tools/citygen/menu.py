@@ -199,7 +199,23 @@ def setting_panel():
             label("label", t, (0, 30), (210, 44), 28, SOFT, amin=(0.5, 0)),
             fill(mark, [image("ring", GOLD, raycast=False)], active=(mark == "stering_img")),
         ])
-    body = card("card", (920, 860), (0, -60), [
+    def quality_row():
+        row = M + "/Setting_panel/card/quality"
+
+        def choice(name, x, t, action):
+            return ui(name, (1, 0.5), (1, 0.5), (x, 0), (150, 76), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
+                fill("label", [text(t, 28, WHITE)]),
+                fill("mark", [image("ring", GOLD, raycast=False)], active=(name == "auto")),
+            ])
+        return ui("quality", (0.5, 1), (0.5, 1), (0, -760), (760, 100), [
+            image("pill", (1, 1, 1, 0.07), raycast=False),
+            {"type": "QualityRow", "auto_mark": row + "/auto/mark", "low_mark": row + "/low/mark", "high_mark": row + "/high/mark"}], [
+            label("label", "QUALITY", (40, 0), (260, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
+            choice("auto", -430, "AUTO", "Auto"),
+            choice("low", -270, "LOW", "Low"),
+            choice("high", -110, "HIGH", "High"),
+        ])
+    body = card("card", (920, 1000), (0, -30), [
         title("SETTINGS", color=BLUE),
         switch("music", -150, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
         switch("sound", -265, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
@@ -215,6 +231,7 @@ def setting_panel():
         mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
         mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
+        quality_row(),
         mm_pill("back", (0, 70), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
     ])
     return screen("Setting_panel", [body])

@@ -132,13 +132,12 @@ Renderer::~Renderer() {
   for (auto& v : scenePrograms_)
     for (auto& p : v)
       if (p.prog) glDeleteProgram(p.prog);
-  if (groundTex_) glDeleteTextures(1, &groundTex_);
-  if (bakeProg_) glDeleteProgram(bakeProg_);
   if (planarProg_) glDeleteProgram(planarProg_);
+  if (stillProg_) glDeleteProgram(stillProg_);
+  if (stillVbo_) glDeleteBuffers(1, &stillVbo_);
+  if (stillVao_) glDeleteVertexArrays(1, &stillVao_);
   glDeleteProgram(shadowProg_);
   glDeleteProgram(skyProg_);
-  if (skyLowProg_ && skyLowProg_ != skyProg_) glDeleteProgram(skyLowProg_);
-  if (noiseTex_) glDeleteTextures(1, &noiseTex_);
 }
 
 Renderer::SceneProgram* Renderer::sceneProgram(int pattern) {
@@ -179,9 +178,6 @@ bool Renderer::buildSceneProgram(int variant, int pattern, std::string* error) {
   p.color2 = U("uColor2");
   p.tiling = U("uTiling");
   p.emissive = U("uEmissive");
-  p.groundLight = U("uGroundLight");
-  p.groundRect = U("uGroundRect");
-  p.noise = U("uNoise");
   return true;
 }
 
@@ -202,28 +198,6 @@ void Renderer::useSceneProgram(SceneProgram& p) {
   glUniform1f(p.fog, f.fog);
   glUniform3fv(p.shadowTexel, 1, glm::value_ptr(f.shadowTexel));
   glUniform1i(p.shadowMap, 0);
-  if (p.groundLight >= 0) glUniform1i(p.groundLight, 1);
-  if (p.groundRect >= 0) glUniform4fv(p.groundRect, 1, glm::value_ptr(groundRect_));
-  if (p.noise >= 0) glUniform1i(p.noise, 2);
-}
-
-// The sky's program: Low's (noise from the texture) built when first drawn.
-bool Renderer::useSkyProgram(bool low) {
-  if (low && !skyLowProg_) {
-    using namespace render::shaders;
-    std::string error;
-    std::string fs = std::string("#define LOW 1\n") + kCommon + kSkyFragment;
-    skyLowProg_ = gl::buildProgram("sky-low", kSkyVertex, fs.c_str(), &error);
-    if (!skyLowProg_) {
-      std::fprintf(stderr, "render: %s\n", error.c_str());
-      skyLowProg_ = skyProg_;
-    }
-    auto U = [&](const char* n) { return gl::uniform(skyLowProg_, n); };
-    skuLow_ = {U("uInvViewProj"), U("uCamPos"), U("uSunDir"), U("uSunColor"), U("uSkyZen"), U("uSkyHor"), U("uAmbGround"),
-               U("uClouds"), U("uNoise")};
-  }
-  glUseProgram(low ? skyLowProg_ : skyProg_);
-  return low;
 }
 
 bool Renderer::init(std::string* error) {
@@ -364,7 +338,8 @@ View Renderer::viewOf(const Camera& cam, float aspect) {
 
 void Renderer::addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow, float r,
                            float distance, const std::vector<glm::vec4>& frustum,
-                           const std::vector<glm::vec4>& lightFrustum, const std::vector<const Material*>* perPart) {
+                           const std::vector<glm::vec4>& lightFrustum, const std::vector<const Material*>* perPart,
+                           bool ground) {
   glm::vec3 c(inst.model[3]);
   bool inView = sphereVisible(frustum, c, r);
   bool inShadow = castShadow && !lightFrustum.empty() && sphereVisible(lightFrustum, c, r);
@@ -374,7 +349,7 @@ void Renderer::addInstance(const GpuMesh* mesh, const Material* mat, const Insta
   if (inView) {
     for (int p = 0; p < int(mesh->data.parts.size()); ++p) {
       const Material* m = perPart ? (*perPart)[size_t(p)] : mat;
-      (m->color.a < 0.999f ? blended_ : opaque_).push_back({mesh, p, m, idx, distance, patternId(m->texture)});
+      (m->color.a < 0.999f ? blended_ : opaque_).push_back({mesh, p, m, idx, distance, patternId(m->texture), ground});
     }
   }
   if (inShadow) shadow_.push_back({mesh, -1, nullptr, idx, distance, 0});
@@ -388,10 +363,12 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
   planar_.clear();
   planarRoots_.clear();
   moverGround_.clear();
+  sunShares_.clear();
   figures_.clear();
   const bool low = quality == Quality::Low;
   std::vector<glm::vec4> frustum, lightFrustum;
   frustumPlanes(view.proj * view.view, frustum);
+  viewFrustum_ = frustum;
   if (lightViewProj != glm::mat4(0.f)) frustumPlanes(lightViewProj, lightFrustum);
 
   // where the fog has all but hidden everything
@@ -431,11 +408,17 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
       partMaterials_.clear();
       for (int p = 0; p < int(mesh->data.parts.size()); ++p)
         partMaterials_.push_back(resolveMaterial(*mr, mr->mesh, mesh->data.parts[size_t(p)].slot));
+      bool ground = false;
       if (low) {
         // what the baked light falls on, and the flattened shadows of what moves
         const Entity* root = moverRoot(mr->entity());
-        bool ground = height <= 0.3f && center.y - 0.5f * height < 0.5f;
-        inst.norm.w = root ? 2.f : ground ? 1.f : 0.f;
+        ground = !root && height <= 0.3f && center.y - 0.5f * height < 0.5f;
+        inst.norm.w = 1.f;
+        if (root) {
+          auto [it, fresh] = sunShares_.try_emplace(root, 1.f);
+          if (fresh) it->second = sunShare(root->worldPosition() + glm::vec3(0.f, 1.5f, 0.f));
+          inst.norm.w = it->second;
+        }
         if (root && casts) {
           float bottom = center.y - 0.5f * height;
           auto [it, fresh] = moverGround_.try_emplace(root, bottom);
@@ -451,7 +434,7 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
         }
         casts = false;  // no sun map in the frame
       }
-      addInstance(mesh, nullptr, inst, casts, radius, distance, frustum, lightFrustum, &partMaterials_);
+      addInstance(mesh, nullptr, inst, casts, radius, distance, frustum, lightFrustum, &partMaterials_, ground);
     }
     if (figureSource_) figureSource_(*s, figures_);
   }
@@ -469,6 +452,7 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
                       : !lightFrustum.empty() && distance < settings.shadowDistance * 0.6f && sphereVisible(lightFrustum, mid, h);
     if (!seen && !shades) continue;
     int lod = distance < 8.f ? 0 : distance < 25.f ? 1 : 2;
+    float figureShare = low ? sunShare(root + glm::vec3(0.f, 1.2f, 0.f)) : 1.f;
     figureParts_.clear();
     render::buildFigure(f, figureParts_);
     for (const auto& part : figureParts_) {
@@ -486,7 +470,7 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
       float r = mesh->data.radius * std::max({inst.dims.x, inst.dims.y, inst.dims.z});
       bool casts = shades && !part.detail && r > 0.06f;
       if (low) {
-        inst.norm.w = 2.f;
+        inst.norm.w = figureShare;
         if (casts) {
           Instance flat = inst;
           flat.color = glm::vec4(root.y, 0.f, 0.f, 0.f);
@@ -567,6 +551,7 @@ void Renderer::sortItems(std::vector<Item>& items, bool blended) {
       int pa = priority[std::clamp(a.pattern, 0, kPatterns - 1)], pb = priority[std::clamp(b.pattern, 0, kPatterns - 1)];
       return pa != pb ? pa < pb : a.pattern < b.pattern;
     }
+    if (a.ground != b.ground) return a.ground < b.ground;
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     if (a.part != b.part) return a.part < b.part;
     if (a.material != b.material) return a.material < b.material;
@@ -597,12 +582,17 @@ void Renderer::drawItems(std::vector<Item>& items, Pass pass, size_t firstInstan
   const Material* current = nullptr;
   SceneProgram* prog = nullptr;
   int currentPattern = -1;
+  bool currentGround = false;
   size_t i = 0;
   while (i < items.size()) {
     size_t j = i + 1;
     while (j < items.size() && items[j].pattern == items[i].pattern && items[j].mesh == items[i].mesh &&
-           items[j].part == items[i].part && items[j].material == items[i].material)
+           items[j].part == items[i].part && items[j].material == items[i].material && items[j].ground == items[i].ground)
       ++j;
+    if (pass == Pass::Main && quality == Quality::Low && items[i].ground != currentGround) {
+      currentGround = items[i].ground;
+      glStencilFunc(GL_ALWAYS, currentGround ? 1 : 0, 0xff);
+    }
     if (!shadowPass && items[i].pattern != currentPattern) {
       if (currentPattern >= 0) markPattern(currentPattern);
       currentPattern = items[i].pattern;
@@ -698,8 +688,8 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   const bool low = quality == Quality::Low;
   variant_ = low ? 1 : 0;
   if (low) {
-    // Low: the sun's light on the ground, baked where the still parts of the city changed
-    bakeStep(scenes, view);
+    // Low: the still parts' shadows, flattened again where they changed
+    bakeStill(scenes);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
   }
   bool shadows = !low && wantShadow > 0 && shadowSize_ > 0;
@@ -769,46 +759,27 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   fu.fog = settings.fogDensity;
   float texelWorld = shadows ? (2.f / std::abs(lightViewProj[0][0])) / float(shadowSize_) : 0.f;
   fu.shadowTexel = {shadows ? 1.f / float(shadowSize_) : 0.f, texelWorld, shadows ? 1.f : 0.f};
-  if (low) {
-    if (!noiseTex_) {
-      // hash12 of each lattice point, as the shaders work it out
-      std::vector<unsigned char> px(256 * 256);
-      auto fract = [](float x) { return x - std::floor(x); };
-      for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) {
-          glm::vec3 p3(fract(float(x) * 0.1031f), fract(float(y) * 0.1031f), fract(float(x) * 0.1031f));
-          float d = glm::dot(p3, glm::vec3(p3.y, p3.z, p3.x) + 33.33f);
-          p3 += d;
-          float h = fract((p3.x + p3.y) * p3.z);
-          px[size_t(y) * 256 + size_t(x)] = (unsigned char)std::lround(h * 255.f);
-        }
-      glGenTextures(1, &noiseTex_);
-      glBindTexture(GL_TEXTURE_2D, noiseTex_);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 256, 256, 0, GL_RED, GL_UNSIGNED_BYTE, px.data());
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    }
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, noiseTex_);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, groundTex_);
-  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
   render::profile::mark("clear");
+  if (low) {
+    // the ground marks itself in the stencil as it is drawn: the shadows go on it alone
+    glEnable(GL_STENCIL_TEST);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glStencilFunc(GL_ALWAYS, 0, 0xff);
+  }
   drawItems(opaque_, Pass::Main, opaqueBase);
   if (low) {
-    drawPlanarShadows(view, planarBase);
-    render::profile::mark("moving shadows");
+    drawGroundShadows(view, planarBase, viewFrustum_);
+    glDisable(GL_STENCIL_TEST);
+    render::profile::mark("ground shadows");
   }
 
   // sky behind everything drawn
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
-  const auto& sk = useSkyProgram(low) ? skuLow_ : sku_;
+  const auto& sk = sku_;
+  glUseProgram(skyProg_);
   glm::mat4 invVP = glm::inverse(viewProj);
   glUniformMatrix4fv(sk.invViewProj, 1, GL_FALSE, glm::value_ptr(invVP));
   glUniform3fv(sk.camPos, 1, glm::value_ptr(view.eye));
@@ -818,7 +789,6 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   glUniform3fv(sk.skyHor, 1, glm::value_ptr(hor));
   glUniform3fv(sk.ambGround, 1, glm::value_ptr(ambG));
   glUniform1f(sk.clouds, settings.clouds ? 1.f : 0.f);
-  if (low) glUniform1i(sk.noise, 2);
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;

@@ -60,12 +60,12 @@ struct RenderStats {
   int planarInstances = 0;  // Low: moving parts casting a flattened shadow
 };
 
-// The baked sun light on the ground (Low): what it covers and what it cost.
-struct GroundLightInfo {
-  int width = 0, height = 0;  // texels (0: nothing baked)
-  float texel = 0.f;          // metres per texel
-  int casters = 0, receivers = 0, tiles = 0;
-  double milliseconds = 0;    // the last bake
+// Low's still light: the sun's shadows of the parts that never move, flattened onto the ground
+// once (when those parts change) into one mesh; what it cost.
+struct StillShadowInfo {
+  int casters = 0, triangles = 0, cells = 0;
+  size_t bytes = 0;
+  double milliseconds = 0;  // the last bake
   int bakes = 0;
 };
 
@@ -95,7 +95,7 @@ class Renderer {
   RenderSettings settings;
   // Low or High; may change between frames (Low builds its light map at its first frame).
   Quality quality = Quality::High;
-  const GroundLightInfo& groundLight() const { return ground_; }
+  const StillShadowInfo& stillShadows() const { return still_; }
   // Where figures come from: called once per drawn scene per frame.
   void setFigureSource(FigureSource f) { figureSource_ = std::move(f); }
   // Figures drawn in addition to the scenes' own (tools, tests).
@@ -131,6 +131,7 @@ class Renderer {
     uint32_t instance;
     float distance;
     int pattern;  // shader variant of the material's texture  // from the eye: batches draw front to back so hidden pixels skip shading
+    bool ground = false;  // Low: the ground, which shadows are laid on
   };
   enum class Pass { Shadow, Main, Flat };  // Flat: whole meshes with a program bound by the caller
 
@@ -141,16 +142,15 @@ class Renderer {
   void collect(const std::vector<const Scene*>& scenes, const View& view, const glm::mat4& lightViewProj);
   void addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow, float radius,
                    float distance, const std::vector<glm::vec4>& frustum, const std::vector<glm::vec4>& lightFrustum,
-                   const std::vector<const Material*>* perPart);
+                   const std::vector<const Material*>* perPart, bool ground = false);
   void sortItems(std::vector<Item>& items, bool blended);
   void uploadInstances();
   void drawItems(std::vector<Item>& items, Pass pass, size_t firstInstance, GLuint fromVbo = 0);
   // Low: the parts that never move, and the light map of the ground under them.
   const Entity* moverRoot(const Entity& e) const;  // the topmost thing that moves it, or nullptr
-  void bakeStep(const std::vector<const Scene*>& scenes, const View& view);
-  bool bakeTile(int tile);
-  void endBake();
-  void drawPlanarShadows(const View& view, size_t firstInstance);
+  void bakeStill(const std::vector<const Scene*>& scenes);
+  float sunShare(const glm::vec3& p) const;  // 0 where a still part stands between p and the sun
+  void drawGroundShadows(const View& view, size_t firstInstance, const std::vector<glm::vec4>& frustum);
   glm::mat4 fitShadow(const View& view);
 
   // One world program per material pattern: software rasterisers run every branch of a
@@ -162,7 +162,7 @@ class Renderer {
     bool failed = false;  // did not build: not tried again
     uint64_t frame = 0;   // the frame whose shared uniforms it holds
     GLint viewProj, lightViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambSky, ambGround, fog;
-    GLint shadowMap, shadowTexel, color, color2, tiling, emissive, groundLight, groundRect, noise;
+    GLint shadowMap, shadowTexel, color, color2, tiling, emissive;
   };
   struct FrameUniforms {
     glm::mat4 viewProj{1.f}, lightViewProj{0.f};
@@ -178,33 +178,33 @@ class Renderer {
   int variant_ = 0;  // of the frame being drawn
   FrameUniforms frameUniforms_;
   uint64_t frameCounter_ = 0;
-  GLuint shadowProg_ = 0, skyProg_ = 0, skyLowProg_ = 0, noiseTex_ = 0;
-  bool useSkyProgram(bool low);
-  // Low: the light map of the ground, its bake and the flattened shadows of moving things
-  GLuint groundTex_ = 0, bakeProg_ = 0, planarProg_ = 0;
+  GLuint shadowProg_ = 0, skyProg_ = 0;
+  // Low: the still parts' shadows flattened onto the ground (one mesh in cells of the city),
+  // the still parts as boxes (what shades a moving thing), and the flattened moving things
+  GLuint planarProg_ = 0, stillProg_ = 0, stillVao_ = 0, stillVbo_ = 0;
   bool lowFailed_ = false;
-  glm::ivec2 groundSize_{0};
-  glm::vec4 groundRect_{0.f, 0.f, 1.f, 1.f};  // xy: the map's corner (x, z); zw: 1 / its extent
-  uint64_t groundSignature_ = 0;
-  uint64_t groundFrame_ = 0;  // frame of the last bake
-  GroundLightInfo ground_;
-  // a bake under way: the still parts' instances (casters, then the ground), its tiles nearest
-  // the view first, one sun map reused for each
-  struct Bake {
-    std::vector<Instance> instances;
-    std::vector<Item> casters, receivers;
-    std::vector<int> tiles;  // still to do
-    GLuint vbo = 0, fbo = 0, depthTex = 0, groundFbo = 0;
-    glm::vec2 yRange{0.f};
-    double ms = 0;
-  } bake_;
+  struct ShadowCell {
+    glm::vec3 center;
+    float radius;
+    GLint first;
+    GLsizei count;
+  };
+  struct StillBox {
+    glm::mat4 toLocal;  // into the part's own box, half extents `half`
+    glm::vec3 half;
+    glm::vec2 xz;
+    float reach;        // how far across the ground its shadow can fall
+  };
+  std::vector<ShadowCell> stillCells_;
+  std::vector<StillBox> stillBoxes_;
+  uint64_t stillSignature_ = 0, stillFrame_ = 0;
+  StillShadowInfo still_;
+  std::unordered_map<const Entity*, float> sunShares_;  // this frame's, by moving thing
   struct {
-    GLint viewProj, lightViewProj, shadowMap, texel;
-  } bku_{};
-  struct {
-    GLint viewProj, sunDir, shade, groundLight, groundRect, camPos, fog;
-  } plu_{};
+    GLint viewProj, sunDir, shade, camPos, fog;
+  } plu_{}, stu_{};
   std::vector<Item> planar_;
+  std::vector<glm::vec4> viewFrustum_;
   std::vector<const Entity*> planarRoots_;
   std::unordered_map<const Entity*, float> moverGround_;
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
@@ -234,8 +234,8 @@ class Renderer {
     GLint viewProj;
   } shu_{};
   struct {
-    GLint invViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambGround, clouds, noise;
-  } sku_{}, skuLow_{};
+    GLint invViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambGround, clouds;
+  } sku_{};
 };
 
 }  // namespace cb

@@ -22,17 +22,6 @@ float hash13(vec3 p3) {
   p3 += dot(p3, p3.zyx + 31.32);
   return fract((p3.x + p3.y) * p3.z);
 }
-#ifdef LOW
-// Low: the lattice's values from a small tiling texture (hash12 of each point), the smooth
-// blend between them by warping where one filtered fetch lands: one fetch for four hashes
-uniform sampler2D uNoise;
-float noise2(vec2 p) {
-  vec2 i = floor(p);
-  vec2 f = fract(p);
-  vec2 u = f * f * (3.0 - 2.0 * f);
-  return textureLod(uNoise, (i + u + 0.5) * (1.0 / 256.0), 0.0).r;
-}
-#else
 float noise2(vec2 p) {
   vec2 i = floor(p);
   vec2 f = fract(p);
@@ -40,7 +29,6 @@ float noise2(vec2 p) {
   return mix(mix(hash12(i), hash12(i + vec2(1.0, 0.0)), u.x),
              mix(hash12(i + vec2(0.0, 1.0)), hash12(i + vec2(1.0, 1.0)), u.x), u.y);
 }
-#endif
 float noise3(vec3 p) {
   vec3 i = floor(p);
   vec3 f = fract(p);
@@ -93,10 +81,7 @@ out vec3 vObjN;
 flat out vec4 vColor;
 flat out vec4 vDims;
 #ifdef LOW
-uniform vec3 uSunDir;
-uniform vec4 uGroundRect;  // xy: the light map's corner (x, z); zw: 1 / its extent
-out vec2 vLightUv;
-flat out float vReceives;
+flat out float vSunShare;
 #endif
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -105,16 +90,15 @@ void main() {
   mat3 m3 = mat3(m);
   vec3 s2 = vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2]));
   vNormal = m3 * (aNormal / max(s2, vec3(1e-8)));
+#ifdef LOW
+  vNormal = normalize(vNormal);  // flat faces: the same normal at every pixel, worked out here
+#endif
   vObj = aPos * iNorm.xyz;
   vObjN = aNormal;
   vColor = iColor;
   vDims = iDims;
 #ifdef LOW
-  // iNorm.w: 0 nothing baked falls on it (walls, roofs), 1 the ground (its own spot), 2 a
-  // moving thing (the spot where its ray towards the sun leaves the ground)
-  vec2 g = w.xz - (iNorm.w > 1.5 ? uSunDir.xz / max(uSunDir.y, 0.2) * w.y : vec2(0.0));
-  vLightUv = (g - uGroundRect.xy) * uGroundRect.zw;
-  vReceives = iNorm.w > 0.5 ? 1.0 : 0.0;
+  vSunShare = iNorm.w;  // a moving thing in a still part's shadow: 0
 #endif
   gl_Position = uViewProj * w;
 }
@@ -138,9 +122,7 @@ uniform vec4 uColor2;
 uniform float uTiling;
 uniform float uEmissive;
 #ifdef LOW
-uniform sampler2D uGroundLight;  // baked sun light on the ground: 1 lit, 0 in shadow
-in vec2 vLightUv;
-flat in float vReceives;
+flat in float vSunShare;
 #endif
 layout(location = 0) out vec4 fragColor;
 
@@ -495,15 +477,21 @@ void main() {
   s = Surface(c1, vec3(0.0), 0.2, 0.0);
 #endif
 
+#ifdef LOW
+  vec3 N = gl_FrontFacing ? vNormal : -vNormal;
+#else
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
+#endif
   vec3 toCam = uCamPos - vWorld;
   float dist = length(toCam);
   vec3 V = toCam / max(dist, 1e-4);
   float ndl = dot(N, uSunDir);
   float lit = 0.0;
 #ifdef LOW
-  if (ndl > 0.0) lit = mix(1.0, texture(uGroundLight, vLightUv).r, vReceives);
+  // the shadows on the ground are laid over it after (baked, flattened); a moving thing in a
+  // still part's shadow is shaded as a whole
+  if (ndl > 0.0) lit = vSunShare;
 #else
   if (ndl > 0.0) {
     lit = 1.0;
@@ -575,43 +563,19 @@ inline const char* kShadowFragment = R"GLSL(
 void main() {}
 )GLSL";
 
-// Low's bake: the ground seen from straight above, each texel its share of the sun (a 3x3
-// filtered compare with the sun's map of everything that never moves: worked out once).
-inline const char* kBakeVertex = R"GLSL(
+// Low: shadows laid on the ground after it is drawn, multiplied into the picture once per
+// pixel and only where the ground shows (the stencil marks it): the still parts' shadows as
+// baked (flattened along the sun's rays once), the moving things' parts flattened as drawn.
+inline const char* kStillShadowVertex = R"GLSL(
 layout(location = 0) in vec3 aPos;
-layout(location = 3) in vec4 iM0;
-layout(location = 4) in vec4 iM1;
-layout(location = 5) in vec4 iM2;
-layout(location = 6) in vec4 iM3;
 uniform mat4 uViewProj;
 out vec3 vWorld;
 void main() {
-  vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  gl_Position = uViewProj * w;
+  vWorld = aPos;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )GLSL";
 
-inline const char* kBakeFragment = R"GLSL(
-in vec3 vWorld;
-uniform mat4 uLightViewProj;
-uniform sampler2DShadow uShadowMap;
-uniform vec2 uTexel;  // x: 1 / the sun map's size, y: metres per texel of it
-layout(location = 0) out vec4 fragColor;
-void main() {
-  vec4 lp = uLightViewProj * vec4(vWorld + vec3(0.0, uTexel.y * 1.5, 0.0), 1.0);
-  vec3 c = lp.xyz / lp.w * 0.5 + 0.5;
-  float z = c.z - 0.0004;
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x) sum += texture(uShadowMap, vec3(c.xy + vec2(float(x), float(y)) * uTexel.x, z));
-  fragColor = vec4(sum / 9.0, 0.0, 0.0, 1.0);
-}
-)GLSL";
-
-// Low: a moving thing's shadow, its parts flattened onto the ground along the sun's rays and
-// multiplied into the picture once per pixel (the stencil counts), not where the ground is
-// already in a baked shadow.
 inline const char* kPlanarVertex = R"GLSL(
 layout(location = 0) in vec3 aPos;
 layout(location = 3) in vec4 iM0;
@@ -621,33 +585,27 @@ layout(location = 6) in vec4 iM3;
 layout(location = 7) in vec4 iColor;  // x: the height of the ground under it
 uniform mat4 uViewProj;
 uniform vec3 uSunDir;
-uniform vec4 uGroundRect;
-out vec2 vLightUv;
 out vec3 vWorld;
 void main() {
   vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
   float ground = iColor.x;
   float t = max(w.y - ground, 0.0) / max(uSunDir.y, 0.2);
-  vec3 p = vec3(w.x - uSunDir.x * t, ground + 0.02, w.z - uSunDir.z * t);
+  vec3 p = vec3(w.x - uSunDir.x * t, ground, w.z - uSunDir.z * t);
   vWorld = p;
-  vLightUv = (p.xz - uGroundRect.xy) * uGroundRect.zw;
   gl_Position = uViewProj * vec4(p, 1.0);
 }
 )GLSL";
 
-inline const char* kPlanarFragment = R"GLSL(
-in vec2 vLightUv;
+inline const char* kShadowLayFragment = R"GLSL(
 in vec3 vWorld;
-uniform sampler2D uGroundLight;
 uniform vec3 uShade;  // what the sun's share leaves of a lit ground, as shown
 uniform vec3 uCamPos;
 uniform float uFog;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  float baked = texture(uGroundLight, vLightUv).r;
-  float d = length(uCamPos - vWorld) * uFog;
-  float fog = 1.0 - exp(-d * d);
-  fragColor = vec4(mix(vec3(1.0), uShade, baked * (1.0 - fog)), 1.0);
+  vec3 d = uCamPos - vWorld;
+  float fog = 1.0 - exp(-dot(d, d) * uFog * uFog);
+  fragColor = vec4(mix(uShade, vec3(1.0), fog), 1.0);
 }
 )GLSL";
 

@@ -250,9 +250,9 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   const char* why = options_.quality != QualityChoice::Auto ? "chosen"
                     : software                               ? "auto: a software rasteriser"
                                                              : "auto: a GPU";
-  engine_.log().info(std::string("render: quality ") + qualityName(renderer_->quality) + " (" + why + ", " +
+  std::fprintf(stderr, "%s\n", (std::string("render: quality ") + qualityName(renderer_->quality) + " (" + why + ", " +
                      glRendererName_ + "), render scale " + std::to_string(int(std::lround(scale_ * 100.f))) + " %" +
-                     (adaptive_ ? " following the frame time" : ""));
+                     (adaptive_ ? " following the frame time" : "")).c_str());
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   size_ = {w, h};
@@ -625,8 +625,8 @@ void Window::applyQuality(QualityChoice q, const char* why) {
   frameCount_ = settleFrames_ = upBlocked_ = goodWindows_ = 0;
   steppedUp_ = false;
   if (*why)
-    engine_.log().info(std::string("render: quality ") + qualityName(renderer_->quality) + " (" + why + "), render scale " +
-                       std::to_string(int(std::lround(scale_ * 100.f))) + " %");
+    std::fprintf(stderr, "render: quality %s (%s), render scale %d %%\n", qualityName(renderer_->quality), why,
+                 int(std::lround(scale_ * 100.f)));
 }
 
 // Auto: the view's resolution follows the frame time, so a slow machine keeps its frame rate
