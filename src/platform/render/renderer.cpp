@@ -158,7 +158,7 @@ bool Renderer::buildSceneProgram(int variant, int pattern, std::string* error) {
   SceneProgram& p = scenePrograms_[variant][pattern];
   std::string low = variant == 1 ? "#define LOW 1\n" : "";
   std::string fs = low + "#define PATTERN " + std::to_string(pattern) + "\n" + kCommon + kSceneFragment;
-  std::string vs = low + kSceneVertex;
+  std::string vs = variant == 1 ? low + "#define PATTERN " + std::to_string(pattern) + "\n" + kSceneVertex : kSceneVertex;
   p.prog = gl::buildProgram(variant == 1 ? "world-low" : "world", vs.c_str(), fs.c_str(), error);
   if (!p.prog) return false;
   auto U = [&](const char* n) { return gl::uniform(p.prog, n); };
@@ -661,7 +661,8 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &targetFbo);
 
   int wantShadow = std::clamp(settings.shadowMapSize, 0, 4096);
-  if (wantShadow > 0 && wantShadow != shadowSize_) {
+  const bool low = quality == Quality::Low;
+  if (wantShadow > 0 && wantShadow != shadowSize_ && !low) {  // Low has no sun map
     if (!shadowTex_) {
       glGenTextures(1, &shadowTex_);
       glGenFramebuffers(1, &shadowFbo_);
@@ -685,7 +686,6 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
     glReadBuffer(GL_NONE);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
   }
-  const bool low = quality == Quality::Low;
   variant_ = low ? 1 : 0;
   if (low) {
     // Low: the still parts' shadows, flattened again where they changed

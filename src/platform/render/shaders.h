@@ -81,7 +81,17 @@ out vec3 vObjN;
 flat out vec4 vColor;
 flat out vec4 vDims;
 #ifdef LOW
+// Low: the light of a face worked out at its corners (flat faces: the same at every pixel)
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbGround;
+uniform vec3 uSkyHor;
+uniform vec3 uCamPos;
 flat out float vSunShare;
+out vec3 vAmbient;   // sky and ground light
+out vec3 vSunLight;  // the sun's, where it reaches
+out vec3 vFogColor;  // what distance fades into, with the sun's glow
 #endif
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -99,6 +109,20 @@ void main() {
   vDims = iDims;
 #ifdef LOW
   vSunShare = iNorm.w;  // a moving thing in a still part's shadow: 0
+  vec3 N = vNormal;
+  float ndl = dot(N, uSunDir);
+#if PATTERN == 7
+  const float wrap = 0.35;  // leaves let light through
+#else
+  const float wrap = 0.0;
+#endif
+  float lit = ndl > 0.0 ? iNorm.w : 0.0;
+  vSunLight = uSunColor * (max(ndl * (1.0 - wrap) + wrap, 0.0) * mix(1.0, lit, 1.0 - wrap * 0.5));
+  vAmbient = mix(uAmbGround, uAmbSky, N.y * 0.5 + 0.5);
+  vec3 V = normalize(uCamPos - w.xyz);
+  float g1 = max(dot(-V, uSunDir), 0.0);
+  float g2 = g1 * g1;
+  vFogColor = uSkyHor + uSunColor * (g2 * g2 * g2 * 0.1);
 #endif
   gl_Position = uViewProj * w;
 }
@@ -123,6 +147,9 @@ uniform float uTiling;
 uniform float uEmissive;
 #ifdef LOW
 flat in float vSunShare;
+in vec3 vAmbient;
+in vec3 vSunLight;
+in vec3 vFogColor;
 #endif
 layout(location = 0) out vec4 fragColor;
 
@@ -478,21 +505,40 @@ void main() {
 #endif
 
 #ifdef LOW
-  vec3 N = gl_FrontFacing ? vNormal : -vNormal;
+  vec3 N = vNormal;
+  float ao = 1.0 - (1.0 - smoothstep(0.0, 0.9, vWorld.y)) * 0.35 * (1.0 - abs(N.y));
+  vec3 col = s.albedo * (vAmbient * ao + vSunLight);
+#if PATTERN == 1 || PATTERN == 2 || PATTERN == 5 || PATTERN == 13 || PATTERN == 14
+  // the glossy patterns keep their highlights and reflections, worked out here
+  vec3 toCam = uCamPos - vWorld;
+  vec3 V = normalize(toCam);
+  float ndl = dot(N, uSunDir);
+  float lit = ndl > 0.0 ? vSunShare : 0.0;
+  vec3 H = normalize(uSunDir + V);
+  float spec = exp2((12.0 + 80.0 * s.gloss) * 1.442695 * (max(dot(N, H), 0.0) - 1.0)) * s.gloss * lit * step(0.0, ndl);
+  col += uSunColor * spec * 0.5;
+  if (s.reflect > 0.0) {
+    vec3 R = reflect(-V, N);
+    float f1 = 1.0 - max(dot(N, V), 0.0);
+    float f2 = f1 * f1;
+    float fres = 0.25 + 0.75 * f2 * f2;
+    col = mix(col, skyColor(R) * mix(0.6, 1.0, lit), s.reflect * fres);
+  }
+#else
+  vec3 toCam = uCamPos - vWorld;
+#endif
+  col += s.emit * 1.5;
+  col = mix(col, s.albedo * 1.3, clamp(uEmissive, 0.0, 1.0));
+  float fd = dot(toCam, toCam) * (uFog * uFog);
+  col = mix(col, vFogColor, 1.0 - exp(-fd));
 #else
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
-#endif
   vec3 toCam = uCamPos - vWorld;
   float dist = length(toCam);
   vec3 V = toCam / max(dist, 1e-4);
   float ndl = dot(N, uSunDir);
   float lit = 0.0;
-#ifdef LOW
-  // the shadows on the ground are laid over it after (baked, flattened); a moving thing in a
-  // still part's shadow is shaded as a whole
-  if (ndl > 0.0) lit = vSunShare;
-#else
   if (ndl > 0.0) {
     lit = 1.0;
     if (uShadowTexel.z > 0.5) {
@@ -509,7 +555,6 @@ void main() {
       }
     }
   }
-#endif
 #if PATTERN == 7
   const float wrap = 0.35;  // leaves let light through
 #else
@@ -519,13 +564,10 @@ void main() {
   vec3 hemi = mix(uAmbGround, uAmbSky, N.y * 0.5 + 0.5);
   float ao = 1.0 - (1.0 - smoothstep(0.0, 0.9, vWorld.y)) * 0.35 * (1.0 - abs(N.y));
   vec3 col = s.albedo * (hemi * ao + uSunColor * diffuse);
-#if !defined(LOW) || PATTERN == 1 || PATTERN == 2 || PATTERN == 5 || PATTERN == 13 || PATTERN == 14
-  // (Low: on the dull patterns, gloss 0.2 at most, the highlight is too broad and faint to see)
   vec3 H = normalize(uSunDir + V);
   // x^n as exp(n (x - 1)): the same highlight where it shows (x near 1) for one exp instead of pow
   float spec = exp2((12.0 + 80.0 * s.gloss) * 1.442695 * (max(dot(N, H), 0.0) - 1.0)) * s.gloss * lit * step(0.0, ndl);
   col += uSunColor * spec * 0.5;
-#endif
 #if PATTERN == 1 || PATTERN == 2 || PATTERN == 5 || PATTERN == 13 || PATTERN == 14
   if (s.reflect > 0.0) {
     vec3 R = reflect(-V, N);
@@ -543,6 +585,7 @@ void main() {
   float g2 = g1 * g1;
   vec3 fogC = uSkyHor + uSunColor * (g2 * g2 * g2 * 0.1);
   col = mix(col, fogC, fog);
+#endif
   fragColor = vec4(toneMap(col), uColor.a * vColor.a);
 }
 )GLSL";

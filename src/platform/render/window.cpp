@@ -242,6 +242,7 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   defaults_ = renderer_->settings;
   const bool software = software_;
   // High on a GPU: the view multisampled; a software rasteriser has no frame time to spare for it
+  if (const char* env = std::getenv("CB_MSAA"); env && *env) options_.msaa = std::atoi(env);  // (to try it in software)
   if (options_.msaa < 0) options_.msaa = software ? 0 : 4;
   fixedScaleAsked_ = askedScale;
   if (mayDrawDirect) SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits_);
