@@ -77,6 +77,7 @@ void Renderer::bakeStill(const std::vector<const Scene*>& scenes) {
       u->shade = U(prog, "uShade");
       u->camPos = U(prog, "uCamPos");
       u->fog = U(prog, "uFog");
+      u->reach = U(prog, "uReach");
     }
     glGenVertexArrays(1, &stillVao_);
     glGenBuffers(1, &stillVbo_);
@@ -213,6 +214,8 @@ void Renderer::drawGroundShadows(const View& view, size_t firstInstance, const s
   glm::vec3 litC = toneMap(albedo * (amb + settings.sunColor * std::max(sun.y, 0.f)));
   glm::vec3 shade = toneMap(albedo * amb) / glm::max(litC, glm::vec3(1e-3f));
   glm::mat4 viewProj = view.proj * view.view;
+  // as far as High's sun map covers the view, fading out over its last fifth
+  const float reach = std::max(settings.shadowDistance, 5.f);
   // each ground pixel darkened once (its stencil goes from 1 to 2), whatever overlaps it
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
@@ -228,11 +231,11 @@ void Renderer::drawGroundShadows(const View& view, size_t firstInstance, const s
     glUniform3fv(u->shade, 1, glm::value_ptr(shade));
     glUniform3fv(u->camPos, 1, glm::value_ptr(view.eye));
     glUniform1f(u->fog, settings.fogDensity);
+    glUniform2f(u->reach, reach * 0.8f, 1.f / (reach * 0.2f));
     if (prog == stillProg_) {
       glBindVertexArray(stillVao_);
-      const float fogEnd = settings.fogDensity > 0.f ? 2.1f / settings.fogDensity : 1e9f;
       for (const ShadowCell& c : stillCells_) {
-        if (glm::length(c.center - view.eye) - c.radius > fogEnd) continue;
+        if (glm::length(c.center - view.eye) - c.radius > reach) continue;
         bool seen = true;
         for (auto& p : frustum)
           if (glm::dot(glm::vec3(p), c.center) + p.w < -c.radius) seen = false;

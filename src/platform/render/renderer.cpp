@@ -138,6 +138,9 @@ Renderer::~Renderer() {
   if (stillVao_) glDeleteVertexArrays(1, &stillVao_);
   glDeleteProgram(shadowProg_);
   glDeleteProgram(skyProg_);
+  if (skyLowProg_) glDeleteProgram(skyLowProg_);
+  if (facadeTex_) glDeleteTextures(1, &facadeTex_);
+  if (skyCube_) glDeleteTextures(1, &skyCube_);
 }
 
 Renderer::SceneProgram* Renderer::sceneProgram(int pattern) {
@@ -178,6 +181,7 @@ bool Renderer::buildSceneProgram(int variant, int pattern, std::string* error) {
   p.color2 = U("uColor2");
   p.tiling = U("uTiling");
   p.emissive = U("uEmissive");
+  p.facade = U("uFacade");
   return true;
 }
 
@@ -198,6 +202,124 @@ void Renderer::useSceneProgram(SceneProgram& p) {
   glUniform1f(p.fog, f.fog);
   glUniform3fv(p.shadowTexel, 1, glm::value_ptr(f.shadowTexel));
   glUniform1i(p.shadowMap, 0);
+  if (p.facade >= 0) glUniform1i(p.facade, 2);
+}
+
+// Low's window of one facade bay (and a shop's beside it), drawn as the High shader draws it
+// for a 3 m bay of a 3.2 m floor: r the glass, g the frame and mullion, b the sill; 128 texels a
+// cell, each the average of 4x4 samples, and its smaller copies for the distance.
+GLuint Renderer::facadeTexture() {
+  if (facadeTex_) return facadeTex_;
+  const int n = 128;
+  std::vector<unsigned char> px(size_t(2 * n) * n * 4);
+  auto inRect = [](glm::vec2 p, glm::vec2 lo, glm::vec2 hi) {
+    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y ? 1.f : 0.f;
+  };
+  const glm::vec2 fr = glm::vec2(0.07f / 3.f, 0.07f / 3.2f) * 2.f;
+  for (int shop = 0; shop < 2; ++shop) {
+    glm::vec2 lo = shop ? glm::vec2(0.07f, 0.06f) : glm::vec2(0.22f, 0.3f);
+    glm::vec2 hi = shop ? glm::vec2(0.93f, 0.78f) : glm::vec2(0.78f, 0.84f);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        glm::vec3 sum(0.f);
+        for (int sy = 0; sy < 4; ++sy)
+          for (int sx = 0; sx < 4; ++sx) {
+            glm::vec2 f((float(x) + (float(sx) + 0.5f) / 4.f) / float(n), (float(y) + (float(sy) + 0.5f) / 4.f) / float(n));
+            float win = inRect(f, lo, hi);
+            float frame = inRect(f, lo - fr, hi + fr) - win;
+            float sill = inRect(f, {lo.x - fr.x * 1.5f, lo.y - fr.y * 2.5f}, {hi.x + fr.x * 1.5f, lo.y - fr.y});
+            float mull = shop ? 0.f : (std::abs(f.x - 0.5f) <= fr.x * 0.4f ? 1.f : 0.f);
+            sum += glm::vec3(win * (1.f - mull), std::clamp(frame + mull * win, 0.f, 1.f), sill);
+          }
+        sum /= 16.f;
+        unsigned char* o = &px[(size_t(y) * size_t(2 * n) + size_t(shop * n + x)) * 4];
+        for (int c = 0; c < 3; ++c) o[c] = (unsigned char)std::lround(sum[c] * 255.f);
+        o[3] = 255;
+      }
+  }
+  glGenTextures(1, &facadeTex_);
+  glBindTexture(GL_TEXTURE_2D, facadeTex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2 * n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  return facadeTex_;
+}
+
+// Low's sky: the sky program drawn once into the six faces of a cube map, again only when the
+// scene's sky changes; each frame then looks the sky up along the view.
+bool Renderer::bakeSky(const glm::vec3& sun, const glm::vec3& zen, const glm::vec3& hor, const glm::vec3& ambG) {
+  if (skyCubeFailed_) return false;
+  if (!skyLowProg_) {
+    std::string error;
+    skyLowProg_ = gl::buildProgram("sky-cube", render::shaders::kSkyVertex, render::shaders::kSkyCubeFragment, &error);
+    if (!skyLowProg_) {
+      std::fprintf(stderr, "render: %s (the sky drawn as in High)\n", error.c_str());
+      skyCubeFailed_ = true;
+      return false;
+    }
+    skuLow_ = skyUniforms(skyLowProg_);
+    glUseProgram(skyLowProg_);
+    glUniform1i(gl::uniform(skyLowProg_, "uSky"), 3);
+  }
+  glm::vec3 key[] = {sun, zen, hor, ambG, settings.sunColor, glm::vec3(settings.clouds ? 1.f : 0.f)};
+  if (skyCube_ && std::equal(std::begin(key), std::end(key), skyKey_)) return true;
+  std::copy(std::begin(key), std::end(key), skyKey_);
+  const int n = 256;
+  GLint fbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  if (!skyCube_) {
+    glGenTextures(1, &skyCube_);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
+    for (int f = 0; f < 6; ++f)
+      glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (GLenum w : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+      glTexParameteri(GL_TEXTURE_CUBE_MAP, w, GL_CLAMP_TO_EDGE);
+  }
+  GLuint cubeFbo = 0;
+  glGenFramebuffers(1, &cubeFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, cubeFbo);
+  glViewport(0, 0, n, n);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glUseProgram(skyProg_);
+  glUniform3fv(sku_.camPos, 1, glm::value_ptr(glm::vec3(0.f)));
+  glUniform3fv(sku_.sunDir, 1, glm::value_ptr(sun));
+  glUniform3fv(sku_.sunColor, 1, glm::value_ptr(settings.sunColor));
+  glUniform3fv(sku_.skyZen, 1, glm::value_ptr(zen));
+  glUniform3fv(sku_.skyHor, 1, glm::value_ptr(hor));
+  glUniform3fv(sku_.ambGround, 1, glm::value_ptr(ambG));
+  glUniform1f(sku_.clouds, settings.clouds ? 1.f : 0.f);
+  glBindVertexArray(skyVao_);
+  // the faces as a cube map lays them out
+  const glm::vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const glm::vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+  glm::mat4 proj = glm::perspective(glm::radians(90.f), 1.f, 0.1f, 10.f);
+  for (int f = 0; f < 6; ++f) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), skyCube_, 0);
+    glm::mat4 inv = glm::inverse(proj * glm::lookAt(glm::vec3(0.f), dirs[f], ups[f]));
+    glUniformMatrix4fv(sku_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(fbo));
+  glDeleteFramebuffers(1, &cubeFbo);
+  glViewport(vp[0], vp[1], vp[2], vp[3]);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  return true;
+}
+
+Renderer::SkyUniforms Renderer::skyUniforms(GLuint p) {
+  auto U = [p](const char* n) { return gl::uniform(p, n); };
+  return {U("uInvViewProj"), U("uCamPos"), U("uSunDir"), U("uSunColor"), U("uSkyZen"), U("uSkyHor"), U("uAmbGround"), U("uClouds")};
 }
 
 bool Renderer::init(std::string* error) {
@@ -213,16 +335,8 @@ bool Renderer::init(std::string* error) {
   skyProg_ = gl::buildProgram("sky", kSkyVertex, skyFs.c_str(), error);
   if (!skyProg_) return false;
 
-  auto U = [](GLuint p, const char* n) { return gl::uniform(p, n); };
-  shu_.viewProj = U(shadowProg_, "uViewProj");
-  sku_.invViewProj = U(skyProg_, "uInvViewProj");
-  sku_.camPos = U(skyProg_, "uCamPos");
-  sku_.sunDir = U(skyProg_, "uSunDir");
-  sku_.sunColor = U(skyProg_, "uSunColor");
-  sku_.skyZen = U(skyProg_, "uSkyZen");
-  sku_.skyHor = U(skyProg_, "uSkyHor");
-  sku_.ambGround = U(skyProg_, "uAmbGround");
-  sku_.clouds = U(skyProg_, "uClouds");
+  shu_.viewProj = gl::uniform(shadowProg_, "uViewProj");
+  sku_ = skyUniforms(skyProg_);
 
   glGenBuffers(2, instanceVbos_);
   glGenVertexArrays(1, &skyVao_);
@@ -451,12 +565,14 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
     bool shades = low ? distance < settings.shadowDistance * 0.6f
                       : !lightFrustum.empty() && distance < settings.shadowDistance * 0.6f && sphereVisible(lightFrustum, mid, h);
     if (!seen && !shades) continue;
-    int lod = distance < 8.f ? 0 : distance < 25.f ? 1 : 2;
+    // Low: the coarser figures nearer (a crowd's triangles are set up one by one)
+    const float lod0 = low ? 4.f : 8.f, lod1 = low ? 14.f : 25.f;
+    int lod = distance < lod0 ? 0 : distance < lod1 ? 1 : 2;
     float figureShare = low ? sunShare(root + glm::vec3(0.f, 1.2f, 0.f)) : 1.f;
     figureParts_.clear();
     render::buildFigure(f, figureParts_);
     for (const auto& part : figureParts_) {
-      if (part.detail && distance > 16.f) continue;
+      if (part.detail && distance > (low ? 10.f : 16.f)) continue;
       if (part.small && lod == 2) continue;  // a few pixels: hands and neck are not missed
       // hands and faces are small: never the full mesh
       int partLod = part.detail || part.small ? std::max(lod, 1) : lod;
@@ -739,7 +855,8 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   glm::vec3 horDisplay = glm::sqrt(hor);
   glClearColor(horDisplay.r, horDisplay.g, horDisplay.b, 1.f);
   glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (low ? GL_STENCIL_BUFFER_BIT : 0));
+  // (Low: the world and the sky behind it cover every pixel, so the colour needs no clearing)
+  glClear(low ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   glm::mat4 viewProj = view.proj * view.view;
   glm::vec3 sun = glm::normalize(settings.sunDirection);
@@ -759,6 +876,10 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   fu.fog = settings.fogDensity;
   float texelWorld = shadows ? (2.f / std::abs(lightViewProj[0][0])) / float(shadowSize_) : 0.f;
   fu.shadowTexel = {shadows ? 1.f / float(shadowSize_) : 0.f, texelWorld, shadows ? 1.f : 0.f};
+  if (low) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, facadeTexture());
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
   render::profile::mark("clear");
@@ -778,8 +899,14 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   // sky behind everything drawn
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
-  const auto& sk = sku_;
-  glUseProgram(skyProg_);
+  const bool lowSky = low && bakeSky(sun, zen, hor, ambG);
+  const auto& sk = lowSky ? skuLow_ : sku_;
+  glUseProgram(lowSky ? skyLowProg_ : skyProg_);
+  if (lowSky) {
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
+    glActiveTexture(GL_TEXTURE0);
+  }
   glm::mat4 invVP = glm::inverse(viewProj);
   glUniformMatrix4fv(sk.invViewProj, 1, GL_FALSE, glm::value_ptr(invVP));
   glUniform3fv(sk.camPos, 1, glm::value_ptr(view.eye));

@@ -162,7 +162,7 @@ class Renderer {
     bool failed = false;  // did not build: not tried again
     uint64_t frame = 0;   // the frame whose shared uniforms it holds
     GLint viewProj, lightViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambSky, ambGround, fog;
-    GLint shadowMap, shadowTexel, color, color2, tiling, emissive;
+    GLint shadowMap, shadowTexel, color, color2, tiling, emissive, facade;
   };
   struct FrameUniforms {
     glm::mat4 viewProj{1.f}, lightViewProj{0.f};
@@ -178,7 +178,12 @@ class Renderer {
   int variant_ = 0;  // of the frame being drawn
   FrameUniforms frameUniforms_;
   uint64_t frameCounter_ = 0;
-  GLuint shadowProg_ = 0, skyProg_ = 0;
+  GLuint shadowProg_ = 0, skyProg_ = 0, skyLowProg_ = 0, facadeTex_ = 0;
+  GLuint facadeTexture();
+  GLuint skyCube_ = 0;
+  bool skyCubeFailed_ = false;
+  glm::vec3 skyKey_[6] = {};
+  bool bakeSky(const glm::vec3& sun, const glm::vec3& zen, const glm::vec3& hor, const glm::vec3& ambG);
   // Low: the still parts' shadows flattened onto the ground (one mesh in cells of the city),
   // the still parts as boxes (what shades a moving thing), and the flattened moving things
   GLuint planarProg_ = 0, stillProg_ = 0, stillVao_ = 0, stillVbo_ = 0;
@@ -201,7 +206,7 @@ class Renderer {
   StillShadowInfo still_;
   std::unordered_map<const Entity*, float> sunShares_;  // this frame's, by moving thing
   struct {
-    GLint viewProj, sunDir, shade, camPos, fog;
+    GLint viewProj, sunDir, shade, camPos, fog, reach;
   } plu_{}, stu_{};
   std::vector<Item> planar_;
   std::vector<glm::vec4> viewFrustum_;
@@ -233,9 +238,10 @@ class Renderer {
   struct {
     GLint viewProj;
   } shu_{};
-  struct {
+  struct SkyUniforms {
     GLint invViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambGround, clouds;
-  } sku_{};
+  } sku_{}, skuLow_{};
+  static SkyUniforms skyUniforms(GLuint program);
 };
 
 }  // namespace cb

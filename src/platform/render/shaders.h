@@ -146,6 +146,7 @@ uniform vec4 uColor2;
 uniform float uTiling;
 uniform float uEmissive;
 #ifdef LOW
+uniform sampler2D uFacade;  // one bay's window: r glass, g frame and mullion, b sill
 flat in float vSunShare;
 in vec3 vAmbient;
 in vec3 vSunLight;
@@ -164,16 +165,23 @@ struct Surface {
   float reflect;  // sky reflection (glass)
 };
 
+#ifdef LOW
+// Low: an edge's pixel or two of filtering as a straight ramp (the S-curve's extra work cannot
+// be seen at that width)
+float edgeRamp(float a, float w, float x) { return clamp((x - a) / (2.0 * w) + 0.5, 0.0, 1.0); }
+#else
+float edgeRamp(float a, float w, float x) { return smoothstep(a - w, a + w, x); }
+#endif
 float aastep(float edge, float x) {
   float w = fwidth(x) * 0.7 + 1e-5;
-  return smoothstep(edge - w, edge + w, x);
+  return edgeRamp(edge, w, x);
 }
 float band(float x, float a, float b) { return aastep(a, x) * (1.0 - aastep(b, x)); }
 float rect(vec2 p, vec2 lo, vec2 hi) { return band(p.x, lo.x, hi.x) * band(p.y, lo.y, hi.y); }
 // The same on repeating (fract) coordinates: the filter width comes from the continuous
 // coordinate, as the fract jump at each cell edge would otherwise smear a line along it.
 float bandW(float x, float a, float b, float w) {
-  return smoothstep(a - w, a + w, x) * (1.0 - smoothstep(b - w, b + w, x));
+  return edgeRamp(a, w, x) * (1.0 - edgeRamp(b, w, x));
 }
 float rectW(vec2 p, vec2 lo, vec2 hi, vec2 w) { return bandW(p.x, lo.x, hi.x, w.x) * bandW(p.y, lo.y, hi.y, w.y); }
 vec2 filterW(vec2 continuous) { return fwidth(continuous) * 0.7 + 1e-5; }
@@ -189,7 +197,11 @@ vec3 glassTint(vec3 tint, float v) {
 // Building walls with a grid of windows: bays of 3 m, floors of 3.2 m (scaled by tiling).
 Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed) {
   if (face == 0) {
+#ifdef LOW
+    float g = 0.925;  // the roofs' mottling, seldom seen from the street, at its average
+#else
     float g = 0.85 + 0.15 * noise2(fm * 3.0);
+#endif
     return Surface(wall * 0.55 * g, vec3(0.0), 0.05, 0.0);
   }
   float bayW = 3.0 / uTiling;
@@ -218,15 +230,23 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
   bool shop = id.y < 0.5 && floors >= 3.0;
   vec2 lo = shop ? vec2(0.07, 0.06) : vec2(0.22, 0.3);
   vec2 hi = shop ? vec2(0.93, 0.78) : vec2(0.78, 0.84);
+#ifdef LOW
+  // Low: a window's glass, frame and sill from a small mip-mapped picture of one bay (a shop's
+  // beside it), filtered along the continuous cell coordinate
+  vec2 gx = dFdx(cell) * vec2(0.5, 1.0), gy = dFdy(cell) * vec2(0.5, 1.0);
+  vec3 mask = textureGrad(uFacade, vec2(f.x * 0.5 + (shop ? 0.5 : 0.0), f.y), gx, gy).rgb;
+  float win = mask.r, frame = mask.g, sill = mask.b, mull = 0.0;
+#else
   vec2 fr = vec2(0.07 / bw, 0.07 / fh) * 2.0;
   float win = rectW(f, lo, hi, fw);
   float frame = rectW(f, lo - fr, hi + fr, fw) - win;
   float sill = rectW(f, vec2(lo.x - fr.x * 1.5, lo.y - fr.y * 2.5), vec2(hi.x + fr.x * 1.5, lo.y - fr.y), fw);
+  // mullion in the middle of each window
+  float mull = bandW(f.x, 0.5 - fr.x * 0.4, 0.5 + fr.x * 0.4, fw.x) * (shop ? 0.0 : 1.0);
+#endif
   float r = hash12(id + vec2(seed * 97.0, seed * 13.0));
   float v = (f.y - lo.y) / (hi.y - lo.y);
   vec3 g = glassTint(glass, v);
-  // mullion in the middle of each window
-  float mull = bandW(f.x, 0.5 - fr.x * 0.4, 0.5 + fr.x * 0.4, fw.x) * (shop ? 0.0 : 1.0);
   vec3 emit = vec3(0.0);
   float refl = 0.55;
   if (r < 0.14) {
@@ -241,7 +261,11 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
     g = mix(g, vec3(0.75, 0.68, 0.55) * 0.7, band(v, 0.35, 1.2) * 0.85);
   }
   vec3 frameC = mix(wall, vec3(0.95), 0.55);
+#ifdef LOW
+  float fine = 0.0;  // the picture's smaller copies fade the fine lines
+#else
   float fine = fadeBelow(0.07);
+#endif
   sill *= 1.0 - fine;
   frame *= 1.0 - fine;
   mull *= 1.0 - fine;
@@ -644,11 +668,14 @@ in vec3 vWorld;
 uniform vec3 uShade;  // what the sun's share leaves of a lit ground, as shown
 uniform vec3 uCamPos;
 uniform float uFog;
+uniform vec2 uReach;  // shadows fade out from x metres, over 1 / y (as far as High's sun map reaches)
 layout(location = 0) out vec4 fragColor;
 void main() {
   vec3 d = uCamPos - vWorld;
-  float fog = 1.0 - exp(-dot(d, d) * uFog * uFog);
-  fragColor = vec4(mix(uShade, vec3(1.0), fog), 1.0);
+  float d2 = dot(d, d);
+  float fog = 1.0 - exp(-d2 * uFog * uFog);
+  float fade = clamp((sqrt(d2) - uReach.x) * uReach.y, 0.0, 1.0);
+  fragColor = vec4(mix(uShade, vec3(1.0), max(fog, fade)), 1.0);
 }
 )GLSL";
 
@@ -681,6 +708,19 @@ void main() {
     col = mix(col, cloud, cover * 0.85);
   }
   fragColor = vec4(toneMap(col), 1.0);
+}
+)GLSL";
+
+// Low: the sky as baked once into a cube map (it depends on the direction alone).
+inline const char* kSkyCubeFragment = R"GLSL(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform samplerCube uSky;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  fragColor = vec4(texture(uSky, far.xyz / far.w - uCamPos).rgb, 1.0);
 }
 )GLSL";
 
