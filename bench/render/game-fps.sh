@@ -57,23 +57,17 @@ for r in range(rounds):
         _, fps, rss = run([*level, "--seconds", seconds, "--quality", quality],
                           {"LP_NUM_THREADS": threads, "CB_RENDER_SCALE": scale}, "fps-%s-%s-%s" % c)
         m = re.search(r"([0-9.]+) fps", fps or "")
-        cpu = re.search(r"([0-9.]+) ms CPU a frame", fps or "")
-        got[c].append((float(m.group(1)) if m else 0.0, rss, float(cpu.group(1)) if cpu else 0.0))
-# the CPU time a frame takes (all the process's threads) hardly depends on what else the machine
-# runs; the frame rate does
+        got[c].append((float(m.group(1)) if m else 0.0, rss))
 for c in cases:
     quality, threads, scale = c
-    f = [x for x, _, _ in got[c]]
-    print("  %-4s render scale %3d %%, LP_NUM_THREADS=%s: %6.1f fps, %5.1f ms CPU a frame  (fps: %s; peak RSS %.0f MB)" %
-          (quality, round(float(scale) * 100), threads, statistics.median(f), statistics.median(x for _, _, x in got[c]),
-           ", ".join("%.1f" % x for x in f), max(r for _, r, _ in got[c])))
+    f = [x for x, _ in got[c]]
+    print("  %-4s render scale %3d %%, LP_NUM_THREADS=%s: %6.1f fps   (all: %s; peak RSS %.0f MB)" %
+          (quality, round(float(scale) * 100), threads, statistics.median(f), ", ".join("%.1f" % x for x in f),
+           max(r for _, r in got[c])))
 for threads in ("4", "2"):
-    lo = statistics.median(x for x, _, _ in got[("low", threads, "1")])
-    hi = statistics.median(x for x, _, _ in got[("high", threads, "1")])
-    clo = statistics.median(x for _, _, x in got[("low", threads, "1")])
-    chi = statistics.median(x for _, _, x in got[("high", threads, "1")])
-    print("  Low / High at full scale, LP_NUM_THREADS=%s: %.2f the frame rate, %.2f the CPU a frame" %
-          (threads, lo / hi if hi else 0.0, clo / chi if chi else 0.0))
+    lo = statistics.median(x for x, _ in got[("low", threads, "1")])
+    hi = statistics.median(x for x, _ in got[("high", threads, "1")])
+    print("  Low / High at full scale, LP_NUM_THREADS=%s: %.2f (medians)" % (threads, lo / hi if hi else 0.0))
 firsts, rsss = [], []
 for i in range(starts):
     # one data folder: the first start fills the shader cache, the later ones use it

@@ -9,7 +9,6 @@
 #include <locale.h>
 #include <string_view>
 #include <system_error>
-#include <sys/resource.h>
 
 #include "app/replay.h"
 #include "app/runtime.h"
@@ -37,12 +36,6 @@ struct CLocaleHere {
   CLocaleHere(const CLocaleHere&) = delete;
   CLocaleHere& operator=(const CLocaleHere&) = delete;
 };
-
-double cpuSeconds() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
-}
 
 }  // namespace
 
@@ -112,7 +105,6 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   bool firstReported = false;
   int64_t statFrames0 = -1;
   clock::time_point statStart{};
-  double statCpu0 = 0;  // the process's CPU seconds (all threads, the rasteriser's too): load on a shared machine changes the frame rate, not this
   bool screenshotDone = false;
   int status = 0;
   while (!rt.engine.quitRequested()) {
@@ -142,7 +134,6 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
         win->finishFrame();
         statFrames0 = win->framesShown();
         statStart = clock::now();
-        statCpu0 = cpuSeconds();
       }
     }
     if (recorder) recorder->after();
@@ -160,10 +151,9 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
     win->finishFrame();
     double s = std::chrono::duration<double>(clock::now() - statStart).count();
     int64_t n = win->framesShown() - statFrames0;
-    double cpu = cpuSeconds() - statCpu0;
-    std::fprintf(stderr, "frame-stats: %lld frames in %.3f s, %.1f fps, %dx%d at render scale %.2f, quality %s, %.1f ms CPU a frame\n",
-                 (long long)n, s, s > 0 ? double(n) / s : 0.0, win->size().x, win->size().y, double(win->renderScale()),
-                 qualityName(win->quality()), n > 0 ? cpu * 1000.0 / double(n) : 0.0);
+    std::fprintf(stderr, "frame-stats: %lld frames in %.3f s, %.1f fps, %dx%d at render scale %.2f, quality %s\n", (long long)n,
+                 s, s > 0 ? double(n) / s : 0.0, win->size().x, win->size().y, double(win->renderScale()),
+                 qualityName(win->quality()));
   }
   if (!rt.engine.quitRequested()) rt.engine.quit(0);
   if (recorder) recorder->finish();
