@@ -139,7 +139,6 @@ Renderer::~Renderer() {
   glDeleteProgram(shadowProg_);
   glDeleteProgram(skyProg_);
   if (skyLowProg_) glDeleteProgram(skyLowProg_);
-  if (facadeTex_) glDeleteTextures(1, &facadeTex_);
   if (skyCube_) glDeleteTextures(1, &skyCube_);
 }
 
@@ -181,7 +180,6 @@ bool Renderer::buildSceneProgram(int variant, int pattern, std::string* error) {
   p.color2 = U("uColor2");
   p.tiling = U("uTiling");
   p.emissive = U("uEmissive");
-  p.facade = U("uFacade");
   return true;
 }
 
@@ -202,51 +200,6 @@ void Renderer::useSceneProgram(SceneProgram& p) {
   glUniform1f(p.fog, f.fog);
   glUniform3fv(p.shadowTexel, 1, glm::value_ptr(f.shadowTexel));
   glUniform1i(p.shadowMap, 0);
-  if (p.facade >= 0) glUniform1i(p.facade, 2);
-}
-
-// Low's window of one facade bay (and a shop's beside it), drawn as the High shader draws it
-// for a 3 m bay of a 3.2 m floor: r the glass, g the frame and mullion, b the sill; 128 texels a
-// cell, each the average of 4x4 samples, and its smaller copies for the distance.
-GLuint Renderer::facadeTexture() {
-  if (facadeTex_) return facadeTex_;
-  const int n = 128;
-  std::vector<unsigned char> px(size_t(2 * n) * n * 4);
-  auto inRect = [](glm::vec2 p, glm::vec2 lo, glm::vec2 hi) {
-    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y ? 1.f : 0.f;
-  };
-  const glm::vec2 fr = glm::vec2(0.07f / 3.f, 0.07f / 3.2f) * 2.f;
-  for (int shop = 0; shop < 2; ++shop) {
-    glm::vec2 lo = shop ? glm::vec2(0.07f, 0.06f) : glm::vec2(0.22f, 0.3f);
-    glm::vec2 hi = shop ? glm::vec2(0.93f, 0.78f) : glm::vec2(0.78f, 0.84f);
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) {
-        glm::vec3 sum(0.f);
-        for (int sy = 0; sy < 4; ++sy)
-          for (int sx = 0; sx < 4; ++sx) {
-            glm::vec2 f((float(x) + (float(sx) + 0.5f) / 4.f) / float(n), (float(y) + (float(sy) + 0.5f) / 4.f) / float(n));
-            float win = inRect(f, lo, hi);
-            float frame = inRect(f, lo - fr, hi + fr) - win;
-            float sill = inRect(f, {lo.x - fr.x * 1.5f, lo.y - fr.y * 2.5f}, {hi.x + fr.x * 1.5f, lo.y - fr.y});
-            float mull = shop ? 0.f : (std::abs(f.x - 0.5f) <= fr.x * 0.4f ? 1.f : 0.f);
-            sum += glm::vec3(win * (1.f - mull), std::clamp(frame + mull * win, 0.f, 1.f), sill);
-          }
-        sum /= 16.f;
-        unsigned char* o = &px[(size_t(y) * size_t(2 * n) + size_t(shop * n + x)) * 4];
-        for (int c = 0; c < 3; ++c) o[c] = (unsigned char)std::lround(sum[c] * 255.f);
-        o[3] = 255;
-      }
-  }
-  glGenTextures(1, &facadeTex_);
-  glBindTexture(GL_TEXTURE_2D, facadeTex_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2 * n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  return facadeTex_;
 }
 
 // Low's sky: the sky program drawn once into the six faces of a cube map, again only when the
@@ -876,10 +829,6 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   fu.fog = settings.fogDensity;
   float texelWorld = shadows ? (2.f / std::abs(lightViewProj[0][0])) / float(shadowSize_) : 0.f;
   fu.shadowTexel = {shadows ? 1.f / float(shadowSize_) : 0.f, texelWorld, shadows ? 1.f : 0.f};
-  if (low) {
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, facadeTexture());
-  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
   render::profile::mark("clear");

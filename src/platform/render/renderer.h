@@ -162,7 +162,7 @@ class Renderer {
     bool failed = false;  // did not build: not tried again
     uint64_t frame = 0;   // the frame whose shared uniforms it holds
     GLint viewProj, lightViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambSky, ambGround, fog;
-    GLint shadowMap, shadowTexel, color, color2, tiling, emissive, facade;
+    GLint shadowMap, shadowTexel, color, color2, tiling, emissive;
   };
   struct FrameUniforms {
     glm::mat4 viewProj{1.f}, lightViewProj{0.f};
@@ -178,8 +178,7 @@ class Renderer {
   int variant_ = 0;  // of the frame being drawn
   FrameUniforms frameUniforms_;
   uint64_t frameCounter_ = 0;
-  GLuint shadowProg_ = 0, skyProg_ = 0, skyLowProg_ = 0, facadeTex_ = 0;
-  GLuint facadeTexture();
+  GLuint shadowProg_ = 0, skyProg_ = 0, skyLowProg_ = 0;
   GLuint skyCube_ = 0;
   bool skyCubeFailed_ = false;
   glm::vec3 skyKey_[6] = {};

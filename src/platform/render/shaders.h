@@ -146,7 +146,6 @@ uniform vec4 uColor2;
 uniform float uTiling;
 uniform float uEmissive;
 #ifdef LOW
-uniform sampler2D uFacade;  // one bay's window: r glass, g frame and mullion, b sill
 flat in float vSunShare;
 in vec3 vAmbient;
 in vec3 vSunLight;
@@ -230,20 +229,12 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
   bool shop = id.y < 0.5 && floors >= 3.0;
   vec2 lo = shop ? vec2(0.07, 0.06) : vec2(0.22, 0.3);
   vec2 hi = shop ? vec2(0.93, 0.78) : vec2(0.78, 0.84);
-#ifdef LOW
-  // Low: a window's glass, frame and sill from a small mip-mapped picture of one bay (a shop's
-  // beside it), filtered along the continuous cell coordinate
-  vec2 gx = dFdx(cell) * vec2(0.5, 1.0), gy = dFdy(cell) * vec2(0.5, 1.0);
-  vec3 mask = textureGrad(uFacade, vec2(f.x * 0.5 + (shop ? 0.5 : 0.0), f.y), gx, gy).rgb;
-  float win = mask.r, frame = mask.g, sill = mask.b, mull = 0.0;
-#else
   vec2 fr = vec2(0.07 / bw, 0.07 / fh) * 2.0;
   float win = rectW(f, lo, hi, fw);
   float frame = rectW(f, lo - fr, hi + fr, fw) - win;
   float sill = rectW(f, vec2(lo.x - fr.x * 1.5, lo.y - fr.y * 2.5), vec2(hi.x + fr.x * 1.5, lo.y - fr.y), fw);
   // mullion in the middle of each window
   float mull = bandW(f.x, 0.5 - fr.x * 0.4, 0.5 + fr.x * 0.4, fw.x) * (shop ? 0.0 : 1.0);
-#endif
   float r = hash12(id + vec2(seed * 97.0, seed * 13.0));
   float v = (f.y - lo.y) / (hi.y - lo.y);
   vec3 g = glassTint(glass, v);
@@ -261,11 +252,7 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
     g = mix(g, vec3(0.75, 0.68, 0.55) * 0.7, band(v, 0.35, 1.2) * 0.85);
   }
   vec3 frameC = mix(wall, vec3(0.95), 0.55);
-#ifdef LOW
-  float fine = 0.0;  // the picture's smaller copies fade the fine lines
-#else
   float fine = fadeBelow(0.07);
-#endif
   sill *= 1.0 - fine;
   frame *= 1.0 - fine;
   mull *= 1.0 - fine;
