@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 
 #include "app/replay.h"
@@ -28,7 +29,17 @@ int main(int argc, char** argv) {
   app.add_option("--content", opts.contentDir, "Content folder (default: the game's own)");
   app.add_option("--script", opts.scriptPath, "Timed inputs to play (see the README)");
   app.add_option("--screenshot", win.screenshot, "Write a PNG of the frame at --at seconds, then exit");
-  app.add_option("--at", win.screenshotAt, "Game time of the screenshot");
+  app.add_option("--at", win.screenshotAt, "Game time of the screenshot or the layout dump");
+  app.add_option("--dump-ui", opts.dumpPath, "Write every element on screen (path, rectangle, text, fits) as JSON at --at seconds, then exit");
+  std::vector<std::string> dumpSizes;
+  app.add_option("--dump-sizes", dumpSizes, "Lay the dump out at each WIDTHxHEIGHT in turn (one JSON object a line)")
+      ->delimiter(',')
+      ->check([](const std::string& s) {
+        int w = 0, h = 0;
+        char x = 0;
+        return std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h) == 3 && (x == 'x' || x == 'X') && w >= 16 && h >= 16 ? std::string()
+                                                                                                                  : "expected WIDTHxHEIGHT";
+      });
   app.add_option("--record", win.record, "Record this windowed session's inputs to FILE");
   app.add_option("--replay", win.replay, "Replay a recorded session");
   app.add_option("--width", win.width, "Window width")->check(CLI::PositiveNumber);
@@ -47,6 +58,17 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
   opts.headless = headless;
+  opts.screen = {win.width, win.height};
+  opts.dumpAt = win.screenshotAt;
+  // with a screenshot due later, the dump leaves the ending to it
+  opts.dumpThenGoOn = !win.screenshot.empty() && !headless;
+  for (const std::string& s : dumpSizes) {
+    int w = 0, h = 0;
+    char x = 0;
+    std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h);
+    opts.dumpSizes.push_back({w, h});
+  }
+  win.sizeGiven = app.count("--width") > 0 || app.count("--height") > 0;
   opts.dt = dt > 0 ? dt : (headless ? 1.0 / 60 : 0);
   if (!win.screenshot.empty() && headless) {
     std::cerr << "citybus: --screenshot needs a window (leave out --headless; under Xvfb on a machine without a display)\n";

@@ -1,14 +1,37 @@
 #include "app/runtime.h"
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "app/script.h"
+#include "platform/ui/dump.h"
 #include "platform/services/web_links.h"
 
 namespace cb {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Writes the layout dump at its time, at the end of that frame, when everything has moved.
+class UiDumper : public System {
+ public:
+  explicit UiDumper(Runtime& rt) : rt_(rt) {}
+  void frameEnd() override {
+    const auto& o = rt_.options();
+    if (!rt_.dumpDue() || !rt_.engine.time().reached(o.dumpAt)) return;
+    rt_.markDumpDone();
+    bool ok = rt_.writeUiDump(o.dumpPath);
+    if (!ok) rt_.engine.quit(1);
+    else if (!o.dumpThenGoOn) rt_.engine.quit(0);
+  }
+
+ private:
+  Runtime& rt_;
+};
+
+}  // namespace
 
 std::string Runtime::defaultContentDir() {
   if (const char* env = std::getenv("CITYBUS_CONTENT")) return env;
@@ -75,6 +98,7 @@ void Runtime::init() {
   engine.provide<Input>(input.get());
   engine.addSystem(input.get());
   ui = std::make_unique<UiSystem>(engine, input.get());
+  ui->setScreenSize(opts_.screen);  // a window sets its own
   engine.provide<UiSystem>(ui.get());
   engine.addSystem(ui.get());
   pad = std::make_unique<PadBindings>(*input, *ui);
@@ -86,6 +110,11 @@ void Runtime::init() {
   audio = std::make_unique<AudioSystem>(engine, opts_.headless ? AudioSystem::Mode::Headless : AudioSystem::Mode::LaterDevice);
   audio->setMixSamples(!opts_.headless);  // headless, nobody hears them
 
+  if (!opts_.dumpPath.empty()) {
+    auto dumper = std::make_unique<UiDumper>(*this);
+    engine.addSystem(dumper.get());
+    extras_.push_back(std::move(dumper));
+  }
   if (!opts_.scriptPath.empty()) {
     auto script = std::make_unique<Script>(*this, Script::load(opts_.scriptPath));
     engine.addSystem(script.get(), true);
@@ -102,6 +131,30 @@ Runtime::~Runtime() {
 void Runtime::addSystem(std::unique_ptr<System> s, bool first) {
   engine.addSystem(s.get(), first);
   extras_.push_back(std::move(s));
+}
+
+bool Runtime::writeUiDump(const std::string& path) {
+  if (!fonts_) {
+    auto f = std::make_unique<FontMetrics>();
+    std::string error;
+    if (!f->load("", &error)) {
+      engine.log().error("dump-ui: " + error);
+      return false;
+    }
+    fonts_ = std::move(f);
+  }
+  std::ofstream out(path);
+  if (opts_.dumpSizes.empty()) {
+    out << dumpLayout(*ui, *fonts_).dump() << "\n";
+  } else {
+    for (const auto& j : dumpLayoutAt(*ui, *fonts_, opts_.dumpSizes)) out << j.dump() << "\n";
+  }
+  out.flush();
+  if (!out) {
+    engine.log().error("dump-ui: cannot write " + path);
+    return false;
+  }
+  return true;
 }
 
 void Runtime::start() {

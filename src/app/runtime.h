@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs_store.h"
+#include "platform/ui/text_layout.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
 
@@ -29,6 +31,12 @@ struct RuntimeOptions {
   std::string contentDir;   // "" = the installed or source content
   std::string scriptPath;
   bool quiet = false;       // no log lines on stderr
+  glm::ivec2 screen{1280, 720};  // headless: the screen the interface is laid out for
+  // The layout dump (--dump-ui): written at dumpAt, then the run ends unless dumpThenGoOn.
+  std::string dumpPath;
+  double dumpAt = 0;
+  bool dumpThenGoOn = false;
+  std::vector<glm::ivec2> dumpSizes;  // empty: the screen's own size; else one object a line per size
 };
 
 // Every component type of the platform and the game, for the content loader.
@@ -61,6 +69,14 @@ class Runtime {
   const RuntimeOptions& options() const { return opts_; }
   static std::string defaultContentDir();
 
+  // Writes the layout dump (see dumpLayout) to `path`: one JSON object, or one a line for each
+  // of the options' dumpSizes. False with a log line.
+  bool writeUiDump(const std::string& path);
+  bool dumpDue() const { return !opts_.dumpPath.empty() && !dumpDone_; }
+  void markDumpDone() { dumpDone_ = true; }
+  // Set by the window: resizes it (scripts' "resize"); headless, the screen is resized.
+  std::function<void(int, int)> resizeWindow;
+
   RuntimeOptions opts_;
   Engine engine;
   std::unique_ptr<PrefsStore> prefs;
@@ -76,7 +92,8 @@ class Runtime {
  private:
   void init();
   std::vector<std::unique_ptr<System>> extras_;
-  bool started_ = false;
+  std::unique_ptr<FontMetrics> fonts_;
+  bool started_ = false, dumpDone_ = false;
 };
 
 }  // namespace cb

@@ -45,6 +45,8 @@ constexpr Shape kShapes[] = {
     {"drive", 3, "drive THROTTLE STEER BRAKE"},
     {"touch", 3, "touch down|move|up X Y"},
     {"pad", 3, "pad button NAME down|up\" or \"pad axis NAME VALUE"},
+    {"resize", 2, "resize WIDTH HEIGHT"},
+    {"dump", 1, "dump FILE"},
     {"quit", 0, "quit"},
 };
 
@@ -91,7 +93,7 @@ std::vector<Script::Step> Script::parse(const std::string& text, const std::stri
     const Shape* shape = nullptr;
     for (auto& sh : kShapes)
       if (w[i] == sh.name) shape = &sh;
-    if (!shape) fail("one of press, hold, pref, key, joystick, drive, touch, pad, quit; got \"" + w[i] + "\"");
+    if (!shape) fail("one of press, hold, pref, key, joystick, drive, touch, pad, resize, dump, quit; got \"" + w[i] + "\"");
     s.words.assign(w.begin() + long(i), w.end());
     if (shape->words == 3 && std::string(shape->name) == "pref" && s.words.size() > 4) {
       // a string value may contain spaces
@@ -111,6 +113,9 @@ std::vector<Script::Step> Script::parse(const std::string& text, const std::stri
       if (t == "int" && !integer(s.words[3], d)) fail("an integer value, got \"" + s.words[3] + "\"");
       if (t == "float" && !number(s.words[3], d)) fail("a number value, got \"" + s.words[3] + "\"");
     }
+    if (a == "resize")
+      for (size_t k = 1; k < 3; ++k)
+        if (!integer(s.words[k], d) || d < 16 || d > 16384) fail("a size in pixels after \"resize\", got \"" + s.words[k] + "\"");
     if (a == "joystick" || a == "drive")
       for (size_t k = 1; k < s.words.size(); ++k)
         if (!number(s.words[k], d)) fail("numbers after \"" + a + "\", got \"" + s.words[k] + "\"");
@@ -200,6 +205,12 @@ void Script::perform(Step& s) {
   } else if (a == "pad") {
     if (w[1] == "button") rt_.input->padButton(w[2], w[3] == "down");
     else rt_.input->padAxis(w[2], f(w[3]));
+  } else if (a == "resize") {
+    int width = int(std::stod(w[1])), height = int(std::stod(w[2]));
+    if (rt_.resizeWindow) rt_.resizeWindow(width, height);
+    else rt_.ui->setScreenSize({width, height});
+  } else if (a == "dump") {
+    rt_.writeUiDump(w[1]);
   } else if (a == "quit") {
     rt_.engine.quit(0);
   }

@@ -12,6 +12,7 @@ class Runtime;
 //   at 2.5 press /HUD/btn_open         at 0 pref int Levels 6      at 3 key down Up
 //   at 4 joystick 0 1                  at 5 drive 1 -0.5 0         at 6 touch down 960 540
 //   at 7 hold /HUD/horn down           when shown /HUD/btn_close after 1 press /HUD/btn_close
+//   at 8 resize 1600 1200 (the window, or the headless screen)       at 9 dump ui.json (the layout)
 //   at 300 quit
 // Times are scaled game seconds. Runs at the start of each frame, before input is read.
 class Script : public System {

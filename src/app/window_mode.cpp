@@ -4,6 +4,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <locale.h>
@@ -37,6 +39,44 @@ struct CLocaleHere {
   CLocaleHere& operator=(const CLocaleHere&) = delete;
 };
 
+namespace fs = std::filesystem;
+
+// The window's last size, place and fullscreen state, kept beside the save data.
+fs::path geometryFile(const Runtime& rt) {
+  fs::path dir = rt.options().dataDir.empty() ? PrefsStore::defaultDir() : fs::path(rt.options().dataDir);
+  return dir / "window.json";
+}
+
+void loadGeometry(const fs::path& file, WindowOptions& wo) {
+  std::ifstream in(file);
+  if (!in) return;
+  auto j = nlohmann::json::parse(in, nullptr, false);
+  if (!j.is_object()) return;  // a broken file is as good as none
+  auto num = [&](const char* k, int lo, int hi, int& out) {
+    if (j.contains(k) && j[k].is_number_integer() && j[k].get<int>() >= lo && j[k].get<int>() <= hi) out = j[k].get<int>();
+  };
+  num("width", 320, 16384, wo.width);
+  num("height", 240, 16384, wo.height);
+  num("x", 0, 65535, wo.x);
+  num("y", 0, 65535, wo.y);
+  if (j.contains("fullscreen") && j["fullscreen"].is_boolean()) wo.fullscreen = j["fullscreen"].get<bool>();
+}
+
+void saveGeometry(const fs::path& file, const Window::Geometry& g) {
+  if (g.width <= 0 || g.height <= 0) return;
+  nlohmann::ordered_json j{{"x", g.x}, {"y", g.y}, {"width", g.width}, {"height", g.height}, {"fullscreen", g.fullscreen}};
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  fs::path tmp = file;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp);
+    out << j.dump() << "\n";
+    if (!out) return;
+  }
+  fs::rename(tmp, file, ec);  // whole or not at all
+}
+
 }  // namespace
 
 // The game in a window: real time (or a fixed step for screenshots and replays), SDL input,
@@ -60,6 +100,10 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   wo.quality = stored == 1 ? QualityChoice::Low : stored == 2 ? QualityChoice::High : QualityChoice::Auto;
   if (!opts.quality.empty()) parseQualityChoice(opts.quality, wo.quality);
   wo.fixedScale = !opts.screenshot.empty() || !opts.record.empty() || !opts.replay.empty();
+  // A player's window opens as it was left; a run that names its size, or takes pictures or
+  // replays, gets what it asks for, and leaves the player's choice alone.
+  const bool remember = !opts.sizeGiven && opts.screenshot.empty() && opts.replay.empty() && !wo.hidden;
+  if (remember) loadGeometry(geometryFile(rt), wo);
 
   std::unique_ptr<Recorder> recorder;
   std::unique_ptr<Replayer> replayer;
@@ -94,6 +138,7 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   else rt.start();
   win->attach();
   rt.engine.addSystem(win.get(), true);  // its events reach Input in the same frame
+  rt.resizeWindow = [w = win.get()](int width, int height) { w->setWindowSize(width, height); };
   SdlPads pads(*rt.input);               // game controllers, plugged in now or later
   if (opts.replay.empty()) win->pads = &pads;  // a replay brings its own pad events
   render::profile::startup("first scene loaded");
@@ -138,7 +183,7 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
     }
     if (recorder) recorder->after();
     const Time& t = rt.engine.time();
-    if (!opts.screenshot.empty() && !screenshotDone && t.reached(opts.screenshotAt)) {
+    if (!opts.screenshot.empty() && !screenshotDone && t.reached(opts.screenshotAt) && !rt.dumpDue()) {
       screenshotDone = true;
       if (!win->saveScreenshot(opts.screenshot)) status = 1;
       rt.engine.quit(status);
@@ -156,6 +201,8 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
                  qualityName(win->quality()));
   }
   if (!rt.engine.quitRequested()) rt.engine.quit(0);
+  if (remember) saveGeometry(geometryFile(rt), win->geometry());
+  rt.resizeWindow = nullptr;
   if (recorder) recorder->finish();
   rt.prefs->commit();
   rt.engine.trace().flush();

@@ -15,6 +15,7 @@ struct WindowModeOptions {
   std::string record, replay;
   int width = 1280, height = 720;
   std::string quality;  // --quality: "auto", "low", "high"; "" = the stored setting
+  bool sizeGiven = false;  // --width or --height: the remembered window size does not apply
 };
 
 // Runs the game in a window until it quits; returns the exit status.

@@ -146,8 +146,11 @@ TEST_F(Ads, MediumRectangleSitsBottomLeft) {
   EXPECT_TRUE(shown("/AdsOverlay/SdkLargeBanner"));
   UiRect r;
   ASSERT_TRUE(rt->ui->screenRect(rt->ui->findPath("/AdsOverlay/SdkLargeBanner"), r));
-  EXPECT_NEAR(r.x, 30, 2);
-  EXPECT_NEAR(r.y + r.h, 1080 - 40, 2);
+  // 30 and 40 reference pixels from the corner, at whatever size the headless screen has
+  glm::vec2 screen(rt->ui->screenSize());
+  float k = std::min(screen.x / 1920.f, screen.y / 1080.f);
+  EXPECT_NEAR(r.x, 30 * k, 2);
+  EXPECT_NEAR(r.y + r.h, screen.y - 40 * k, 2);
 }
 
 }  // namespace

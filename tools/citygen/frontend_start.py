@@ -152,8 +152,9 @@ def rate_panel():
     """The rating prompt: held below the screen until the start-up screen slides it in."""
     stars = [ui("star%d" % i, (0.5, 0.5), (0.5, 0.5), (-240 + 120 * i, 70), (100, 100), [image("star", GOLD, raycast=False)])
              for i in range(5)]
+    # No backdrop across the screen: where the screen is taller than 16:9 it would show above the
+    # bottom edge while the prompt waits below; the card alone stays out of sight.
     return ui("Rate_panel", (0, 0), (1, 1), (0, -1080), (0, 0), [
-        image("", DIM),
         {"type": "MovePanelBottomToTop"},
         {"type": "MovePanelRight", "enabled": False},
     ], [
@@ -165,7 +166,7 @@ def rate_panel():
             pill_button("rate", (-210, 95), (380, 116), "RATE NOW", "star", GREEN, "Rate", target=START, amin=(0.5, 0)),
             pill_button("no", (210, 95), (380, 116), "NO, THANKS", "close", (0.3, 0.34, 0.45, 1), "No", target=START,
                         amin=(0.5, 0)),
-        ], pos=(0, -10)),
+        ], pos=(0, -60)),
     ])
 
 
@@ -205,17 +206,18 @@ def day_tile(i):
         ui("prize", (0.5, 0), (0.5, 0), (0, 40), (170, 50), [text("0", 38, WHITE)]),
         ui("glow", (0.5, 1), (0.5, 1), (0, 8), (150, 44), [image("pill", GREEN, raycast=False)], [
             fill("label", [text("TODAY", 26, WHITE)])], active=False),
-        ui("mark", (1, 1), (1, 1), (-18, -18), (64, 64), [image("circle", GREEN, raycast=False)], [
-            ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (40, 40), [image("check", WHITE, raycast=False)])], active=False),
+        # on the tile's corner, clear of "DAY n"
+        ui("mark", (1, 1), (1, 1), (-6, 6), (52, 52), [image("circle", GREEN, raycast=False)], [
+            ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (32, 32), [image("check", WHITE, raycast=False)])], active=False),
     ])
 
 
 def calendar_canvas():
     """The calendar's canvas; its child 2 ("window") is what the close buttons hide."""
     cal = {"type": "DailyRewardsCalendar", "week": CALENDAR + "/card/week", "claim_button": CALENDAR + "/card/claim",
-           "status": CALENDAR + "/card/status"}
+           "status": CALENDAR + "/card/status", "welcome": "/Calendar/welcome"}
     window = ui("window", (0, 0), (1, 1), (0, 0), (0, 0), [cal], [
-        card("card", (1560, 800), [
+        card("card", (1560, 760), [
             ribbon("DAILY REWARDS", GOLD),
             label("sub", "Drive every day: a bigger prize waits at the end of the week!", (0, 230), (1300, 60), 36, SOFT),
             ui("week", (0.5, 0.5), (0.5, 0.5), (0, 20), (1400, 250), [], [day_tile(i) for i in range(7)]),
@@ -227,10 +229,11 @@ def calendar_canvas():
                         target=CONTROLS),
             icon_button("close", (1, 1), (-30, -30), (104, 104), "close", "CloseWindow", color=(0.85, 0.25, 0.2, 1),
                         target=CONTROLS),
-        ], pos=(0, -30)),
+        ], pos=(0, -50)),
     ])
     return {"name": "Calendar", "components": [{"type": "Canvas", "sortOrder": 2}], "children": [
         fill("dim", [image("", (0.02, 0.03, 0.06, 0.45), raycast=False)]),
+        # the calendar says "Welcome, driver!" on a first start
         ui("welcome", (0.5, 1), (0.5, 1), (0, -60), (1000, 70), [text("Welcome back, driver!", 44, WHITE)]),
         window,
     ]}
@@ -254,11 +257,13 @@ def layout_option(name, x, mirrored, action, title):
 def choice_canvas():
     """The control-layout choice, held off the screen to the right until CONTINUE slides it in."""
     return {"name": "Choice", "components": [{"type": "Canvas", "sortOrder": 3}], "children": [
+        # No backdrop across the screen (on a screen wider than 2:1 it would show at the right edge
+        # while the panel waits): a backdrop card wide enough to hide the calendar instead.
         ui("control_panel", (0, 0), (1, 1), (2160, 0), (0, 0), [
-            image("", DIM),
             {"type": "MovePanelLeft"},
             {"type": "MovePanelLeftToRight", "enabled": False},
         ], [
+            ui("backdrop", (0.5, 0.5), (0.5, 0.5), (0, -20), (1700, 900), [image("panel", (0.04, 0.05, 0.09, 0.9))]),
             card("card", (1460, 760), [
                 ribbon("CHOOSE YOUR CONTROLS", BLUE, 940),
                 layout_option("layout0", -350, False, "Left", "WHEEL LEFT"),

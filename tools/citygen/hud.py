@@ -156,18 +156,20 @@ def hud(pick_texts, drop_texts):
             coin_row("reward", 40, "Reward", "Total_rewardtxt", "200"),
             coin_row("coins", -65, "Your coins", "Total_cointxt", "0"),
         ], [
-            icon_button("home", (0.5, 0), (-250, 110), (120, 120), "home", "Home", color=BLUE),
-            icon_button("replay", (0.5, 0), (-90, 110), (120, 120), "replay", "Replay", color=BLUE),
-            pill_button("next", (150, 110), (280, 120), "NEXT", "next", GREEN, "Next", amin=(0.5, 0)),
+            # the row is centred on the card: 120 + 120 + 280 + 100 wide, 30 apart
+            icon_button("home", (0.5, 0), (-295, 110), (120, 120), "home", "Home", color=BLUE),
+            icon_button("replay", (0.5, 0), (-145, 110), (120, 120), "replay", "Replay", color=BLUE),
+            pill_button("next", (85, 110), (280, 120), "NEXT", "next", GREEN, "Next", amin=(0.5, 0)),
             # the store page, offered where a player has just done well
-            icon_button("rate", (0.5, 0), (370, 110), (100, 100), "star", "Rate", color=GOLD, icon_color=(0.1, 0.13, 0.22, 1)),
+            icon_button("rate", (0.5, 0), (305, 110), (100, 100), "star", "Rate", color=GOLD, icon_color=(0.1, 0.13, 0.22, 1)),
         ], height=680),
         panel("fail", "TIME'S UP!", RED, [
-            ui("msg", (0.5, 0.5), (0.5, 0.5), (0, 90), (800, 80), [text("The passengers missed their connection.", 36, (0.85, 0.88, 0.95, 1))]),
+            ui("msg", (0.5, 0.5), (0.5, 0.5), (0, 90), (840, 80), [text("The passengers missed their connection.", 34, (0.85, 0.88, 0.95, 1))]),
             coin_row("coins", -20, "Your coins", "Total_coinfail", "0"),
         ], [
-            icon_button("home", (0.5, 0), (-170, 100), (120, 120), "home", "Home", color=BLUE),
-            pill_button("replay", (110, 100), (380, 120), "TRY AGAIN", "replay", GREEN, "Replay", amin=(0.5, 0)),
+            # centred: 120 + 380 wide, 40 apart
+            icon_button("home", (0.5, 0), (-210, 100), (120, 120), "home", "Home", color=BLUE),
+            pill_button("replay", (80, 100), (380, 120), "TRY AGAIN", "replay", GREEN, "Replay", amin=(0.5, 0)),
         ]),
         panel("pause_panel", "PAUSED", BLUE, [], [
             pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),

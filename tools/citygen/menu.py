@@ -159,22 +159,24 @@ def controls_panel():
         ])
     return ui("controls_panel", (0, 0), (1, 1), (-2160, 0), (0, 0), [image("", DIM), {"type": "MovePanelLeftToRight", "enabled": False}], [
         label("head", "CHOOSE YOUR CONTROLS", (0, -190), (1400, 100), 72, WHITE, amin=(0.5, 1)),
-        choice("left", -320, "Left", "STEERING WHEEL", "Wheel on the left, pedals on the right", "steering"),
-        choice("right", 320, "Right", "ARROW BUTTONS", "Arrows on the left, pedals on the right", "arrow_right"),
+        choice("left", -320, "Left", "STEERING WHEEL", "Wheel left, pedals right", "steering"),
+        choice("right", 320, "Right", "ARROW BUTTONS", "Arrows left, pedals right", "arrow_right"),
     ])
 
 
 def main_panel():
-    small = [("settings", "gear", "Setting", BLUE), ("daily", "gift", "DailyReward", ORANGE), ("rate", "star", "Rate", GOLD),
-             ("more", "plus", "More", BLUE), ("other", "bus", "Ad", GREEN), ("privacy", "info", "privacy", PANEL),
-             ("exit", "close", "Exit", RED)]
+    small = [("settings", "gear", "Setting", BLUE, "SETTINGS"), ("daily", "gift", "DailyReward", ORANGE, "REWARDS"),
+             ("rate", "star", "Rate", GOLD, "RATE"), ("more", "plus", "More", BLUE, "MORE"), ("other", "bus", "Ad", GREEN, "GAMES"),
+             ("privacy", "info", "privacy", PANEL, "PRIVACY"), ("exit", "close", "Exit", RED, "EXIT")]
     row = []
-    for i, (n, sprite, action, color) in enumerate(small):
+    for i, (n, sprite, action, color, caption) in enumerate(small):
         x = (i - (len(small) - 1) / 2) * 150
-        row.append(icon_button(n, (0.5, 0), (x, 120), (124, 124), sprite, action, color=color, target=MM))
+        # the caption under each round button says what it does
+        row.append(icon_button(n, (0.5, 0), (x, 150), (124, 124), sprite, action, color=color, target=MM, children=[
+            ui("caption", (0.5, 0), (0.5, 0), (0, -26), (148, 36), [text(caption, 24, WHITE)])]))
     return ui("Main_panel", (0, 0), (1, 1), (0, 0), (0, 0), [], [
         ui("logo", (0, 0.5), (0, 0.5), (470, 170), (820, 300), [image("panel", (0.06, 0.08, 0.14, 0.82), raycast=False)], [
-            label("city", "CITY BUS", (0, 40), (800, 150), 136, GOLD),
+            label("city", "CITY BUS", (0, 40), (800, 160), 128, GOLD),
             label("sub", "DRIVER  -  20 ROUTES THROUGH TOWN", (0, -70), (800, 60), 32, WHITE),
         ]),
         mm_pill("play", (470, -110), (520, 150), "PLAY", "play", GREEN, "Play", amin=(0, 0.5), font=64),
@@ -194,32 +196,34 @@ def setting_panel():
         ])
 
     def mode(name, x, t, sprite, action, mark):
-        return ui(name, (0.5, 1), (0.5, 1), (x, -595), (220, 190), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
-            ui("icon", (0.5, 1), (0.5, 1), (0, -70), (100, 100), [image(sprite, WHITE, raycast=False)]),
-            label("label", t, (0, 30), (210, 44), 28, SOFT, amin=(0.5, 0)),
-            fill(mark, [image("ring", GOLD, raycast=False)], active=(mark == "stering_img")),
+        return ui(name, (0.5, 1), (0.5, 1), (x, -555), (220, 180), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
+            ui("icon", (0.5, 1), (0.5, 1), (0, -62), (90, 90), [image(sprite, WHITE, raycast=False)]),
+            label("label", t, (0, 24), (210, 44), 28, SOFT, amin=(0.5, 0)),
+            fill(mark, [image("frame", GOLD, raycast=False)], active=(mark == "stering_img")),
         ])
     def quality_row():
         row = M + "/Setting_panel/card/quality"
 
         def choice(name, x, t, action):
-            return ui(name, (1, 0.5), (1, 0.5), (x, 0), (150, 76), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
+            return ui(name, (1, 0.5), (1, 0.5), (x, 0), (150, 64), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
                 fill("label", [text(t, 28, WHITE)]),
-                fill("mark", [image("ring", GOLD, raycast=False)], active=(name == "auto")),
+                fill("mark", [image("frame", GOLD, raycast=False)], active=(name == "auto")),
             ])
-        return ui("quality", (0.5, 1), (0.5, 1), (0, -760), (760, 100), [
+        return ui("quality", (0.5, 1), (0.5, 1), (0, -690), (760, 80), [
             image("pill", (1, 1, 1, 0.07), raycast=False),
             {"type": "QualityRow", "auto_mark": row + "/auto/mark", "low_mark": row + "/low/mark", "high_mark": row + "/high/mark"}], [
-            label("label", "QUALITY", (40, 0), (260, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
+            label("label", "QUALITY", (40, 0), (260, 70), 36, WHITE, "middle left", amin=(0, 0.5)),
             choice("auto", -430, "AUTO", "Auto"),
             choice("low", -270, "LOW", "Low"),
             choice("high", -110, "HIGH", "High"),
         ])
-    body = card("card", (920, 1000), (0, -30), [
+    # 820 high: on a 16:9 screen under the banner it keeps 40 px from the bottom edge; the
+    # quality row's 80 more go above (the bottom edge stays where it was)
+    body = card("card", (920, 900), (0, 0), [
         title("SETTINGS", color=BLUE),
-        switch("music", -150, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
-        switch("sound", -265, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
-        ui("volume", (0.5, 1), (0.5, 1), (0, -380), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+        switch("music", -140, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
+        switch("sound", -250, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
+        ui("volume", (0.5, 1), (0.5, 1), (0, -360), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("speaker", GOLD, raycast=False)]),
             label("label", "VOLUME", (230, 0), (200, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
             ui("slider", (1, 0.5), (1, 0.5), (-215, 0), (400, 56),
@@ -227,12 +231,12 @@ def setting_panel():
                    ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)]),
                ]),
         ]),
-        label("steer_head", "STEERING", (0, -470), (700, 50), 34, SOFT, amin=(0.5, 1)),
+        label("steer_head", "STEERING", (0, -440), (700, 50), 34, SOFT, amin=(0.5, 1)),
         mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
         mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
         quality_row(),
-        mm_pill("back", (0, 70), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
+        mm_pill("back", (0, 40), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
     ])
     return screen("Setting_panel", [body])
 
@@ -267,7 +271,7 @@ def spec_panel(n):
 
 def store_panel():
     S = STORE
-    info = ui("info", (0, 0.5), (0, 0.5), (400, -40), (640, 700), [image("panel", CARD)],
+    info = ui("info", (0, 0.5), (0, 0.5), (400, 30), (640, 680), [image("panel", CARD)],
               [spec_panel(n) for n in range(1, 7)] + [
                   ui("price", (0.5, 0), (0.5, 0), (0, 205), (440, 90), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
                       ui("icon", (0, 0.5), (0, 0.5), (50, 0), (56, 56), [image("coin", GOLD, raycast=False)]),
@@ -279,20 +283,20 @@ def store_panel():
     offer = screen("reward_panel", [card("card", (860, 540), (0, 0), [
         title("FREE COINS", color=ORANGE),
         ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 70), (120, 120), [image("video", GOLD, raycast=False)]),
-        label("q", "Watch a short video to earn 50 coins", (0, -40), (800, 70), 40, WHITE),
+        label("q", "Watch a short video to earn 50 coins", (0, -40), (820, 70), 36, WHITE),
         pill_button("watch", (-170, 90), (320, 120), "WATCH", "play", GREEN, "ShowRewardedVideo", target=S, amin=(0.5, 0)),
         pill_button("no", (190, 90), (280, 120), "LATER", "close", BLUE, "No", target=S, amin=(0.5, 0)),
     ])])
     return ui("Store_panel", (0, 0), (1, 1), (0, 0), (0, 0), [], [
-        label("head", "BUS STORE", (430, -160), (700, 90), 68, WHITE, "middle left", amin=(0, 1)),
-        coin_pill("coins", "coin", (-230, -150)),
+        label("head", "BUS STORE", (430, -75), (700, 90), 68, WHITE, "middle left", amin=(0, 1)),
+        coin_pill("coins", "coin", (-230, -75)),
         # the bus on the turntable sits right of the card, between the two arrows
         icon_button("prev_btn", (0, 0.5), (830, 20), (130, 130), "chevron_left", "Previous", target=S),
         icon_button("next_btn", (1, 0.5), (-120, 20), (130, 130), "chevron_right", "Next", target=S),
         info,
         icon_button("back", (0, 0), (110, 110), (124, 124), "back", "Back_Mode", color=BLUE, target=S),
         pill_button("reward", (-280, 110), (500, 120), "FREE COINS +50", "video", ORANGE, "yes", target=S, amin=(1, 0)),
-        notice("purchase_txt", (170, -860), (760, 92), "PURCHASED!  Enjoy your new bus", GREEN, "check"),
+        notice("purchase_txt", (170, -860), (940, 92), "PURCHASED!  Enjoy your new bus", GREEN, "check"),
         notice("fail_txt", (170, -860), (760, 92), "Not enough coins", RED, "cross"),
         ent("rewardassign", comps=[{"type": "Controls", "enabled": False}]),
         offer,
@@ -397,7 +401,7 @@ def main_menu_scene():
         controls_panel(),
         loading_panel(),
         # always on top of the panels: the player's coins
-        coin_pill("coins", "score_txt", (-230, -150)) | {"active": True},
+        coin_pill("coins", "score_txt", (-230, -75)) | {"active": True},
     ]}
     # The store's own coin label sits where the menu's is; the menu's hides under the store.
     return {
@@ -412,7 +416,12 @@ def main_menu_scene():
             {"name": "Audio", "tag": "Audio", "components": [
                 {"type": "SoundSource", "clip": "menu_music", "loop": True, "music": True, "spatial": False, "volume": 0.6},
                 {"type": "VolumeValueChange", "sound": "."}]},
-            ent("Main Camera", pos=eye, rot=look_rot(eye, [-3.2, 2.4, 0.0]), comps=[{"type": "Camera", "fov": 50}]),
+            ent("Main Camera", pos=eye, rot=look_rot(eye, [-3.2, 2.4, 0.0]), comps=[
+                {"type": "Camera", "fov": 50},
+                # right of the logo and the store's card, between the store's arrows, under
+                # the banner and the coins, over the round buttons
+                {"type": "CameraFraming", "target": [0, 1.6, 0], "radius": 7.0, "insets": [900, 230, 190, 220], "fill": 1.1,
+                 "place": [0, -0.1]}]),
             station(),
             turntable(),
             menu,

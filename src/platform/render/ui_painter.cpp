@@ -261,7 +261,7 @@ void UiPainter::triangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec4 color)
 
 bool UiPainter::knownIcon(std::string_view n) {
   static const char* names[] = {"",         "rect",     "square",      "rounded",    "panel",     "pill",
-                                "capsule",  "circle",   "ring",        "shadow",     "glow",      "arrow",
+                                "capsule",  "circle",   "ring",        "frame",       "shadow",     "glow",      "arrow",
                                 "arrow_right", "arrow_left", "arrow_up", "arrow_down", "chevron_left",
                                 "chevron_right", "play", "pause",      "stop",       "home",      "replay",
                                 "restart",  "refresh",  "gear",        "settings",   "close",     "cross",
@@ -299,6 +299,8 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
     rect(r, color, std::min(r.w, r.h) * 0.5f);
   } else if (name == "ring") {
     rect(r, color, std::min(r.w, r.h) * 0.5f, std::max(2.f, std::min(r.w, r.h) * 0.08f));
+  } else if (name == "frame") {  // an outline that follows a rounded tile's edge
+    rect(r, color, std::min(std::min(r.w, r.h) * 0.5f, 22.f * unit), std::max(2.f, 5.f * unit));
   } else if (name == "shadow") {
     rect(r, color, 24.f * unit, 0.f, 16.f * unit);
   } else if (name == "glow") {
@@ -482,57 +484,13 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
 }
 
 void UiPainter::layout(std::string_view s, float size, bool bold, float maxWidth, bool wrap, std::vector<Line>& out) {
-  out.clear();
   float k = size / render::FontAtlas::kBakeSize;
-  auto cps = render::decodeUtf8(s);
-  Line cur;
-  float lastBreakWidth = 0;
-  int lastBreak = -1;  // index in cur.cps of the last space
-  auto advance = [&](uint32_t prev, uint32_t cp) {
+  layoutText(s, maxWidth, wrap, [&](uint32_t prev, uint32_t cp) {
     const auto* g = font_.glyph(bold, cp);
     float a = g ? g->advance * k : 0.f;
     if (prev) a += font_.kerning(bold, prev, cp) * k;
     return a;
-  };
-  for (uint32_t cp : cps) {
-    if (cp == '\r') continue;
-    if (cp == '\n') {
-      out.push_back(std::move(cur));
-      cur = Line();
-      lastBreak = -1;
-      continue;
-    }
-    if (cp == '\t') cp = ' ';
-    float a = advance(cur.cps.empty() ? 0 : cur.cps.back(), cp);
-    if (wrap && cp != ' ' && cur.width + a > maxWidth && !cur.cps.empty()) {
-      Line next;
-      if (lastBreak >= 0) {
-        // move the word after the last space to the next line
-        next.cps.assign(cur.cps.begin() + lastBreak + 1, cur.cps.end());
-        cur.cps.resize(size_t(lastBreak));
-        cur.width = lastBreakWidth;
-        for (size_t i = 0; i < next.cps.size(); ++i) next.width += advance(i ? next.cps[i - 1] : 0, next.cps[i]);
-      }
-      out.push_back(std::move(cur));
-      cur = std::move(next);
-      lastBreak = -1;
-      a = advance(cur.cps.empty() ? 0 : cur.cps.back(), cp);
-    }
-    if (cp == ' ') {
-      lastBreak = int(cur.cps.size());
-      lastBreakWidth = cur.width;
-    }
-    cur.cps.push_back(cp);
-    cur.width += a;
-  }
-  out.push_back(std::move(cur));
-  // trailing spaces do not count for alignment
-  for (auto& l : out) {
-    while (!l.cps.empty() && l.cps.back() == ' ') {
-      l.width -= advance(l.cps.size() > 1 ? l.cps[l.cps.size() - 2] : 0, ' ');
-      l.cps.pop_back();
-    }
-  }
+  }, out);
 }
 
 glm::vec2 UiPainter::measure(std::string_view s, float size, bool bold, float maxWidth) {

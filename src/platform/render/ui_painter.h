@@ -8,6 +8,7 @@
 
 #include "platform/core/math.h"
 #include "platform/render/font.h"
+#include "platform/ui/text_layout.h"
 #include "platform/ui/ui.h"
 
 namespace cb {
@@ -44,7 +45,7 @@ class UiPainter {
   void arc(glm::vec2 c, float radius, float fromDeg, float toDeg, float width, glm::vec4 color);
   void triangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec4 color);
   // A shape by name, fitted into `r` ("rounded", "circle", "ring", "arrow", "wheel", "pedal",
-  // "star", "coin", "home", "gear", ...). `unit` is screen pixels per reference pixel.
+  // "star", "coin", "home", "gear", "frame", ...). `unit` is screen pixels per reference pixel.
   // Unknown names draw a plain rectangle (warned once).
   void icon(std::string_view name, const UiRect& r, glm::vec4 color, float unit);
   static bool knownIcon(std::string_view name);
@@ -64,10 +65,7 @@ class UiPainter {
     glm::vec4 a;  // box: local position, half size; triangle: edge distances
     glm::vec4 b;  // box: radius, border, softness, mode; text: -, -, -, mode
   };
-  struct Line {
-    std::vector<uint32_t> cps;
-    float width = 0;
-  };
+  using Line = TextLine;
   glm::vec2 xf(glm::vec2 p) const;
   void box(glm::vec2 center, glm::vec2 axisX, glm::vec2 half, float radius, float border, float soft, glm::vec4 color);
   void layout(std::string_view s, float size, bool bold, float maxWidth, bool wrap, std::vector<Line>& out);

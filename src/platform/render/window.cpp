@@ -186,8 +186,9 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options_.hidden) flags |= SDL_WINDOW_HIDDEN;
-  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(16, options_.width), std::max(16, options_.height), flags);
+  int px = options_.x >= 0 ? options_.x : int(SDL_WINDOWPOS_CENTERED);
+  int py = options_.y >= 0 ? options_.y : int(SDL_WINDOWPOS_CENTERED);
+  window_ = SDL_CreateWindow(options_.title.c_str(), px, py, std::max(16, options_.width), std::max(16, options_.height), flags);
   if (!window_) {
     *error = std::string("cannot open a window (") + SDL_GetError() + ")";
     return false;
@@ -254,6 +255,8 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   std::fprintf(stderr, "%s\n", (std::string("render: quality ") + qualityName(renderer_->quality) + " (" + why + ", " +
                      glRendererName_ + "), render scale " + std::to_string(int(std::lround(scale_ * 100.f))) + " %" +
                      (adaptive_ ? " following the frame time" : "")).c_str());
+  noteGeometry();
+  if (options_.fullscreen && !options_.hidden) setFullscreen(true);
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   size_ = {w, h};
@@ -456,6 +459,9 @@ void Window::pumpEvents() {
           size_ = {w, h};
           SDL_GetWindowSize(window_, &w, &h);
           windowSize_ = {w, h};
+          noteGeometry();
+        } else if (ev.window.event == SDL_WINDOWEVENT_MOVED) {
+          noteGeometry();
         } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           if (input) input->releaseAll();
         } else if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -515,6 +521,9 @@ void Window::frameStart() {
     cursorLocked_ = input->cursorLocked();
     SDL_SetRelativeMouseMode(cursorLocked_ ? SDL_TRUE : SDL_FALSE);
   }
+  if (input && (input->keyPressed("F11") ||
+                (input->keyPressed("Return") && (input->keyHeld("Left Alt") || input->keyHeld("Right Alt")))))
+    setFullscreen(!fullscreen_);
   if (auto* ui = engine_.service<UiSystem>()) {
     if (ui->screenSize() != size_) ui->setScreenSize(size_);
   } else if (input) {
@@ -670,6 +679,44 @@ void Window::followFrameTime() {
   goodWindows_ = 0;
   scale_ = next;
   settleFrames_ = 10;
+}
+
+void Window::noteGeometry() {
+  if (fullscreen_ || !window_) return;
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+}
+
+Window::Geometry Window::geometry() const {
+  Geometry g = windowed_;
+  g.fullscreen = fullscreen_;
+  return g;
+}
+
+void Window::setWindowSize(int w, int h) {
+  if (fullscreen_) setFullscreen(false);
+  SDL_SetWindowSize(window_, std::max(16, w), std::max(16, h));
+  // the size event may come late (or never, offscreen): the next frame lays out at the new size
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  size_ = {w, h};
+  SDL_GetWindowSize(window_, &w, &h);
+  windowSize_ = {w, h};
+  noteGeometry();
+}
+
+void Window::setFullscreen(bool on) {
+  if (on == fullscreen_) return;
+  if (on) noteGeometry();
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    engine_.log().warn(std::string("window: fullscreen: ") + SDL_GetError());
+    return;
+  }
+  fullscreen_ = on;
+  int w, h;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  size_ = {w, h};
+  SDL_GetWindowSize(window_, &w, &h);
+  windowSize_ = {w, h};
 }
 
 void Window::finishFrame() {

@@ -30,6 +30,8 @@ struct WindowOptions {
   bool vsync = true;       // off under automation (scripts, the bot, benchmarks)
   bool hidden = false;     // offscreen: no window is shown; frames still render (screenshots)
   bool resizable = true;
+  bool fullscreen = false;  // desktop-sized, borderless; F11 or Alt+Enter toggles it
+  int x = -1, y = -1;       // window position on the desktop (-1: centred)
   int msaa = -1;           // samples of the 3D view (0 or 1 = none; -1 = 4 on a GPU, none in software)
   // The 3D view's resolution as a share of the window's (the interface is always drawn at
   // full resolution). 0 = automatic: 1 on a GPU, 0.6 on a software rasteriser.
@@ -84,6 +86,15 @@ class Window : public System {
   void finishFrame();
 
   glm::ivec2 size() const { return size_; }  // drawable pixels
+  // The window's size (window units) and place when not fullscreen, and whether it is: what the
+  // next start opens with.
+  struct Geometry {
+    int x = -1, y = -1, width = 0, height = 0;
+    bool fullscreen = false;
+  };
+  Geometry geometry() const;
+  void setWindowSize(int w, int h);  // leaves fullscreen; re-lays out in the next frame
+  void setFullscreen(bool on);
   Renderer& renderer() { return *renderer_; }
   UiPainter& painter() { return *painter_; }
   // Figures of the last finished frame, draw calls included (3D passes and interface).
@@ -116,6 +127,9 @@ class Window : public System {
   int64_t frames_ = 0;
   bool drewThisFrame_ = false;
   bool cursorLocked_ = false;
+  bool fullscreen_ = false;
+  Geometry windowed_;  // the last size and place outside fullscreen
+  void noteGeometry();
   std::string glRendererName_;
   RenderSettings defaults_;            // what a scene without render settings gets
   const Scene* settingsScene_ = nullptr;

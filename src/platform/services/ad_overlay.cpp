@@ -68,7 +68,8 @@ Entity* cardFrame(Entity* parent, const char* name, const char* title, glm::vec4
   Entity* badge = node(card, "badge", {0, 1}, {0, 1}, {80, -40}, {96, 52});
   paint(badge, "pill", kGold);
   write(fill(badge, "label"), "AD", 30, {0.1f, 0.08f, 0.02f, 1.f}, "center", true);
-  Entity* close = node(root, "Close", {1, 1}, {1, 1}, {-90, -90}, {112, 112});
+  // below the banner's strip (which shows over the cards of a pause), clear of its INSTALL
+  Entity* close = node(root, "Close", {1, 1}, {1, 1}, {-90, -96 - 90}, {112, 112});
   paint(close, "circle", {0.07f, 0.09f, 0.15f, 0.95f}, true);
   paint(node(close, "icon", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {52, 52}), "close", kWhite);
   close->add<Button>()->onClick = std::move(onClose);
@@ -83,7 +84,9 @@ AdOverlay& AdOverlay::of(Engine& engine) {
   Scene& kept = engine.keptScene();
   Entity* root = kept.create("AdsOverlay");
   root->keepAcrossLoads = true;
-  root->add<Canvas>()->sortOrder = 1000;  // above every scene's interface
+  auto* canvas = root->add<Canvas>();
+  canvas->sortOrder = 1000;  // above every scene's interface
+  canvas->clearOfBanner = false;  // it holds the banners
   auto* o = root->add<AdOverlay>();
   engine.provide<AdOverlay>(o);
   o->build();
@@ -118,6 +121,10 @@ void AdOverlay::build() {
   paint(node(sdkBanner, "icon", {0, 0.5f}, {0, 0.5f}, {100, 0}, {70, 70}), "gift", kBlue);
   write(node(sdkBanner, "label", {0, 0}, {1, 1}, {70, 0}, {-200, 0}), "Free coins every day!", 34, {0.1f, 0.12f, 0.2f, 1.f},
         "middle left", true);
+  if (auto* ui = engine().service<UiSystem>()) {
+    ui->addBanner(banner);
+    ui->addBanner(sdkBanner);
+  }
   sdkLargeBanner = node(root, "SdkLargeBanner", {0, 0}, {0, 0}, {330, 290}, {600, 500}, false);
   paint(sdkLargeBanner, "panel", {0.95f, 0.96f, 0.98f, 0.97f}, true);
   Entity* lb = node(sdkLargeBanner, "badge", {0, 1}, {0, 1}, {44, -26}, {64, 36});

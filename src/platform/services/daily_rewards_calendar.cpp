@@ -1,5 +1,6 @@
 #include "platform/services/daily_rewards_calendar.h"
 
+#include "platform/prefs/prefs_store.h"
 #include "platform/services/daily_rewards.h"
 #include "platform/ui/ui.h"
 
@@ -13,7 +14,14 @@ const glm::vec4 kInk{0.08f, 0.07f, 0.03f, 1.f};
 const glm::vec4 kWhite{1.f};
 }  // namespace
 
-void DailyRewardsCalendar::onShown() { refresh(); }
+void DailyRewardsCalendar::onShown() {
+  // A player who has never claimed a day is new here; anyone else is coming back.
+  if (welcome)
+    welcome->text = engine().hasPrefs() && engine().prefs().has(DailyRewards::kLastClaimKey, PrefsStore::Type::Int)
+                        ? "Welcome back, driver!"
+                        : "Welcome, driver!";
+  refresh();
+}
 
 // The date can change under a running game (midnight, or a clock set by hand).
 void DailyRewardsCalendar::onFrame() { refresh(); }

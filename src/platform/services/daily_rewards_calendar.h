@@ -14,6 +14,7 @@ class DailyRewardsCalendar : public Component {
   Ref<Entity> week;          // authored: seven tiles
   Ref<Entity> claim_button;  // authored
   Ref<Text> status;          // authored
+  Ref<Text> welcome;         // authored, optional: the greeting, set when the calendar shows
 
   void onShown() override;
   void onFrame() override;

@@ -11,6 +11,7 @@ void registerServiceTypes(Registry& reg) {
       .field("week", &DailyRewardsCalendar::week)
       .field("claim_button", &DailyRewardsCalendar::claim_button)
       .field("status", &DailyRewardsCalendar::status)
+      .field("welcome", &DailyRewardsCalendar::welcome)
       .action("Claim", &DailyRewardsCalendar::Claim);
 }
 

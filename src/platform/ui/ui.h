@@ -16,7 +16,7 @@ class Input;
 class Registry;
 class UiSystem;
 
-// Registers Canvas, RectTransform, Text, Image, Button, Slider and Joystick.
+// Registers Canvas, RectTransform, Text, Image, Button, Slider, Joystick and CameraFraming.
 void registerUiTypes(Registry& reg);
 
 // A rectangle on the screen in window pixels: origin top-left, y down.
@@ -32,14 +32,22 @@ enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 
 // A screen-space root. Its children are laid out in reference pixels (default 1920 x 1080)
-// and scaled to the screen: scale = w/refW and h/refH blended in log space by `match`
-// (0 = follow the width, 1 = the height). Canvases of higher sortOrder are drawn, and hit,
-// on top; equal orders go by scene order.
+// and scaled to the screen by `screenMatchMode`: "expand" (the default) scales by the smaller
+// of the width and height ratios, so the whole reference area is on every screen and a wider
+// or taller one gains room on that side; "shrink" by the larger; "match" blends the two in log
+// space by `match` (0 = follow the width, 1 = the height). While the banner shows, a canvas
+// with `clearOfBanner` lays out in the part of the screen below it. Canvases of higher
+// sortOrder are drawn, and hit, on top; equal orders go by scene order.
 class Canvas : public Component {
  public:
   int sortOrder = 0;
   glm::vec2 referenceResolution{1920.f, 1080.f};
+  std::string screenMatchMode = "expand";
   float match = 0.5f;
+  bool clearOfBanner = true;
+
+  // Screen pixels per reference pixel on a screen of this size.
+  float scaleFor(glm::vec2 screen) const;
 };
 
 // Placement inside the parent's rectangle, Unity-style, in reference pixels with y up:
@@ -269,6 +277,12 @@ class UiSystem : public System {
   // This frame's "a" press went to the focused button (the game's own bindings leave it be).
   bool padPressTaken() const { return padTaken_; }
 
+  // --- banners across the top of the screen: canvases that keep clear of them lay out below
+  // the lowest one that shows
+  void addBanner(Entity* banner);
+  const std::vector<Entity*>& banners() const { return banners_; }
+  float bannerBottom();  // window pixels from the top; 0 while no banner shows
+
   // --- overlay (components call these from onOverlay)
   void overlayLabel(const UiRect& rect, std::string text, const OverlayStyle& style = {});
   void setOverlayDepth(int depth) { overlayDepth_ = depth; }
@@ -321,6 +335,8 @@ class UiSystem : public System {
   bool dispatching_ = false, stale_ = true;
   Button* focused_ = nullptr;
   bool padTaken_ = false;
+  std::vector<Entity*> banners_;
+  float bannerBottom(Entity* banner);
 };
 
 }  // namespace cb

@@ -5,6 +5,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/vehicle/touch_controls.h"
+#include "platform/ui/text_layout.h"
 #include "platform/ui/ui_fixture.h"
 
 using namespace cb;
@@ -252,7 +253,29 @@ TEST_F(UiTest, LayoutScalesReferencePixelsToTheScreen) {
       EXPECT_NEAR(r.h, c.ref.h * s, 1e-3);
     }
   }
-  // A wider screen keeps corner-anchored elements in their corner, scaled by the blend of both ratios.
+  // Other shapes scale by the smaller ratio: a 21:9 screen keeps the reference height and
+  // gains width, a 4:3 one keeps the width and gains height; corners stay in their corners.
+  struct Shape {
+    glm::ivec2 screen;
+    float scale;
+  };
+  for (Shape sh : {Shape{{2560, 1080}, 1.f}, Shape{{1600, 1200}, 1600.f / 1920.f}, Shape{{1024, 768}, 1024.f / 1920.f}}) {
+    SCOPED_TRACE(std::to_string(sh.screen.x) + "x" + std::to_string(sh.screen.y));
+    ui.setScreenSize(sh.screen);
+    UiRect r;
+    ASSERT_TRUE(ui.screenRect(&at("/HUD/strip"), r));
+    EXPECT_NEAR(r.x, 20 * sh.scale, 1e-2);
+    EXPECT_NEAR(r.w, sh.screen.x - 40 * sh.scale, 1e-2);
+    EXPECT_NEAR(r.y + r.h, sh.screen.y - 10 * sh.scale, 1e-2);
+    ASSERT_TRUE(ui.screenRect(&at("/HUD/corner"), r));
+    EXPECT_NEAR(r.x, 20 * sh.scale, 1e-2);
+    EXPECT_NEAR(r.y, 30 * sh.scale, 1e-2);
+    EXPECT_NEAR(r.h, 100 * sh.scale, 1e-2);
+    ASSERT_TRUE(ui.screenRect(&at("/HUD/centre"), r));  // the centre stays the centre
+    EXPECT_NEAR(r.x, sh.screen.x * 0.5f + 100 * sh.scale - 100 * sh.scale, 1e-2);
+  }
+  // "match" blends the two ratios as before.
+  get<Canvas>("/HUD").screenMatchMode = "match";
   ui.setScreenSize({2560, 1080});
   UiRect r;
   ASSERT_TRUE(ui.screenRect(&at("/HUD/strip"), r));
@@ -271,6 +294,64 @@ TEST_F(UiTest, CanvasesAreLaidOutInSortOrder) {
   std::vector<std::string> order;
   for (const UiNode& n : ui.layout()) order.push_back(n.entity->name);
   EXPECT_EQ(order, (std::vector<std::string>{"A", "a1", "a2", "B", "b1"}));
+}
+
+// A canvas that keeps clear of the banner lays out below it while it shows; one that does not
+// (the banner's own) stays put; a hidden banner takes nothing.
+TEST_F(UiTest, CanvasesKeepClearOfAShowingBanner) {
+  load(R"([{"name": "Ads", "components": [{"type": "Canvas", "sortOrder": 9, "clearOfBanner": false}], "children": [
+             {"name": "Banner", "position": [0, -48, 0], "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "size": [0, 96]}]}]},
+           {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+             {"name": "top", "position": [0, -50, 0], "components": [{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "size": [300, 100]}]},
+             {"name": "bottom", "position": [0, 50, 0], "components": [{"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "size": [300, 100]}]}]}])");
+  ui.addBanner(&at("/Ads/Banner"));
+  for (glm::ivec2 screen : {glm::ivec2(1920, 1080), glm::ivec2(2560, 1080), glm::ivec2(1024, 768)}) {
+    SCOPED_TRACE(screen.x);
+    ui.setScreenSize(screen);
+    float k = std::min(screen.x / 1920.f, screen.y / 1080.f);
+    UiRect top, bottom, banner;
+    ASSERT_TRUE(ui.screenRect(&at("/HUD/top"), top));
+    ASSERT_TRUE(ui.screenRect(&at("/HUD/bottom"), bottom));
+    ASSERT_TRUE(ui.screenRect(&at("/Ads/Banner"), banner));
+    EXPECT_NEAR(banner.y, 0, 1e-3);
+    EXPECT_NEAR(ui.bannerBottom(), 96 * k, 1e-2);
+    EXPECT_NEAR(top.y, 96 * k, 1e-2);  // drawn below the banner, not under it
+    EXPECT_NEAR(bottom.y + bottom.h, screen.y, 1e-2);
+  }
+  at("/Ads/Banner").setActive(false);
+  UiRect top;
+  ASSERT_TRUE(ui.screenRect(&at("/HUD/top"), top));
+  EXPECT_NEAR(top.y, 0, 1e-3);
+  EXPECT_EQ(ui.bannerBottom(), 0.f);
+}
+
+// Lines break at spaces; a paragraph's last line is never one word alone when the line before
+// can spare one. Every character is 10 px wide here.
+TEST(TextLayout, NoLoneWordOnTheLastLine) {
+  auto advance = [](uint32_t, uint32_t) { return 10.f; };
+  auto lines = [&](const std::string& s, float width) {
+    std::vector<TextLine> out;
+    layoutText(s, width, true, advance, out);
+    std::vector<std::string> words;
+    for (auto& l : out) words.push_back(std::string(l.cps.begin(), l.cps.end()));
+    return words;
+  };
+  struct Case {
+    const char* text;
+    float width;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"Watch a short video to earn 50 coins", 330, {"Watch a short video to", "earn 50 coins"}},
+      {"missed their connection.", 140, {"missed their", "connection."}},  // nothing left to move
+      {"one two three", 1000, {"one two three"}},
+      {"a b c d e f g", 110, {"a b c d", "e f g"}},  // until the last line is half the one before
+      {"first line\nsecond", 1000, {"first line", "second"}},  // a line break by hand is kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(lines(c.text, c.width), c.expected);
+  }
 }
 
 // --------------------------------------------------------------- fades

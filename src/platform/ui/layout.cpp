@@ -1,0 +1,186 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
+
+// Layout: canvases to screen rectangles, back to front.
+namespace cb {
+
+void UiSystem::collectCanvases() {
+  Scene* s = engine_.scene();
+  Scene& kept = engine_.keptScene();
+  size_t n = s ? s->components().size() : 0;
+  if (cachedScene_ == s && s && cachedCount_ == n && cachedKeptCount_ == kept.components().size()) return;
+  cachedScene_ = s;
+  cachedCount_ = n;
+  cachedKeptCount_ = kept.components().size();
+  canvases_.clear();
+  for (Scene* sc : {s, &kept}) {
+    if (!sc) continue;
+    for (Canvas* cv : sc->all<Canvas>()) {
+      bool nested = false;
+      for (Entity* p = cv->entity().parent(); p && !nested; p = p->parent()) nested = p->get<Canvas>() != nullptr;
+      if (!nested) canvases_.push_back(cv);
+    }
+  }
+}
+
+namespace {
+
+struct Placed {
+  UiRect rect;  // reference pixels, y up, x/y the bottom-left corner
+  glm::vec2 pivot{0.f};
+  glm::vec2 scale{1.f};  // accumulated entity scales
+};
+
+// Where `e` sits inside `parent`, Unity-style (see RectTransform).
+Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale) {
+  glm::vec3 ls = e->localScale();
+  glm::vec2 own(ls.x, ls.y);
+  Placed p;
+  if (auto* rt = e->get<RectTransform>()) {
+    glm::vec2 pmin(parent.x, parent.y), psize(parent.w, parent.h);
+    glm::vec2 lo = pmin + rt->anchorMin * psize, hi = pmin + rt->anchorMax * psize;
+    glm::vec2 size = glm::abs(((hi - lo) + rt->size * parentScale) * own);  // a mirrored element keeps its area
+    p.pivot = glm::mix(lo, hi, rt->pivot) + glm::vec2(e->localPosition()) * parentScale;
+    glm::vec2 mn = p.pivot - rt->pivot * size;
+    p.rect = {mn.x, mn.y, size.x, size.y};
+  } else {
+    glm::vec2 c = parent.center();
+    glm::vec2 size = glm::abs(glm::vec2(parent.w, parent.h) * own);
+    p.rect = {c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y};
+    p.pivot = c;
+  }
+  p.scale = glm::abs(parentScale * own);
+  return p;
+}
+
+}  // namespace
+
+float Canvas::scaleFor(glm::vec2 screen) const {
+  glm::vec2 ref = glm::max(referenceResolution, glm::vec2(1.f));
+  float sw = screen.x / ref.x, sh = screen.y / ref.y;
+  if (screenMatchMode == "match") {
+    float m = std::clamp(match, 0.f, 1.f);
+    return std::exp((1 - m) * std::log(sw) + m * std::log(sh));
+  }
+  if (screenMatchMode == "shrink") return std::max(sw, sh);
+  return std::min(sw, sh);  // "expand": the whole reference area is on every screen
+}
+
+void UiSystem::addBanner(Entity* banner) {
+  if (banner && std::find(banners_.begin(), banners_.end(), banner) == banners_.end()) banners_.push_back(banner);
+}
+
+float UiSystem::bannerBottom() {
+  float bottom = 0.f;
+  for (Entity* b : banners_) bottom = std::max(bottom, bannerBottom(b));
+  return bottom;
+}
+
+float UiSystem::bannerBottom(Entity* banner) {
+  if (!banner->activeInHierarchy()) return 0.f;
+  // the banner's chain up to its canvas, laid out from the top
+  std::vector<Entity*> chain;
+  Canvas* cv = nullptr;
+  for (Entity* e = banner; e; e = e->parent()) {
+    if (auto* c = e->get<Canvas>()) {
+      cv = c;
+      break;
+    }
+    chain.push_back(e);
+  }
+  if (!cv || !cv->activeAndEnabled()) return 0.f;
+  float W = float(screen_.x), H = float(screen_.y);
+  float s = cv->scaleFor({W, H});
+  UiRect r{0, 0, W / s, H / s};
+  glm::vec2 scale(1.f);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    Placed p = place(*it, r, scale);
+    r = p.rect;
+    scale = p.scale;
+  }
+  return std::clamp(H - r.y * s, 0.f, H);
+}
+
+// Lays `e` out inside `parent` (reference pixels, y up, x/y the bottom-left corner), then its children.
+void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& parent, glm::vec2 parentScale, float canvasScale, float rot,
+                            float screenH, int order) {
+  if (!e->activeInHierarchy()) return;
+  if (auto* cv = e->get<Canvas>(); cv && !cv->enabled()) return;
+  Placed p = place(e, parent, parentScale);
+  const UiRect& r = p.rect;
+  glm::vec2 scale = p.scale;
+  float angle = rot + e->localEuler().z;
+
+  UiNode n;
+  n.entity = e;
+  n.rect = {r.x * canvasScale, screenH - (r.y + r.h) * canvasScale, r.w * canvasScale, r.h * canvasScale};
+  n.pivot = {p.pivot.x * canvasScale, screenH - p.pivot.y * canvasScale};
+  n.rotation = angle;
+  n.scale = canvasScale * scale.y;
+  n.canvasOrder = order;
+  if (auto* im = e->get<Image>(); im && im->enabled()) n.image = im;
+  if (auto* tx = e->get<Text>(); tx && tx->enabled()) n.text = tx;
+  if (auto* ct = e->get<UiControl>(); ct && ct->enabled()) n.control = ct;
+  out.push_back(n);
+
+  for (Entity* ch : e->children()) layoutEntity(out, ch, r, scale, canvasScale, angle, screenH, order);
+}
+
+const std::vector<UiNode>& UiSystem::layout() {
+  build(nodes_);
+  return nodes_;
+}
+
+void UiSystem::build(std::vector<UiNode>& out) {
+  collectCanvases();
+  // Sorted every time from scene order: content may change a canvas's order while it runs.
+  std::vector<Canvas*> sorted = canvases_;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  out.clear();
+  float W = float(screen_.x), H = float(screen_.y);
+  float banner = bannerBottom();
+  for (Canvas* cv : sorted) {
+    if (!cv->activeAndEnabled()) continue;
+    float s = cv->scaleFor({W, H});
+    // A canvas that keeps clear of the banner lays out in the screen below it while it shows.
+    float top = cv->clearOfBanner ? std::min(banner, H - 1.f) : 0.f;
+    UiRect root{0, 0, W / s, (H - top) / s};
+    // The canvas itself fills the screen; its own transform does not move it.
+    Entity& ce = cv->entity();
+    UiNode n;
+    n.entity = &ce;
+    n.rect = {0, 0, W, H};
+    n.pivot = {W * 0.5f, H * 0.5f};
+    n.scale = s;
+    n.canvasOrder = cv->sortOrder;
+    if (auto* im = ce.get<Image>(); im && im->enabled()) n.image = im;
+    if (auto* tx = ce.get<Text>(); tx && tx->enabled()) n.text = tx;
+    if (auto* ct = ce.get<UiControl>(); ct && ct->enabled()) n.control = ct;
+    out.push_back(n);
+    for (Entity* ch : ce.children()) layoutEntity(out, ch, root, glm::vec2(1.f), s, 0.f, H, cv->sortOrder);
+  }
+}
+
+// Queries lay out into their own list, so that they may be called while someone walks layout().
+const std::vector<UiNode>& UiSystem::current() {
+  if (!dispatching_ || stale_) {
+    build(work_);
+    stale_ = false;
+  }
+  return work_;
+}
+
+bool UiSystem::screenRect(const Entity* e, UiRect& out) {
+  if (!e) return false;
+  for (auto& n : current())
+    if (n.entity == e) {
+      out = n.rect;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace cb

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""The layout check: walks every panel of every scene headless, dumps the layout at six screen
+shapes (4:3 to 21:9) and fails on an element off the screen, under a showing banner, with text
+that does not fit its box, or overlapping a sibling it should not.
+
+    layout_check.py CITYBUS [WALK ...]      (no walk: all of them)
+"""
+import concurrent.futures
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+SIZES = [(1024, 768), (1600, 1200), (1280, 720), (1920, 1080), (2400, 1080), (2560, 1080)]
+
+# Siblings meant to lie on one another: (parent path pattern, child a, child b), names as regexes.
+OVERLAP_OK = [
+    (r".*/set[12]", r"level(\d+)", r"lock(\d+)"),         # a lock covers its level's button
+    (r"/Canvas/logo", r"shade", r"title"),                 # the title's drop shadow
+    (r".*", r"(Music|sound)_(on|off)", r"(Music|sound)_(on|off)"),
+    (r"/Menu/Store_panel/info", r"buy_btn", r"select_btn"),
+    (r"/Menu/Store_panel", r"purchase_txt|fail_txt", r".*"),  # a notice over the store for a second
+    (r".*", r"ribbon", r".*"),                             # a ribbon sits on its card's top edge
+    (r".*", r"frame|shade|backdrop", r".*"),               # backdrops behind their siblings
+    (r".*/Setting_panel/card/\w+", r"stering_img|btn_img|tilt_img", r".*"),  # the selection frame
+]
+
+SCRIPT_HEAD = "at 0 pref int rate 1\n"
+
+
+def menu_to_main(hom=1):
+    return SCRIPT_HEAD + "at 0 pref int hom %d\n" % hom
+
+
+def walks():
+    """name -> (extra arguments, script). A script's "dump NAME" lines name the panel shown."""
+    w = {}
+    w["start"] = ([], "at 0 pref int rate 0\nat 1 dump start\nat 6 dump rate_prompt\n")
+    w["daily"] = (["--scene", "Daily Rewards Landscape", "--today", "2026-03-02"],
+                  SCRIPT_HEAD + "at 1 dump calendar\nat 1.1 press /Calendar/window/card/claim\n"
+                  "at 1.5 dump calendar_claimed\nat 1.6 press /Calendar/window/card/next\nat 4 dump controls_choice\n")
+    w["menu"] = (["--scene", "MainMenu"], SCRIPT_HEAD + "\n".join([
+        "at 3 dump controls",
+        "at 3.1 press /Menu/controls_panel/right",
+        "at 4 dump main",
+        "at 4.1 press /Menu/Main_panel/settings",
+        "at 5 dump settings",
+        "at 5.1 press /Menu/Setting_panel/card/back",
+        "at 5.5 press /Menu/Main_panel/exit",
+        "at 6 dump exit_interstitial",
+        "at 6.1 press /AdsOverlay/Interstitial/Close",
+        "at 6.5 dump exit",
+        "at 6.6 press /Menu/Exit_panel/card/no",
+        "at 7 press /Menu/Main_panel/play",
+        "at 7.5 dump store_free_bus",
+        "at 7.6 press /Menu/Store_panel/next_btn",
+        "at 8 dump store_unaffordable",
+        "at 8.1 press /Menu/Store_panel/info/buy_btn",
+        "at 8.3 dump store_not_enough",
+        "at 11 press /Menu/Store_panel/reward",  # once a video has loaded
+        "at 11.5 dump reward_offer",
+        "when shown /Menu/Store_panel/reward_panel after 1 press /Menu/Store_panel/reward_panel/card/watch",
+        "when shown /AdsOverlay/Rewarded after 1 dump rewarded_video",
+        "when shown /AdsOverlay/Rewarded after 1.1 press /AdsOverlay/Rewarded/Close",
+        "at 16 press /Menu/Store_panel/reward_panel/card/no",
+        "at 16.2 press /Menu/Store_panel/prev_btn",
+        "at 16.5 press /Menu/Store_panel/info/select_btn",
+        "at 17 dump mode",
+        "at 17.1 press /Menu/Mod_panel/levels",
+        "at 17.5 dump levels_page1",
+        "at 17.6 press /Menu/Level_panel/prev_btn",
+        "at 18 dump levels_page2",
+        "at 18.1 press /Menu/Level_panel/nxt_btn",
+        "at 18.5 press /Menu/Level_panel/set1/level1",
+        "at 18.8 dump loading",
+        "at 19.8 dump loading_interstitial",
+        "at 20 quit",
+    ]) + "\n")
+    w["store_affordable"] = (["--scene", "MainMenu"], menu_to_main() + "\n".join([
+        "at 0 pref int Score 5000",
+        "at 1 press /Menu/Main_panel/play",
+        "at 1.5 press /Menu/Store_panel/next_btn",
+        "at 2 dump store_affordable",
+        "at 2.1 press /Menu/Store_panel/info/buy_btn",
+        "at 2.4 dump store_purchased",
+        "at 3 quit",
+    ]) + "\n")
+    game = SCRIPT_HEAD + "at 0 pref int CarSelection 1\n"
+    w["level6"] = (["--scene", "GamePlay"], game + "\n".join([
+        "at 0 pref int Levels 6",
+        "at 3 dump hud_level6",
+        "at 3.1 press /HUD/pause",
+        "at 3.6 dump pause_interstitial",
+        "at 3.7 press /AdsOverlay/Interstitial/Close",
+        "at 4 dump pause",
+        "at 4.1 quit",
+    ]) + "\n")
+    w["level1"] = (["--scene", "GamePlay"], game + "at 0 pref int Levels 1\nat 3 dump hud_level1_on_foot\nat 3.1 quit\n")
+    w["complete"] = (["--scene", "GamePlay"], game + "\n".join([
+        "at 0 pref int Levels 2",
+        "at 2 pref int Comp 1",
+        "when shown /HUD/complete/card/next after 0.5 dump complete_interstitial",
+        "when shown /HUD/complete/card/next after 0.6 press /AdsOverlay/Interstitial/Close",
+        "when shown /HUD/complete/card/next after 1.5 dump complete",
+        "when shown /HUD/complete/card/next after 1.6 quit",
+    ]) + "\n")
+    w["fail"] = (["--scene", "GamePlay"], game + "\n".join([
+        "at 0 pref int Levels 3",
+        "when shown /HUD/fail/card/replay after 0.6 press /AdsOverlay/Interstitial/Close",
+        "when shown /HUD/fail/card/replay after 1.5 dump fail",
+        "when shown /HUD/fail/card/replay after 1.6 quit",
+        "at 600 quit",
+    ]) + "\n")
+    w["free_drive"] = (["--scene", "GamePlay"], game + "\n".join([
+        "at 0 pref int OpenMod 1",
+        "at 3 dump hud_free_drive",
+        "at 3.1 press /HUD/pause",
+        "at 3.6 press /AdsOverlay/Interstitial/Close",
+        "at 4 dump pause_free_drive",
+        "at 4.1 quit",
+    ]) + "\n")
+    return w
+
+
+def inter(a, b):
+    x0, y0 = max(a[0], b[0]), max(a[1], b[1])
+    x1, y1 = min(a[0] + a[2], b[0] + b[2]), min(a[1] + a[3], b[1] + b[3])
+    return max(0.0, x1 - x0), max(0.0, y1 - y0)
+
+
+def overlap_ok(parent, a, b):
+    for pp, pa, pb in OVERLAP_OK:
+        if not re.fullmatch(pp, parent):
+            continue
+        ma, mb = re.fullmatch(pa, a), re.fullmatch(pb, b)
+        if not (ma and mb):
+            ma, mb = re.fullmatch(pa, b), re.fullmatch(pb, a)
+        if ma and mb and (not ma.groups() or ma.groups() == mb.groups()):
+            return True
+    return False
+
+
+def drawn(e):
+    """What an element covers: a label without a backdrop covers its lines, not its box."""
+    return e.get("textRect", e["rect"])
+
+
+def check(dump, panel):
+    W, H = dump["width"], dump["height"]
+    where = "%dx%d, panel %s" % (W, H, panel)
+    els = dump["elements"]
+    problems = []
+    full = lambda r: r[2] >= W - 1 and r[3] >= H * 0.5  # a backdrop, not a piece of the layout
+    banners = [e["rect"] for e in els if re.fullmatch(r"/AdsOverlay/(Sdk)?Banner", e["path"])]
+    install = [e["rect"] for e in els if e["path"] == "/AdsOverlay/Banner/install"]
+    by_parent = {}
+    for e in els:
+        x, y, w, h = e["rect"]
+        p = e["path"]
+        if x < -1 or y < -1 or x + w > W + 1 or y + h > H + 1:
+            problems.append("%s: %s off the screen at %s" % (where, p, e["rect"]))
+        if not e["fits"]:
+            problems.append("%s: %s: text %r does not fit its box %s" % (where, p, e.get("text"), e["rect"]))
+        in_overlay = p.startswith("/AdsOverlay/")
+        is_banner = re.match(r"/AdsOverlay/(Sdk)?Banner(/|$)", p)
+        if not is_banner and not full(e["rect"]):
+            for b in banners:
+                if not in_overlay or p.endswith("/Close"):
+                    ix, iy = inter(e["rect"], b)
+                    if ix > 1 and iy > 1:
+                        problems.append("%s: %s sits under the banner (%s)" % (where, p, e["rect"]))
+        if p.endswith("/Close"):
+            for b in install:
+                ix, iy = inter(e["rect"], b)
+                if ix > 0 and iy > 0:
+                    problems.append("%s: %s covers the banner's INSTALL" % (where, p))
+        parent, _, name = p.rpartition("/")
+        by_parent.setdefault(parent, []).append((name, e))
+    for parent, kids in by_parent.items():
+        for i in range(len(kids)):
+            for j in range(i + 1, len(kids)):
+                (na, a), (nb, b) = kids[i], kids[j]
+                if na == nb or full(a["rect"]) or full(b["rect"]):
+                    continue
+                ix, iy = inter(drawn(a), drawn(b))
+                if ix > 2 and iy > 2 and not overlap_ok(parent, na, nb):
+                    problems.append("%s: %s/%s overlaps its sibling %s" % (where, parent, na, nb))
+    return problems
+
+
+def run_walk(exe, name, args, script, tmp):
+    spath = os.path.join(tmp, name + ".txt")
+    dumps = []
+    lines = []
+    for line in script.splitlines():
+        m = re.match(r"(.*\bdump) (\S+)$", line)
+        if m:
+            f = os.path.join(tmp, "%s-%s.jsonl" % (name, m.group(2)))
+            dumps.append((m.group(2), f))
+            line = "%s %s" % (m.group(1), f)
+        lines.append(line)
+    with open(spath, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    data = os.path.join(tmp, "data-" + name)
+    cmd = [exe, "--headless", "--data-dir", data, "--script", spath,
+           "--dump-sizes", ",".join("%dx%d" % s for s in SIZES)] + args
+    if not any(l.endswith(" quit") for l in lines):
+        cmd += ["--seconds", "12"]
+    r = subprocess.run(cmd, capture_output=True, text=True, timeout=600)
+    problems = []
+    if r.returncode != 0:
+        problems.append("walk %s: citybus exited with %d: %s" % (name, r.returncode, r.stderr[-2000:]))
+    for panel, f in dumps:
+        if not os.path.exists(f):
+            problems.append("walk %s: panel %s was never reached (no dump)" % (name, panel))
+            continue
+        with open(f) as fh:
+            for line in fh:
+                if line.strip():
+                    problems += check(json.loads(line), panel)
+    return problems, len(dumps)
+
+
+def main():
+    exe = sys.argv[1]
+    chosen = sys.argv[2:]
+    all_walks = walks()
+    problems, panels = [], 0
+    with tempfile.TemporaryDirectory(dir=os.environ.get("CB_TEST_TMP")) as tmp:
+        names = [n for n in all_walks if not chosen or n in chosen]
+        # two walks at a time: each is one single-threaded headless game
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+            results = list(pool.map(lambda n: run_walk(exe, n, *all_walks[n], tmp), names))
+        for p, n in results:
+            problems += p
+            panels += n
+    for p in problems:
+        print(p)
+    print("layout check: %d panels at %d sizes, %d problems" % (panels, len(SIZES), len(problems)))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
