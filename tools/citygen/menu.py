@@ -205,17 +205,17 @@ def setting_panel():
         row = M + "/Setting_panel/card/quality"
 
         def choice(name, x, t, action):
-            return ui(name, (1, 0.5), (1, 0.5), (x, 0), (150, 64), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
+            return ui(name, (1, 0.5), (1, 0.5), (x, 0), (140, 64), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
                 fill("label", [text(t, 28, WHITE)]),
                 fill("mark", [image("frame", GOLD, raycast=False)], active=(name == "auto")),
             ])
-        return ui("quality", (0.5, 1), (0.5, 1), (0, -690), (760, 80), [
+        return ui("quality", (0.5, 1), (0.5, 1), (0, -705), (760, 80), [
             image("pill", (1, 1, 1, 0.07), raycast=False),
             {"type": "QualityRow", "auto_mark": row + "/auto/mark", "low_mark": row + "/low/mark", "high_mark": row + "/high/mark"}], [
-            label("label", "QUALITY", (40, 0), (260, 70), 36, WHITE, "middle left", amin=(0, 0.5)),
-            choice("auto", -430, "AUTO", "Auto"),
-            choice("low", -270, "LOW", "Low"),
-            choice("high", -110, "HIGH", "High"),
+            label("label", "QUALITY", (200, 0), (270, 70), 32, WHITE, "middle left", amin=(0, 0.5)),
+            choice("auto", -410, "AUTO", "Auto"),
+            choice("low", -265, "LOW", "Low"),
+            choice("high", -120, "HIGH", "High"),
         ])
     # 820 high: on a 16:9 screen under the banner it keeps 40 px from the bottom edge; the
     # quality row's 80 more go above (the bottom edge stays where it was)
