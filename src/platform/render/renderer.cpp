@@ -479,7 +479,8 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
       if (low) {
         // what the baked light falls on, and the flattened shadows of what moves
         const Entity* root = moverRoot(mr->entity());
-        ground = !root && height <= 0.3f && center.y - 0.5f * height < 0.5f;
+        float flat = mr->mesh == "plane" ? 0.f : height;  // (a plane's unit thickness is no height)
+        ground = !root && flat <= 0.3f && center.y - 0.5f * flat < 0.5f;
         inst.norm.w = 1.f;
         if (root) {
           auto [it, fresh] = sunShares_.try_emplace(root, 1.f);
