@@ -849,7 +849,8 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   // sky behind everything drawn
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
-  const bool lowSky = low && bakeSky(sun, zen, hor, ambG);
+  // (from the third frame on: the first frames are the start's, and are drawn as High draws them)
+  const bool lowSky = low && frameCounter_ > 2 && bakeSky(sun, zen, hor, ambG);
   const auto& sk = lowSky ? skuLow_ : sku_;
   glUseProgram(lowSky ? skyLowProg_ : skyProg_);
   if (lowSky) {
