@@ -173,6 +173,9 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   // A shown window whose view is drawn at full size and not multisampled is drawn straight
   // into (no copy of every pixel at the end of a frame): it needs a depth buffer of its own.
   // Otherwise the view has its own and the window needs none.
+  // $CB_QUALITY (low, high, auto) over the options: tools and tests
+  if (const char* env = std::getenv("CB_QUALITY"); env && *env && !parseQualityChoice(env, options_.quality))
+    std::fprintf(stderr, "render: CB_QUALITY=%s: expected low, high or auto (left as it was)\n", env);
   float askedScale = options_.renderScale;
   if (const char* env = std::getenv("CB_RENDER_SCALE"); env && *env) askedScale = float(std::atof(env));
   // A shown window is drawn into straight: the full-size view with the window's own depth
