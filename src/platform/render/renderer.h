@@ -42,10 +42,11 @@ struct RenderSettings {
 void applyRenderSettings(const nlohmann::json& j, RenderSettings& out, std::vector<std::string>& problems);
 
 // How the world is lit. High: the sun's shadow map drawn every frame, lighting per pixel.
-// Low: what does not move has its sun shadows on the ground baked once into a light map (when
-// a scene's still parts change); moving things are lit as they go and cast a flattened shadow
-// on the ground under them; lighting is cut to what shows. The same city, a fraction of the work
-// per pixel (software rasterisers, small phones).
+// Low: the sun's shadows of what does not move are flattened onto the ground once (when a
+// scene's still parts change) and laid over it each frame; moving things are lit as they go
+// and lay a flattened shadow under them; a face's light is worked out at its corners and the
+// sky baked into a cube map. The same city, a fraction of the work per pixel (software
+// rasterisers, small phones).
 enum class Quality { Low, High };
 const char* qualityName(Quality q);
 
@@ -93,7 +94,7 @@ class Renderer {
   bool init(std::string* error);
 
   RenderSettings settings;
-  // Low or High; may change between frames (Low builds its light map at its first frame).
+  // Low or High; may change between frames (Low bakes its still shadows at its first frame).
   Quality quality = Quality::High;
   const StillShadowInfo& stillShadows() const { return still_; }
   // Where figures come from: called once per drawn scene per frame.
@@ -146,7 +147,7 @@ class Renderer {
   void sortItems(std::vector<Item>& items, bool blended);
   void uploadInstances();
   void drawItems(std::vector<Item>& items, Pass pass, size_t firstInstance, GLuint fromVbo = 0);
-  // Low: the parts that never move, and the light map of the ground under them.
+  // Low: the parts that never move, and their shadows on the ground.
   const Entity* moverRoot(const Entity& e) const;  // the topmost thing that moves it, or nullptr
   void bakeStill(const std::vector<const Scene*>& scenes);
   float sunShare(const glm::vec3& p) const;  // 0 where a still part stands between p and the sun

@@ -179,7 +179,7 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   float askedScale = options_.renderScale;
   if (const char* env = std::getenv("CB_RENDER_SCALE"); env && *env) askedScale = float(std::atof(env));
   // A shown window is drawn into straight: the full-size view with the window's own depth
-  // buffer (and stencil, for Low's shadows of moving things), a scaled one stretched onto it
+  // buffer (and stencil, where Low lays its shadows), a scaled one stretched onto it
   // from its own target. The depth buffer is asked for wherever the view may be full size.
   bool mayDrawDirect = !options_.hidden;
   bool mayBeFull = askedScale >= 0.999f || (askedScale <= 0.f && options_.quality != QualityChoice::High) ||
