@@ -14,8 +14,8 @@ class Registry;
 void registerAdsTypes(Registry& reg);
 
 // The ad manager: drives the mobile-ads SDK directly. It keeps its entity across scene loads,
-// asks for a small banner when it is created, offers buttons for each kind of ad (all silent
-// once "Ads_Removed" is set) and quits the app on the back key.
+// asks for a small banner when it is created, offers buttons for each kind of ad (banners and
+// interstitials silent once "Ads_Removed" is set) and quits the app on the back key.
 class AdsManagers : public Component {
  public:
   // Authored settings; content/settings.json ("ads" -> "sdk") fills the ones the scene leaves empty.

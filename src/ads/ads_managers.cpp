@@ -68,8 +68,8 @@ void AdsManagers::Show_Intersitial() {
   ShowintersitialAd();
 }
 
+// Removing ads removes the ones forced on the player; a video he asks for still plays.
 void AdsManagers::Show_Reward_Video() {
-  if (adsRemoved()) return;
   RequestRewardBseVideo();
   ShowVideoAd();
 }

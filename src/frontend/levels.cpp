@@ -1,11 +1,13 @@
 #include "frontend/levels.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/prefs/prefs_store.h"
 #include "state/keys.h"
+#include "state/stars.h"
 
 namespace cb {
 
@@ -16,26 +18,53 @@ void Levels::uncover(Entity& page, int upTo) {
     if (Entity* cover = page.child(10 + k)) cover->setActive(false);
 }
 
+void Levels::markTiles(Entity& page, int first, int completed) {
+  PrefsStore& p = engine().prefs();
+  for (int k = 0; k < 10; ++k) {
+    Entity* tile = page.child(k);
+    if (!tile) continue;
+    int n = first + k;
+    bool done = n <= completed;
+    // A level completed before stars were kept shows one.
+    int stars = std::clamp(p.getInt(starsKey(n)), done ? 1 : 0, 3);
+    if (Entity* row = tile->childByName("stars"))
+      for (int s = 0; s < int(row->children().size()); ++s)
+        if (Entity* lit = row->child(s)->child(0)) lit->setActive(s < stars);
+    if (Entity* mark = tile->childByName("done")) mark->setActive(done);
+    if (Entity* next = tile->childByName("next")) next->setActive(n - 1 == completed);  // no overflow on an edited save
+  }
+}
+
 void Levels::onBegin() {
   // Level 1 is always open: a damaged save's negative count reads as a new player's.
   int c = std::max(engine().prefs().getInt(keys::Levels_cmp), 0);
   uncover(*set1, c);
   if (c >= 10) uncover(*set2, c - 10);
+  markTiles(*set1, 1, c);
+  markTiles(*set2, 11, c);
+  if (dot1) dot1->setActive(set1->activeSelf());
+  if (dot2) dot2->setActive(set2->activeSelf());
 }
 
-void Levels::Previous() {
-  set1->setActive(false);
-  set2->setActive(true);
-  prev_btn->setActive(false);
-  nxt_btn->setActive(true);
+void Levels::showPage(int page) {
+  bool second = page == 2;
+  set1->setActive(!second);
+  set2->setActive(second);
+  prev_btn->setActive(!second);
+  nxt_btn->setActive(second);
+  if (dot1) dot1->setActive(!second);
+  if (dot2) dot2->setActive(second);
 }
 
-void Levels::Next() {
-  set1->setActive(true);
-  set2->setActive(false);
-  prev_btn->setActive(true);
-  nxt_btn->setActive(false);
+void Levels::onPhysicsStep() {
+  if (int page = std::exchange(pending_, 0)) showPage(page);
 }
+
+// Leaving the panel in the step of a page press: the press still counts.
+void Levels::onHidden() { onPhysicsStep(); }
+
+void Levels::Previous() { pending_ = 2; }
+void Levels::Next() { pending_ = 1; }
 
 void registerLevels(Registry& reg) {
   reg.type<Levels>("Levels")
@@ -43,6 +72,8 @@ void registerLevels(Registry& reg) {
       .field("set2", &Levels::set2)
       .field("nxt_btn", &Levels::nxt_btn)
       .field("prev_btn", &Levels::prev_btn)
+      .field("dot1", &Levels::dot1)
+      .field("dot2", &Levels::dot2)
       .action("Previous", &Levels::Previous)
       .action("Next", &Levels::Next);
 }

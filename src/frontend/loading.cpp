@@ -7,6 +7,7 @@
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
 #include "state/keys.h"
+#include "state/volume.h"
 
 namespace cb {
 
@@ -17,9 +18,8 @@ const char* kDailyRewards = "Daily Rewards Landscape";
 void Loading::onBegin() {
   Engine& e = engine();
   e.setTimeScale(1);
-  float volume = e.prefs().getFloat(keys::Music);
-  if (volume >= 0.001f)
-    if (auto* music = sound->get<SoundSource>()) music->setVolume(volume);
+  if (auto volume = storedMusicVolume(e.prefs()))
+    if (auto* music = sound->get<SoundSource>()) music->setVolume(*volume);
   AdMediation::of(e).init();
   invoke(&Loading::Wait, 3.0);
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/ui.h"
 #include "state/coins.h"
 #include "state/keys.h"
+#include "state/volume.h"
 
 namespace cb {
 
@@ -51,6 +52,7 @@ void Store::creditDailyRewards() {
 void Store::onBegin() {
   creditDailyRewards();
   coin->setText(std::to_string(engine().prefs().getInt(keys::Score)));
+  priceColor_ = txt->color;
   listener_ = rewardassign->get<Controls>();
   if (!listener_) engine().log().warn("Store.rewardassign (" + rewardassign->path() + ") has no Controls: daily-reward claims here are not counted");
   AdMediation::of(engine()).showBanner();
@@ -72,6 +74,13 @@ void Store::display(int n) {
   buy_btn->setActive(!owned);
   txt->setText(bus.key && owned ? "PURCHASED" : bus.label);
   if (owned && p.getInt(keys::CarSelection) != n) p.setInt(keys::CarSelection, n);
+  // A price above the balance is said before the press (which still shows the notice).
+  bool short_ = !owned && p.getInt(keys::Score) < bus.price;
+  txt->color = short_ ? short_color : priceColor_;
+  if (buy_dim) buy_dim->setActive(short_);
+  if (lock) lock->setActive(!owned);
+  if (in_use) in_use->setActive(owned && p.getInt(keys::CarSelection) == n);
+  shown_ = n;
 }
 
 void Store::onPhysicsStep() {
@@ -86,11 +95,20 @@ void Store::onPhysicsStep() {
   } else if (counter < 1) {
     counter = ((counter - 1) % 6 + 6) % 6 + 1;
   }
-  float music = p.getFloat(keys::Music);
-  if (music >= 0.001f)
-    if (auto* s = sound->get<SoundSource>()) s->setVolume(music);
+  if (auto music = storedMusicVolume(p))
+    if (auto* s = sound->get<SoundSource>()) s->setVolume(*music);
   if (listener_ && !listener_->enabled()) listener_->setEnabled(true);
-  if (auto* b = reward->get<cb::Button>()) b->interactable = AdMediation::of(e).isRewardedAvailable() && !videoPending_;
+  bool video = AdMediation::of(e).isRewardedAvailable();
+  if (auto* b = reward->get<cb::Button>()) b->interactable = video && !videoPending_;
+  if (reward_loading) reward_loading->setActive(!video && !videoPending_);
+}
+
+// A notice belongs to the page it was shown on: leaving the store (which ends its timed hide)
+// takes it away too, so it never greets the player on the next visit.
+void Store::onHidden() {
+  cancelSequences();
+  purchase_txt->setActive(false);
+  fail_txt->setActive(false);
 }
 
 void Store::Next() { ++counter; }
@@ -99,8 +117,11 @@ void Store::Previous() { --counter; }
 // ---------------------------------------------------------------- buying
 
 void Store::Buy() {
-  if (counter < 2 || counter > 6) return;
-  const StoreBus& bus = kStoreBuses[size_t(counter - 1)];
+  // The bus whose page shows the button, even when a browse press of the same step has
+  // already moved the ring on.
+  int n = shown_ ? shown_ : counter;
+  if (n < 2 || n > 6) return;
+  const StoreBus& bus = kStoreBuses[size_t(n - 1)];
   PrefsStore& p = engine().prefs();
   // A second press before the page shows "PURCHASED" must not pay for the bus again.
   if (p.getInt(bus.key) == 1) return;
@@ -124,18 +145,20 @@ Sequence Store::notice(Entity& which) {
 }
 
 void Store::Select() {
-  // A tap before the store's next step still leaves with the bus on show chosen. Presses of
-  // next or previous in the same frame may have moved the ring to a bus the player does not
-  // own: its page (buy button, no select button) shows now and the store stays open, so the
-  // game scene never opens without a bus.
-  int shown = ((counter - 1) % 6 + 6) % 6 + 1;
-  display(shown);
+  if (!store_panel->activeSelf()) return;  // another press of the step has left the store
+  // The page on screen is what the press chose: its bus (owned, or its select button would not
+  // show) is the one in "CarSelection", and the ring goes back to it, so a browse press of the
+  // same step does not leave another bus on show (and selected) at the next visit.
+  int n = shown_ ? shown_ : ((counter - 1) % 6 + 6) % 6 + 1;
+  display(n);
   if (!select_btn->activeSelf()) return;
+  counter = n;
   store_panel->setActive(false);
   mod_panel->setActive(true);
 }
 
 void Store::Back_Mode() {
+  if (!store_panel->activeSelf()) return;
   store_panel->setActive(false);
   main_panel->setActive(true);
 }
@@ -199,6 +222,11 @@ void registerStore(Registry& reg) {
       .field("mod_panel", &Store::mod_panel)
       .field("main_panel", &Store::main_panel)
       .field("rewardassign", &Store::rewardassign)
+      .field("lock", &Store::lock)
+      .field("in_use", &Store::in_use)
+      .field("buy_dim", &Store::buy_dim)
+      .field("reward_loading", &Store::reward_loading)
+      .field("short_color", &Store::short_color)
       .action("Next", &Store::Next)
       .action("Previous", &Store::Previous)
       .action("Buy", &Store::Buy)

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/core/component.h"
+#include "platform/core/math.h"
 #include "platform/core/ref.h"
 #include "platform/core/sequence.h"
 
@@ -53,8 +54,16 @@ class Store : public Component {
   Ref<Entity> rewardassign;  // carries the daily-reward claim listener
   int temp = 0, star = 0;
 
+  // What the page says the player can do (authored, each optional).
+  Ref<Entity> lock;            // on an unowned bus
+  Ref<Entity> in_use;          // on the bus the game scene will show
+  Ref<Entity> buy_dim;         // over the buy button while the price is above the balance
+  Ref<Entity> reward_loading;  // on the video button until a video is available
+  glm::vec4 short_color{0.95f, 0.3f, 0.25f, 1.f};  // the price label's colour then
+
   void onBegin() override;
   void onPhysicsStep() override;
+  void onHidden() override;
 
   void Next();
   void Previous();
@@ -76,6 +85,9 @@ class Store : public Component {
   Entity& car(int n) const;
   Entity& spec(int n) const;
 
+  // The bus whose page is on screen (what a press acts on); 0 before the first step.
+  int shown_ = 0;
+  glm::vec4 priceColor_{1.f};
   Controls* listener_ = nullptr;
   bool videoPending_ = false;
   std::shared_ptr<Store*> self_;  // the rewarded video's answer may come after the store is gone

@@ -9,6 +9,7 @@
 #include "platform/core/visual.h"
 #include "platform/prefs/prefs_store.h"
 #include "state/keys.h"
+#include "state/volume.h"
 
 namespace cb {
 
@@ -103,12 +104,15 @@ void VolumeValueChange::onBegin() {
   Engine& e = engine();
   e.setTimeScale(1);
   audioSrc = entity().get<SoundSource>();
-  float stored = e.hasPrefs() ? e.prefs().getFloat(keys::Music) : 0.f;
-  if (stored >= 0.001f) {
-    if (auto* music = sound->get<SoundSource>()) music->setVolume(stored);
+  std::optional<float> stored = e.hasPrefs() ? storedMusicVolume(e.prefs()) : std::nullopt;
+  if (stored) {
+    if (auto* music = sound->get<SoundSource>()) music->setVolume(*stored);
     // The slider's own source keeps the chosen volume across restarts too.
-    musicVolume = stored;
+    musicVolume = *stored;
   }
+  // The slider shows the volume that plays, not its authored full (and moving it is what
+  // writes the key, so setting it here writes nothing).
+  if (slider) slider->setValue(musicVolume, false);
 }
 
 void VolumeValueChange::onFrame() {
@@ -118,6 +122,29 @@ void VolumeValueChange::onFrame() {
 void VolumeValueChange::SetVolume(float vol) {
   musicVolume = vol;
   if (engine().hasPrefs()) engine().prefs().setFloat(keys::Music, vol);
+}
+
+// ---------------------------------------------------------------- click
+
+// The scene's one click: the UI system calls whichever ClickSound began last and is alive.
+void ClickSound::onBegin() {
+  current_ = this;
+  if (auto* ui = engine().service<UiSystem>(); ui && !ui->onPress)
+    ui->onPress = [](const Button&) {
+      if (current_) current_->clicked();
+    };
+}
+
+ClickSound::~ClickSound() {
+  if (current_ == this) current_ = nullptr;
+}
+
+void ClickSound::clicked() {
+  if (engine().hasPrefs() && engine().prefs().getInt(keys::Sound) == 1) return;
+  if (auto* s = entity().get<SoundSource>()) {
+    ++clicks_;
+    s->play();
+  }
 }
 
 // ---------------------------------------------------------------- registration
@@ -141,7 +168,11 @@ void registerWidgetTypes(Registry& reg) {
       .action("Wait1", &ColorChange::Wait1);
   reg.type<Rotation>("Rotation").field("rotate_value", &Rotation::rotate_value);
   reg.type<Fps>("Fps");
-  reg.type<VolumeValueChange>("VolumeValueChange").field("sound", &VolumeValueChange::sound).action("SetVolume", &VolumeValueChange::SetVolume);
+  reg.type<VolumeValueChange>("VolumeValueChange")
+      .field("sound", &VolumeValueChange::sound)
+      .field("slider", &VolumeValueChange::slider)
+      .action("SetVolume", &VolumeValueChange::SetVolume);
+  reg.type<ClickSound>("ClickSound");
   reg.type<Fail>("Fail");
   reg.type<CustomizationUI>("CustomizationUI");
 }

@@ -121,12 +121,27 @@ class Fps : public Component {
 class VolumeValueChange : public Component {
  public:
   Ref<Entity> sound;                // authored: carries the music's sound source
+  Ref<Slider> slider;               // authored, optional: the slider, set to the stored volume
   SoundSource* audioSrc = nullptr;  // the sound source of this entity, taken at onBegin
   float musicVolume = 1.0f;
 
   void onBegin() override;
   void onFrame() override;
   void SetVolume(float vol);
+};
+
+// Every button press clicks: plays its entity's sound source (the "click" clip) unless the
+// player has switched the sound effects off ("Sound" = 1).
+class ClickSound : public Component {
+ public:
+  ~ClickSound() override;
+  void onBegin() override;
+  void clicked();
+  int clicks() const { return clicks_; }  // presses heard with the sound on
+
+ private:
+  static inline ClickSound* current_ = nullptr;
+  int clicks_ = 0;
 };
 
 // Components of the game with nothing to do.

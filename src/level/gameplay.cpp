@@ -1,15 +1,20 @@
 #include "level/gameplay.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "level/hud.h"
 #include "passengers/conductor_flags.h"
 #include "platform/core/registry.h"
+#include "platform/prefs/prefs_store.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
 #include "state/coins.h"
 #include "state/keys.h"
+#include "state/stars.h"
+#include "state/volume.h"
 #include "stops/door.h"
 #include "stops/drop_point.h"
 #include "stops/pick_point.h"
@@ -117,7 +122,9 @@ void GamePlay::onBegin() {
   completing_ = false;
   afterReward_ = nullptr;
   timer = 1;
+  left_ = limit_ = 0;
   count = ops::getInt(e, keys::Levels);
+  scoreAtStart_ = ops::getInt(e, keys::Score);
   // A "Time" left raised by earlier play would start the level-1 clock before the driver has
   // boarded; only the driver intro may start it.
   ops::setInt(e, keys::Time, 0);
@@ -173,8 +180,7 @@ void GamePlay::onBegin() {
     else if (steering == "button") vc->setMobileInput(MobileInput::Buttons);
   }
 
-  float music = e.prefs().getFloat(keys::Music);
-  if (music >= 0.001f) ops::need<SoundSource>(*sound, "SoundSource", "GamePlay.sound").setVolume(music);
+  if (auto music = storedMusicVolume(e.prefs())) ops::need<SoundSource>(*sound, "SoundSource", "GamePlay.sound").setVolume(*music);
 
   AdMediation::of(e).hideBanner();
 }
@@ -194,13 +200,16 @@ void GamePlay::startClock(int level) {
 
 Sequence GamePlay::LevelTimeDisplay(int limit) {
   int r = limit;
+  limit_ = limit;
   for (;;) {
+    left_ = std::max(r, 0);
     if (r <= 0) {
       TimeDisplay->setText("00:00");
       TimeOver = true;
       co_return;
     }
     --r;
+    left_ = r;
     TimeDisplay->setText(clockText(r));
     co_await seconds(1);
   }
@@ -257,10 +266,17 @@ Sequence GamePlay::waitComplete() {
   animator(*starik_img, "starik_img").setBool("out", false);
   ops::setInt(e, keys::Time, 0);
   ops::setInt(e, keys::Comp, 0);
-  Total_rewardtxt->setText(std::to_string(kReward));
-  ops::setInt(e, keys::Score, addCoins(ops::getInt(e, keys::Score), kReward));
+  // The card's reward is what the level earned: the reward less the fines paid on the way.
+  int before = ops::getInt(e, keys::Score);
+  long long fines = std::max(0LL, static_cast<long long>(scoreAtStart_) - before);
+  Total_rewardtxt->setText(std::to_string(kReward - fines));
+  if (reward_sum) reward_sum->setText(fines ? std::to_string(kReward) + " - " + std::to_string(fines) + " fines" : "Reward");
+  ops::setInt(e, keys::Score, addCoins(before, kReward));
   Total_cointxt->setText(std::to_string(ops::getInt(e, keys::Score)));
-  ops::setInt(e, keys::Levels_cmp, ops::getInt(e, keys::Levels));
+  // The highest level completed: replaying an earlier one must not lock the later ones again.
+  int played = ops::getInt(e, keys::Levels);
+  if (played > ops::getInt(e, keys::Levels_cmp)) ops::setInt(e, keys::Levels_cmp, played);
+  showStars(played);
   if (player) ops::setKinematic(*player, false, "GamePlay.player");
   AdMediation& ads = AdMediation::of(e);
   ads.showBanner();
@@ -270,16 +286,29 @@ Sequence GamePlay::waitComplete() {
   if (auto act = std::exchange(afterReward_, nullptr)) (this->*act)();
 }
 
+// The clock's share left gives the stars; the save keeps each level's best.
+void GamePlay::showStars(int level) {
+  stars = starsFor(left_, limit_, star_time);
+  if (star_row)
+    for (int s = 0; s < int(star_row->children().size()); ++s)
+      if (Entity* lit = star_row->child(s)->child(0)) lit->setActive(s < stars);
+  if (level < 1) return;
+  PrefsStore& p = engine().prefs();
+  if (stars > p.getInt(starsKey(level))) p.setInt(starsKey(level), stars);
+}
+
 bool GamePlay::waitForReward(void (GamePlay::*act)()) {
   if (!completing_) return false;
-  afterReward_ = act;
+  // The first tap on the card is the one that acts.
+  if (!afterReward_) afterReward_ = act;
   return true;
 }
 
 // ---------------------------------------------------------------- in-level actions
 
 void GamePlay::Next() {
-  if (waitForReward(&GamePlay::Next)) return;
+  // A replay or home pressed in the same step has the scene on its way out.
+  if (leaving_ || waitForReward(&GamePlay::Next)) return;
   Engine& e = engine();
   ++count;
   ops::setInt(e, keys::Levels, count);
@@ -325,7 +354,7 @@ void GamePlay::Next() {
 }
 
 void GamePlay::Replay() {
-  if (waitForReward(&GamePlay::Replay)) return;
+  if (leaving_ || waitForReward(&GamePlay::Replay)) return;
   leaving_ = true;
   engine().loadScene(engine().activeSceneName());
   CalinderFlags::call = false;
@@ -335,6 +364,7 @@ void GamePlay::Replay() {
 }
 
 void GamePlay::ReplayOpenWorld() {
+  if (leaving_) return;
   ops::setInt(engine(), keys::OpenMod, 1);
   faeel = false;
   leaving_ = true;
@@ -379,7 +409,7 @@ void GamePlay::Resume() {
 }
 
 void GamePlay::Home() {
-  if (waitForReward(&GamePlay::Home)) return;
+  if (leaving_ || waitForReward(&GamePlay::Home)) return;
   leaving_ = true;
   ops::setInt(engine(), keys::hom, 1);
   ops::setInt(engine(), keys::OpenMod, 0);
@@ -434,6 +464,7 @@ void GamePlay::Rate() { WebLinks::of(engine()).openLink(links::Store); }
 // ---------------------------------------------------------------- registration
 
 void registerLevelTypes(Registry& reg) {
+  registerHudTypes(reg);
   reg.type<GamePlay>("GamePlay")
       .field("levels", &GamePlay::levels)
       .field("pos", &GamePlay::pos)
@@ -476,6 +507,9 @@ void registerLevelTypes(Registry& reg) {
       .field("engine_of", &GamePlay::engine_of)
       .field("cam", &GamePlay::cam)
       .field("cam1", &GamePlay::cam1)
+      .field("star_time", &GamePlay::star_time)
+      .field("star_row", &GamePlay::star_row)
+      .field("reward_sum", &GamePlay::reward_sum)
       .action("Next", &GamePlay::Next)
       .action("Replay", &GamePlay::Replay)
       .action("ReplayOpenWorld", &GamePlay::ReplayOpenWorld)

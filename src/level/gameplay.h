@@ -54,6 +54,13 @@ class GamePlay : public Component {
   Ref<Entity> complete, fail;
   Ref<Entity> starik_img;  // Animator with "in" and "out"
   bool chkComp = false, faeel = false, TimeOver = false;
+  // Stars: the shares of the clock left that earn two and three (authored); the completion
+  // card's row of stars (optional: each child lights its first child) and the reward row's
+  // caption, which spells out the sum when fines were paid on the way (optional).
+  std::vector<float> star_time{0.2f, 0.4f};
+  Ref<Entity> star_row;
+  Ref<Text> reward_sum;
+  int stars = 0;  // written: the stars of the level completed last
 
   // --- in-level actions
   Ref<Entity> pause, joystic_pause, Pause_openWorld;  // Pause_openWorld may be left empty: `pause` serves
@@ -91,16 +98,22 @@ class GamePlay : public Component {
   static std::string clockText(int remaining);
   // True while the scene runs free drive (recognised at the level start).
   bool openWorld() const { return openWorld_; }
+  // The level clock: seconds left on it, and the limit it started from (0: not running yet).
+  int secondsLeft() const { return left_; }
+  int clockLimit() const { return limit_; }
 
  private:
   void chooseBus();
   void takeCamerasOf(Entity& bus);
   void showDrivingControls();
   void startClock(int level);
+  void showStars(int level);
   // True (and `act` kept for later) while the completion card waits for its reward step.
   bool waitForReward(void (GamePlay::*act)());
 
   bool openWorld_ = false;
+  int left_ = 0, limit_ = 0;
+  int scoreAtStart_ = 0;  // the balance when the level began: what it lost since are fines
   // The completion card is up but its reward step has not run yet: a tap on the card waits
   // for it, so the level played is the one paid and recorded.
   bool completing_ = false;

@@ -114,6 +114,15 @@ void registerMovementTypes(Registry& reg) {
       .field("smoothSpeed", &CameraFollow::smoothSpeed)
       .field("rotateSpeed", &CameraFollow::rotateSpeed)
       .field("moveBackKey", &CameraFollow::moveBackKey);
+  reg.type<CameraClearance>("CameraClearance")
+      .field("pivot", &CameraClearance::pivot)
+      .field("focus", &CameraClearance::focus)
+      .field("radius", &CameraClearance::radius)
+      .field("spread", &CameraClearance::spread)
+      .field("layers", &CameraClearance::layers)
+      .field("pullIn", &CameraClearance::pullIn)
+      .field("easeOut", &CameraClearance::easeOut)
+      .field("minShare", &CameraClearance::minShare);
 }
 
 }  // namespace cb

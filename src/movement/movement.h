@@ -2,6 +2,7 @@
 // Moving about on foot and looking around: the joystick walker (the driver in level 1), a
 // first-person walker, a swipe-to-turn camera and the follow camera behind the bus.
 #include <string>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -76,6 +77,32 @@ class CameraFollow : public Component {
 
   void onFrame() override;
   void onLateFrame() override;
+};
+
+// Keeps a camera riding on the bus clear of the scenery: a sphere swept from a point on the bus
+// (`pivot`, in the bus's frame) out to the camera's authored place stops where a wall, a roof
+// or a pillar is, and the camera comes in to there (quickly) and eases back out when the way is
+// clear again (slowly), looking at `focus` meanwhile. Only the view moves.
+class CameraClearance : public Component {
+ public:
+  glm::vec3 pivot{0.f, 3.5f, 0.f};
+  glm::vec3 focus{0.f, 1.6f, -8.f};
+  float radius = 0.6f;
+  float spread = 0.f;           // two more sweeps this far either side at the camera's end: the view's width
+  std::vector<int> layers{11};  // what the camera keeps out of
+  float pullIn = 18.f;          // 1/s
+  float easeOut = 2.5f;         // 1/s
+  float minShare = 0.08f;       // never closer to the pivot than this share of the way
+
+  void onBegin() override;
+  void onLateFrame() override;
+  float share() const { return share_; }  // 1: at its authored place
+
+ private:
+  glm::vec3 home_{0.f};
+  glm::quat homeRot_{1.f, 0.f, 0.f, 0.f};
+  float share_ = 1.f;
+  uint32_t mask_ = 0;
 };
 
 }  // namespace cb

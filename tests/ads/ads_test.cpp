@@ -1,9 +1,6 @@
 // The ad manager on the start-up scene that holds it, run headless with save data in memory.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +12,7 @@
 #include "app/runtime.h"
 #include "platform/services/mobile_ads.h"
 #include "state/keys.h"
+#include "support/trace.h"
 
 using namespace cb;
 
@@ -22,22 +20,15 @@ namespace {
 
 class Ads : public ::testing::Test {
  protected:
-  ~Ads() override {
-    rt.reset();
-    std::error_code ec;
-    std::filesystem::remove(tracePath_, ec);
-  }
+  ~Ads() override { rt.reset(); }
   void boot(const std::function<void(Runtime&)>& before = {}) {
-    const char* tmp = std::getenv("CB_TEST_TMP");
-    std::filesystem::path dir = tmp ? tmp : std::filesystem::temp_directory_path().string();
-    std::filesystem::create_directories(dir);
-    tracePath_ = (dir / ("ads-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".trace")).string();
+    rt.reset();
     RuntimeOptions o;
     o.headless = true;
     o.memoryPrefs = true;
     o.quiet = true;
     o.scene = "Start";
-    o.tracePath = tracePath_;
+    o.tracePath = traceFile_.path();
     rt = std::make_unique<Runtime>(o);
     rt->prefs->setInt(keys::rate, 1);
     if (before) before(*rt);
@@ -49,16 +40,7 @@ class Ads : public ::testing::Test {
     for (int i = 0; i < int(seconds * 60 + 0.5) && rt->step(); ++i) {
     }
   }
-  std::vector<nlohmann::json> lines(const std::string& kind) {
-    rt->engine.trace().flush();
-    std::vector<nlohmann::json> out;
-    std::ifstream in(tracePath_);
-    for (std::string line; std::getline(in, line);) {
-      auto j = nlohmann::json::parse(line);
-      if (j["kind"] == kind) out.push_back(j);
-    }
-    return out;
-  }
+  cbtest::TraceLines lines(const std::string& kind) { return traceFile_.read(rt->engine, kind); }
   std::vector<std::string> calls() {
     std::vector<std::string> out;
     for (auto& j : lines("ad"))
@@ -74,7 +56,7 @@ class Ads : public ::testing::Test {
 
   std::unique_ptr<Runtime> rt;
   AdsManagers* manager = nullptr;
-  std::string tracePath_;
+  cbtest::TraceFile traceFile_{"ads"};
 };
 
 TEST_F(Ads, WithEveryIdentifierItAsksForASmallBannerThatShowsOnceLoaded) {
@@ -97,16 +79,20 @@ TEST_F(Ads, WithEveryIdentifierItAsksForASmallBannerThatShowsOnceLoaded) {
   EXPECT_FALSE(shown("/AdsOverlay/SdkBanner"));
 }
 
-TEST_F(Ads, AdsRemovedSilencesEveryRequestButNotTheSdkOrTheBackKey) {
+// The rewarded video is the player's own choice: removing ads leaves it.
+TEST_F(Ads, AdsRemovedSilencesEveryForcedRequestButNotTheVideoTheSdkOrTheBackKey) {
   boot([](Runtime& r) { r.prefs->setInt(keys::Ads_Removed, 1); });
   manager->Show_Small_Banner();
   manager->Show_Large_Banner();
   manager->Show_Intersitial();
-  manager->Show_Reward_Video();
   manager->appID = "test-app";
   manager->onCreate();
   run(1.5);
   EXPECT_EQ(calls(), (std::vector<std::string>{"sdk_init"}));
+  manager->Show_Reward_Video();
+  auto after = calls();
+  after.resize(std::min<size_t>(after.size(), 3));
+  EXPECT_EQ(after, (std::vector<std::string>{"sdk_init", "sdk_rewarded:create", "sdk_rewarded:load"}));
   EXPECT_FALSE(shown("/AdsOverlay/SdkBanner"));
   rt->input->keyDown("Escape");
   rt->step();

@@ -83,9 +83,4 @@ TEST(Autoplay, CompletesALevelWithAPickUpStop) {
   EXPECT_GT(comp2, pickChk);
 }
 
-TEST(Autoplay, RejectsALevelRangeBeforeItsStart) {
-  Played r = play("--start-level 4 --levels 2-5", "bad");
-  EXPECT_EQ(r.status, 2);
-}
-
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/runtime.h"
 #include "passengers/passengers.h"
 #include "platform/core/visual.h"
+#include "support/scratch.h"
 
 using namespace cb;
 
@@ -31,11 +32,7 @@ struct Game {
     o.quiet = true;
     o.scene = "GamePlay";
     if (!script.empty()) {
-      const char* tmp = std::getenv("CB_TEST_TMP");
-      fs::path p = fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
-                   ("crew-" + std::to_string(bus) + "-" + std::to_string(level) + "-" + std::to_string(script.size()) + ".script");
-      std::ofstream(p) << script;
-      o.scriptPath = p.string();
+      o.scriptPath = cbtest::writeFile(cbtest::scratchDir("crew-" + cbtest::testId()) / "play.script", script);
     }
     rt = std::make_unique<Runtime>(o);
     if (bot) {

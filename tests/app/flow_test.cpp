@@ -3,9 +3,6 @@
 // when a level is left with him outside.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,24 +10,19 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using cbtest::isLog;
 using cbtest::isPref;
 using cbtest::Played;
+using cbtest::presses;
 
 Played playScript(const std::string& args, const std::string& script, const std::string& name) {
-  const char* tmp = std::getenv("CB_TEST_TMP");
-  fs::path file = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("flow-" + name + ".txt");
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << script;
   // A cap on game time, so that a run that loses its way ends rather than hangs.
-  return cbtest::play(CITYBUS_EXE, args + " --seconds 900 --script " + file.string(), "flow-" + name);
+  return cbtest::play(CITYBUS_EXE, args + " --seconds 900", "flow-" + name, script);
 }
 
 std::vector<int> values(const Played& r, const char* key) {
   std::vector<int> v;
-  for (auto& j : r.trace)
-    if (j["kind"] == "pref" && j["key"] == key) v.push_back(j["value"]);
+  for (auto& j : cbtest::valuesOf(r.trace, key)) v.push_back(j);
   return v;
 }
 
@@ -53,6 +45,7 @@ TEST_P(CompletionCardTap, ActsAfterTheRewardOfTheLevelPlayed) {
                      std::to_string(c.last) + " --bus 1";
   Played r = playScript(args, "when shown " + card + " after 0.1 press " + card + "\n", std::string(c.button) + std::to_string(c.level));
   EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_GE(presses(r.trace, card), 1) << "the tap reached the card";
   EXPECT_EQ(values(r, "Levels_cmp"), c.completed);
   std::vector<int> score = values(r, "Score");
   ASSERT_EQ(score.size(), c.completed.size());  // one reward a completion, no fine
@@ -98,6 +91,7 @@ TEST(Failure, ReplayShowsTheFailureOnce) {
                         "when shown /HUD/fail/card/replay after 2 quit\n",
                         "fail-replay");
   EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(presses(r.trace, "/HUD/fail/card/replay"), 1);
   int fails = 0, interstitials = 0, loads = 0;
   for (auto& j : r.trace) {
     bool played = loads > 0;  // the level choice's own interstitial comes before
@@ -117,6 +111,7 @@ TEST(Conductor, ReseatedAtANewLevelWithoutAHandBack) {
   Played r = playScript("--autoplay --start-level 5 --levels 5-6 --bus 1",
                         "when shown /HUD/btn_open after 0.2 press /HUD/btn_open\n", "reseat");
   EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_GE(presses(r.trace, "/HUD/btn_open"), 1);
   bool inSix = false, outside = false;
   int handBacks = 0;
   for (auto& j : r.trace) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,29 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using cbtest::Played;
-
-fs::path scratch(const std::string& name) {
-  const char* tmp = std::getenv("CB_TEST_TMP");
-  fs::path dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("harness-" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string write(const fs::path& p, const std::string& text) {
-  std::ofstream(p) << text;
-  return p.string();
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string stderrOf(const std::string& name) {
-  const char* tmp = std::getenv("CB_TEST_TMP");
-  return slurp(fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("play-" + name) / "stderr.txt");
-}
+using cbtest::scratchDir;
+using cbtest::writeFile;
 
 // The game's own lines of a trace: the quit line differs (a script's quit, the recording's end).
 std::vector<nlohmann::json> gameLines(const Played& r) {
@@ -51,7 +29,7 @@ std::vector<nlohmann::json> gameLines(const Played& r) {
 // finds the buttons itself, and nothing it does breaks an invariant.
 TEST(Monkey, FiveMinutesOfCarelessPlayBreakNothing) {
   Played r = cbtest::play(CITYBUS_EXE, "--monkey 20261224 --seconds 300", "monkey-5min");
-  EXPECT_EQ(r.status, 0) << r.out << stderrOf("monkey-5min");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("no invariant broke"), std::string::npos) << r.out;
   int presses = 0;
   bool level = false;
@@ -66,13 +44,10 @@ TEST(Monkey, FiveMinutesOfCarelessPlayBreakNothing) {
 
 // A coin amount outside the table is reported with the seed and the frame, and the run fails.
 TEST(Monkey, ReportsABrokenInvariantWithSeedAndFrame) {
-  fs::path dir = scratch("monkey-score");
-  std::string script = write(dir / "odd-coins.script", "at 2 pref int Score 7\n");
-  Played r = cbtest::play(CITYBUS_EXE, "--monkey 5 --scene GamePlay --seconds 10 --script " + script, "monkey-score");
+  Played r = cbtest::play(CITYBUS_EXE, "--monkey 5 --scene GamePlay --seconds 10", "monkey-score", "at 2 pref int Score 7\n");
   EXPECT_EQ(r.status, 1);
-  std::string err = stderrOf("monkey-score");
-  EXPECT_NE(err.find("monkey: seed 5, frame 120"), std::string::npos) << err;
-  EXPECT_NE(err.find("\"Score\" moved by 7"), std::string::npos) << err;
+  EXPECT_NE(r.err.find("monkey: seed 5, frame 120"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"Score\" moved by 7"), std::string::npos) << r.err;
 }
 
 // The same seed plays the same game.
@@ -96,26 +71,25 @@ TEST(Determinism, ALevelAtThirtyFramesASecondTwice) {
 // A session of keys and touches recorded headless, replayed headless: the same trace, and the
 // replay keeps its hands off the save data.
 TEST(RecordReplay, RoundTripGivesTheSameTraceAndWritesNoSaveData) {
-  fs::path dir = scratch("round-trip");
-  std::string script = write(dir / "drive.script",
+  fs::path dir = scratchDir("harness-round-trip");
+  std::string script = writeFile(dir / "drive.script",
                              "at 0.5 key down Up\nat 3 key down Left\nat 4 key up Left\nat 5 touch down 960 540\n"
                              "at 5.2 touch up 960 540\nat 6 key up Up\nat 6 key down Space\nat 9 quit\n");
   std::string rec = (dir / "session.rec").string();
   Played recorded = cbtest::play(CITYBUS_EXE, "--scene GamePlay --script " + script + " --record " + rec, "rec");
-  ASSERT_EQ(recorded.status, 0) << stderrOf("rec");
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
   Played replayed = cbtest::play(CITYBUS_EXE, "--replay " + rec, "replay");
-  ASSERT_EQ(replayed.status, 0) << stderrOf("replay");
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
   auto a = gameLines(recorded), b = gameLines(replayed);
   ASSERT_GT(a.size(), 5u);
   EXPECT_EQ(a, b);
-  const char* tmp = std::getenv("CB_TEST_TMP");
-  fs::path data = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "play-replay" / "data";
+  fs::path data = replayed.dir / "data";
   EXPECT_FALSE(fs::exists(data)) << "a replay wrote " << data;
 }
 
 // A broken recording stops the replay before it starts, naming the file and the line.
 TEST(RecordReplay, BrokenRecordingsExitTwoWithFileAndLine) {
-  fs::path dir = scratch("broken");
+  fs::path dir = scratchDir("harness-broken");
   const std::string head = R"({"citybus_recording":1,"scene":"GamePlay","prefs":[]})";
   struct Case {
     const char* name;
@@ -134,20 +108,17 @@ TEST(RecordReplay, BrokenRecordingsExitTwoWithFileAndLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = write(dir / (std::string(c.name) + ".rec"), c.text);
+    std::string path = writeFile(dir / (std::string(c.name) + ".rec"), c.text);
     Played r = cbtest::play(CITYBUS_EXE, "--replay " + path, std::string("broken-") + c.name);
     EXPECT_EQ(r.status, 2);
-    std::string err = stderrOf(std::string("broken-") + c.name);
-    EXPECT_NE(err.find(path + ":" + std::to_string(c.line) + ": "), std::string::npos) << err;
-    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_NE(r.err.find(path + ":" + std::to_string(c.line) + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
 }
 
 // A bot that cannot finish its level (the brake held down) says why and exits with 1.
 TEST(Autoplay, AFailedLevelExitsOne) {
-  fs::path dir = scratch("bot-fails");
-  std::string script = write(dir / "brake.script", "at 0 drive 0 0 1\n");
-  Played r = cbtest::play(CITYBUS_EXE, "--autoplay --start-level 3 --levels 3-3 --script " + script, "bot-fails");
+  Played r = cbtest::play(CITYBUS_EXE, "--autoplay --start-level 3 --levels 3-3", "bot-fails", "at 0 drive 0 0 1\n");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("level 3 failed after"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("time ran out"), std::string::npos) << r.out;

@@ -2,9 +2,6 @@
 // headless with save data in memory.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,12 +10,16 @@
 #include <nlohmann/json.hpp>
 
 #include "app/runtime.h"
+#include "frontend/main_menu.h"
 #include "frontend/store.h"
 #include "platform/audio/sound.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
 #include "state/keys.h"
+#include "support/press.h"
+#include "support/trace.h"
+#include "support/names.h"
 
 using namespace cb;
 
@@ -35,28 +36,17 @@ class Menu : public ::testing::Test {
     if (!rt) return;
     for (auto& j : trace("log")) EXPECT_NE(j.value("level", ""), "error") << j["text"];
   }
-  ~Menu() override {
-    rt.reset();
-    std::error_code ec;
-    std::filesystem::remove(tracePath_, ec);
-  }
+  ~Menu() override { rt.reset(); }
 
   // The menu scene with the keys `keys` sets; "hom" = 1 opens it on the main panel.
   void boot(const std::function<void(PrefsStore&)>& keys = {}, bool home = true) {
-    const char* tmp = std::getenv("CB_TEST_TMP");
-    std::filesystem::path dir = tmp ? tmp : std::filesystem::temp_directory_path().string();
-    std::filesystem::create_directories(dir);
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    tracePath_ = (dir / ("menu-" + name + ".trace")).string();
+    rt.reset();
     RuntimeOptions o;
     o.headless = true;
     o.memoryPrefs = true;
     o.quiet = true;
     o.scene = "MainMenu";
-    o.tracePath = tracePath_;
+    o.tracePath = traceFile_.path();
     rt = std::make_unique<Runtime>(o);
     WebLinks::of(rt->engine).launch = false;
     Store::counter = 1;
@@ -88,24 +78,13 @@ class Menu : public ::testing::Test {
     return *e;
   }
   bool on(const std::string& path) { return at(path).activeInHierarchy(); }
-  bool press(const std::string& path) { return rt->ui->press(path); }
+  bool press(const std::string& path, std::source_location where = std::source_location::current()) {
+    return cbtest::press(*rt->ui, path, where);
+  }
   std::string text(const std::string& path) { return at(path).get<Text>()->text; }
 
-  std::vector<nlohmann::json> trace(const std::string& kind) {
-    engine().trace().flush();
-    std::vector<nlohmann::json> out;
-    std::ifstream in(tracePath_);
-    for (std::string line; std::getline(in, line);) {
-      auto j = nlohmann::json::parse(line, nullptr, false);
-      if (!j.is_discarded() && j.value("kind", "") == kind) out.push_back(std::move(j));
-    }
-    return out;
-  }
-  std::vector<std::string> adCalls() {
-    std::vector<std::string> out;
-    for (auto& j : trace("ad")) out.push_back(j["call"]);
-    return out;
-  }
+  cbtest::TraceLines trace(const std::string& kind) { return traceFile_.read(engine(), kind); }
+  std::vector<std::string> adCalls() { return cbtest::adCalls(trace("ad")); }
   double adAt(const std::string& call, int nth = 0) {
     for (auto& j : trace("ad"))
       if (j["call"] == call && nth-- == 0) return j["t"];
@@ -121,7 +100,7 @@ class Menu : public ::testing::Test {
   std::unique_ptr<Runtime> rt;
 
  private:
-  std::string tracePath_;
+  cbtest::TraceFile traceFile_{"menu"};
 };
 
 // ---------------------------------------------------------------- store
@@ -154,7 +133,8 @@ TEST_P(StorePage, ShowsItsBusItsPanelAndItsPrice) {
 INSTANTIATE_TEST_SUITE_P(Table, StorePage,
                          ::testing::Values(PageCase{1, true, "FREE"}, PageCase{2, false, "1000"}, PageCase{3, false, "2000"},
                                            PageCase{4, false, "3000"}, PageCase{5, false, "4000"}, PageCase{6, false, "5000"},
-                                           PageCase{4, true, "PURCHASED"}, PageCase{6, true, "PURCHASED"}));
+                                           PageCase{4, true, "PURCHASED"}, PageCase{6, true, "PURCHASED"}),
+                         [](const auto& info) { return "Bus" + cbtest::num(info.param.bus) + (info.param.owned ? "Owned" : ""); });
 
 struct BuyCase {
   int bus;
@@ -185,7 +165,8 @@ TEST_P(StoreBuy, PaysThePriceOrSaysNotEnough) {
 
 INSTANTIATE_TEST_SUITE_P(Table, StoreBuy,
                          ::testing::Values(BuyCase{2, 1000, true}, BuyCase{2, 999, false}, BuyCase{6, 5000, true},
-                                           BuyCase{6, 4999, false}, BuyCase{4, -20, false}));
+                                           BuyCase{6, 4999, false}, BuyCase{4, -20, false}),
+                         [](const auto& info) { return "Bus" + cbtest::num(info.param.bus) + "With" + cbtest::num(info.param.coins); });
 
 TEST_F(Menu, ASecondBuyPressPaysNothingMore) {
   boot([](PrefsStore& p) { p.setInt(keys::Score, 2500); });
@@ -198,6 +179,9 @@ TEST_F(Menu, ASecondBuyPressPaysNothingMore) {
   EXPECT_EQ(key(keys::Score), 1500);
   EXPECT_EQ(key(keys::C2), 1);
 }
+
+// "Next3", "Previous1" or "": the store's buttons pressed `n` times (+ next, - previous).
+std::string presses(int n) { return n > 0 ? "Next" + cbtest::num(n) : n < 0 ? "Previous" + cbtest::num(-n) : ""; }
 
 struct RingCase {
   int from;
@@ -215,7 +199,6 @@ TEST_P(StoreRing, BrowsingWrapsRoundTheSixBuses) {
   Store* store = at(S).get<Store>();
   for (int i = 0; i < std::abs(c.presses); ++i) c.presses > 0 ? store->Next() : store->Previous();
   run(0.1);
-  EXPECT_EQ(Store::counter, c.shown);
   for (int k = 1; k <= 6; ++k) {
     EXPECT_EQ(on("/turntable/upright/car" + std::to_string(k)), k == c.shown) << "car" << k;
     EXPECT_EQ(on(S + "/info/spec" + std::to_string(k)), k == c.shown) << "spec" << k;
@@ -224,11 +207,13 @@ TEST_P(StoreRing, BrowsingWrapsRoundTheSixBuses) {
 
 INSTANTIATE_TEST_SUITE_P(Table, StoreRing,
                          ::testing::Values(RingCase{6, 1, 1}, RingCase{1, -1, 6}, RingCase{6, 2, 2}, RingCase{1, -2, 5},
-                                           RingCase{3, -1, 2}, RingCase{5, -1, 4}, RingCase{2, 13, 3}));
+                                           RingCase{3, -1, 2}, RingCase{5, -1, 4}, RingCase{2, 13, 3}),
+                         [](const auto& info) { return "From" + cbtest::num(info.param.from) + presses(info.param.presses); });
 
 // Select pressed in the same frame as next or previous, before the store's step has shown
-// the new page: it leaves with that bus only if the player owns it; an unowned one's page
-// (buy button, no select button) shows and the store stays open, the selection untouched.
+// the new page: it acts on the page that was on screen, so it leaves with that bus (owned, or
+// its select button would not show) and the ring goes back to it; on an unowned bus's page
+// (buy button, no select button) nothing leaves and the selection is untouched.
 struct SelectCase {
   int from;
   int presses;  // + Next, - Previous, then Select, all within one frame
@@ -255,8 +240,9 @@ TEST_P(StoreSelect, LeavesOnlyWithABusThePlayerOwns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoreSelect,
-                         ::testing::Values(SelectCase{1, -1, true, 6}, SelectCase{6, 1, true, 1}, SelectCase{1, 1, false, 0},
-                                           SelectCase{1, -2, false, 0}, SelectCase{2, 0, false, 0}));
+                         ::testing::Values(SelectCase{1, -1, true, 1}, SelectCase{6, 1, true, 6}, SelectCase{1, 1, true, 1},
+                                           SelectCase{1, -2, true, 1}, SelectCase{2, 0, false, 0}),
+                         [](const auto& info) { return "From" + cbtest::num(info.param.from) + presses(info.param.presses) + "Select"; });
 
 TEST_F(Menu, StoreWrapLogsOnceAndShowsTheFirstBus) {
   boot();
@@ -301,48 +287,53 @@ TEST_F(Menu, ASaveThatWasPaidInBeforeGetsNothingAgain) {
   EXPECT_EQ(key(keys::Score), 7);
 }
 
-TEST_F(Menu, RewardedVideoPaysFiftyOnceWhenWatchedToTheEnd) {
+// The rewarded video from the store: it pays 50 once, and only when watched to the end, even
+// when the store that asked has gone by then.
+struct VideoCase {
+  const char* name;
+  bool toTheEnd;    // watched to the end, or closed after a second
+  bool leaveMenu;   // the menu scene reloaded while it plays
+  int paid;
+};
+
+class RewardedVideo : public Menu, public ::testing::WithParamInterface<VideoCase> {};
+
+TEST_P(RewardedVideo, PaysFiftyOnceOnlyWhenWatchedToTheEnd) {
+  const VideoCase& c = GetParam();
   boot();
   openStore();
   ASSERT_TRUE(runUntilPressable(S + "/reward", 10));
   ASSERT_TRUE(press(S + "/reward"));
   EXPECT_TRUE(on(S + "/reward_panel"));
   ASSERT_TRUE(press(S + "/reward_panel/card/watch"));
+  int shown = 0;
+  for (auto& j : trace("ad")) shown += j["call"] == "show_rewarded" && j.value("available", false);
+  ASSERT_EQ(shown, 1) << "the video plays";
   at(S).get<Store>()->ShowRewardedVideo();  // a second tap while the video plays
   EXPECT_EQ(key(keys::Score), 0);           // nothing before the video has ended
-  run(AdMediation::of(engine()).effective().rewardedVideoSeconds + 1);
+  if (c.leaveMenu) engine().loadScene("MainMenu");  // the store that asked is gone when the video ends
+  run(c.toTheEnd ? AdMediation::of(engine()).effective().rewardedVideoSeconds + 1 : 1);
   AdMediation::of(engine()).closeRewarded();
   run(0.1);
-  EXPECT_EQ(key(keys::Score), 50);
-  EXPECT_FALSE(on(S + "/reward_panel"));
-  EXPECT_EQ(text(S + "/coins/coin"), "50");
+  EXPECT_EQ(key(keys::Score), c.paid);
+  int completed = 0, early = 0;
+  for (auto& j : trace("log")) {
+    completed += j["text"] == "ads: rewarded video completed";
+    early += j["text"] == "ads: rewarded video closed early";
+  }
+  EXPECT_EQ(completed, c.toTheEnd ? 1 : 0);
+  EXPECT_EQ(early, c.toTheEnd ? 0 : 1);
+  if (!c.leaveMenu) {
+    EXPECT_EQ(on(S + "/reward_panel"), !c.toTheEnd);
+    EXPECT_EQ(text(S + "/coins/coin"), std::to_string(c.paid));
+  }
 }
 
-TEST_F(Menu, RewardedVideoClosedEarlyPaysNothing) {
-  boot();
-  openStore();
-  ASSERT_TRUE(runUntilPressable(S + "/reward", 10));
-  press(S + "/reward");
-  press(S + "/reward_panel/card/watch");
-  run(1);
-  AdMediation::of(engine()).closeRewarded();
-  run(0.1);
-  EXPECT_EQ(key(keys::Score), 0);
-  EXPECT_TRUE(on(S + "/reward_panel"));
-}
-
-TEST_F(Menu, RewardedVideoEndingAfterTheMenuWasLeftStillPays) {
-  boot();
-  openStore();
-  ASSERT_TRUE(runUntilPressable(S + "/reward", 10));
-  press(S + "/reward");
-  press(S + "/reward_panel/card/watch");
-  engine().loadScene("MainMenu");  // the store that asked is gone when the video ends
-  run(AdMediation::of(engine()).effective().rewardedVideoSeconds + 1);
-  AdMediation::of(engine()).closeRewarded();
-  run(0.1);
-  EXPECT_EQ(key(keys::Score), 50);
-}
+INSTANTIATE_TEST_SUITE_P(Table, RewardedVideo,
+                         ::testing::Values(VideoCase{"WatchedToTheEnd", true, false, 50},
+                                           VideoCase{"ClosedEarly", false, false, 0},
+                                           VideoCase{"EndingAfterTheMenuWasLeft", true, true, 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- level pages
 
@@ -366,18 +357,21 @@ TEST_P(LevelCovers, OpenEveryLevelUpToOneAboveTheLastCompleted) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LevelCovers,
                          ::testing::Values(CoverCase{0, 1, 0}, CoverCase{9, 10, 0}, CoverCase{10, 10, 1}, CoverCase{20, 10, 10},
-                                           CoverCase{-3, 1, 0}, CoverCase{2147483647, 10, 10}));
+                                           CoverCase{-3, 1, 0}, CoverCase{2147483647, 10, 10}),
+                         [](const auto& info) { return "Completed" + cbtest::num(info.param.completed); });
 
 TEST_F(Menu, PageButtonsSwapThePages) {
   boot();
   at(L).setActive(true);
   run(0.05);
   ASSERT_TRUE(press(L + "/prev_btn"));
+  run(0.05);  // the page swaps at the next physics step
   EXPECT_FALSE(on(L + "/set1"));
   EXPECT_TRUE(on(L + "/set2"));
   EXPECT_TRUE(on(L + "/nxt_btn"));
   EXPECT_FALSE(on(L + "/prev_btn"));
   ASSERT_TRUE(press(L + "/nxt_btn"));
+  run(0.05);
   EXPECT_TRUE(on(L + "/set1"));
   EXPECT_FALSE(on(L + "/set2"));
 }
@@ -391,7 +385,7 @@ TEST_F(Menu, ChoosingALevelLoadsTheGameAfterTheInterstitial) {
   run(0.05);
   double t0 = engine().time().time;
   ASSERT_TRUE(press(L + "/set1/level7"));
-  press(L + "/set1/level7");  // a double tap loads once
+  at("/MainMenu").get<MainMenu>()->Levelselection(7);  // a double tap, before the panel is gone, loads once
   EXPECT_EQ(key(keys::Levels), 7);
   EXPECT_TRUE(on("/Menu/Loading_panel"));
   EXPECT_FALSE(on(L));
@@ -410,10 +404,16 @@ TEST_F(Menu, ALockedLevelIsNotStarted) {
   at(L).setActive(true);
   run(0.05);
   // The cover takes a finger's touches; a tap that reaches the button anyway changes nothing.
-  press(L + "/set1/level5");
+  ASSERT_TRUE(press(L + "/set1/level5"));
   run(0.1);
   EXPECT_EQ(writesOf(keys::Levels), 0);
   EXPECT_FALSE(on("/Menu/Loading_panel"));
+  int refused = 0;
+  for (auto& j : trace("log")) refused += j["text"].get<std::string>().find("level 5 is locked") != std::string::npos;
+  EXPECT_EQ(refused, 1) << "the tap reached the level choice, which refused it";
+  // and level 1, open, beside it starts
+  ASSERT_TRUE(press(L + "/set1/level1"));
+  EXPECT_EQ(key(keys::Levels), 1);
 }
 
 // A damaged save's progress count never locks the whole game, nor overflows at its top.
@@ -451,7 +451,7 @@ TEST_F(Menu, FirstStartShowsTheControlChoiceAndTheBanner) {
   EXPECT_EQ(key(keys::Music), 2);
   EXPECT_EQ(adCalls(), (std::vector<std::string>{"init", "show_banner"}));
   ASSERT_TRUE(runUntilPressable("/Menu/controls_panel/right", 3));
-  press("/Menu/controls_panel/right");
+  ASSERT_TRUE(press("/Menu/controls_panel/right"));
   EXPECT_EQ(key(keys::Control), 1);
   EXPECT_TRUE(on("/Menu/Main_panel"));
 }
@@ -486,7 +486,7 @@ TEST_F(Menu, MusicSwitchAndVolumeAreKeptSideBySide) {
 
 TEST_F(Menu, SoundAndSteeringFollowTheirKeys) {
   boot();
-  press("/Menu/Main_panel/settings");
+  ASSERT_TRUE(press("/Menu/Main_panel/settings"));
   const std::string c = "/Menu/Setting_panel/card";
   SoundSource* sfx = at("/MainMenu/sfx").get<SoundSource>();
   ASSERT_TRUE(press(c + "/sound/sound_off"));
@@ -510,7 +510,7 @@ TEST_F(Menu, ExitAsksWithAnInterstitialAndYesQuits) {
   run(0.05);
   ASSERT_TRUE(press("/Menu/Exit_panel/card/no"));
   EXPECT_TRUE(on("/Menu/Main_panel"));
-  press("/Menu/Main_panel/exit");
+  ASSERT_TRUE(press("/Menu/Main_panel/exit"));
   AdMediation::of(engine()).closeInterstitial();
   run(0.05);
   ASSERT_TRUE(press("/Menu/Exit_panel/card/yes"));

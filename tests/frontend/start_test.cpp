@@ -2,9 +2,6 @@
 // headless with save data in memory.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +16,8 @@
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
 #include "state/keys.h"
+#include "support/press.h"
+#include "support/trace.h"
 
 using namespace cb;
 
@@ -29,26 +28,15 @@ const std::string W = "/Calendar/window/card";
 
 class Start : public ::testing::Test {
  protected:
-  ~Start() override {
-    rt.reset();
-    std::error_code ec;
-    std::filesystem::remove(tracePath_, ec);
-  }
+  ~Start() override { rt.reset(); }
   void boot(const std::string& scene, const std::function<void(PrefsStore&)>& keys = {}) {
-    const char* tmp = std::getenv("CB_TEST_TMP");
-    std::filesystem::path dir = tmp ? tmp : std::filesystem::temp_directory_path().string();
-    std::filesystem::create_directories(dir);
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    tracePath_ = (dir / ("start-" + name + ".trace")).string();
+    rt.reset();
     RuntimeOptions o;
     o.headless = true;
     o.memoryPrefs = true;
     o.quiet = true;
     o.scene = scene;
-    o.tracePath = tracePath_;
+    o.tracePath = traceFile_.path();
     rt = std::make_unique<Runtime>(o);
     WebLinks::of(rt->engine).launch = false;
     DailyRewards::of(rt->engine).setToday(kToday);
@@ -61,27 +49,19 @@ class Start : public ::testing::Test {
     while (rt->engine.time().time < end - 1e-9 && rt->step()) {
     }
   }
-  bool press(const std::string& path) {
-    bool ok = rt->ui->press(path);
+  // A tap, then the frame that follows it.
+  bool press(const std::string& path, std::source_location where = std::source_location::current()) {
+    bool ok = cbtest::press(*rt->ui, path, where);
     rt->step();
     return ok;
   }
-  std::vector<nlohmann::json> trace(const std::string& kind) {
-    rt->engine.trace().flush();
-    std::vector<nlohmann::json> out;
-    std::ifstream in(tracePath_);
-    for (std::string line; std::getline(in, line);) {
-      auto j = nlohmann::json::parse(line);
-      if (j["kind"] == kind) out.push_back(j);
-    }
-    return out;
-  }
+  cbtest::TraceLines trace(const std::string& kind) { return traceFile_.read(rt->engine, kind); }
   Entity* find(const std::string& path) { return rt->ui->findPath(path); }
   std::string sceneName() { return rt->engine.activeSceneName(); }
   int key(const char* k) { return rt->prefs->getInt(k); }
 
   std::unique_ptr<Runtime> rt;
-  std::string tracePath_;
+  cbtest::TraceFile traceFile_{"start"};
 };
 
 TEST_F(Start, FirstStartSlidesInTheRatingPromptUntilItIsDismissed) {
@@ -126,12 +106,15 @@ TEST_F(Start, LaterStartsGoStraightToTheDailyRewardsAfterThreeSeconds) {
   EXPECT_NEAR(scenes[1]["t"].get<double>(), 3.0, 0.02);
 }
 
-TEST_F(Start, StoredMusicVolumeAppliesFromOneThousandth) {
+// A stored volume is applied whatever it is, nothing included; only a missing one leaves the
+// authored volume.
+TEST_F(Start, StoredMusicVolumeAppliesEvenAtNothing) {
   struct {
     const char* name;
     float stored;  // < 0: never written
     float volume;
-  } cases[] = {{"never written", -1, 0.6f}, {"below the threshold", 0.0005f, 0.6f}, {"a chosen volume", 0.4f, 0.4f}};
+  } cases[] = {{"never written", -1, 0.6f}, {"slid to nothing", 0.f, 0.f}, {"very quiet", 0.0005f, 0.0005f},
+               {"a chosen volume", 0.4f, 0.4f}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     boot("Start", [&](PrefsStore& p) {
@@ -210,7 +193,7 @@ TEST_F(Start, TheDailyRewardSceneLeadsToTheMenu) {
       run(2.0);
       EXPECT_NEAR(panel->localPosition().x, 0.f, 10.f);
     }
-    ASSERT_TRUE(rt->ui->press(c.path));
+    ASSERT_TRUE(cbtest::press(*rt->ui, c.path));
     EXPECT_EQ(key(keys::Control), c.control >= 0 ? c.control : 7);
     if (c.control < 0) {
       EXPECT_FALSE(find("/Calendar/window")->activeSelf());

@@ -1,9 +1,6 @@
 // The interface widgets on small fixture scenes built in code, run by the real engine.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "platform/core/visual.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/ui.h"
+#include "support/trace.h"
 
 using namespace cb;
 
@@ -25,20 +23,12 @@ namespace {
 class Widgets : public ::testing::Test {
  protected:
   Widgets() {
-    const char* tmp = std::getenv("CB_TEST_TMP");
-    std::filesystem::path dir = tmp ? tmp : std::filesystem::temp_directory_path().string();
-    std::filesystem::create_directories(dir);
-    tracePath = (dir / ("widgets-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".trace")).string();
     engine.log().setQuiet(true);
-    engine.trace().open(tracePath);
+    engine.trace().open(traceFile.path());
     engine.setPrefs(&prefs);
     scene = std::make_unique<Scene>(engine, "fixture");
   }
-  ~Widgets() override {
-    engine.shutdown();
-    std::error_code ec;
-    std::filesystem::remove(tracePath, ec);
-  }
+  ~Widgets() override { engine.shutdown(); }
   Entity* make(const char* name) {
     Entity* e = scene->create(name);
     e->add<RectTransform>();
@@ -52,18 +42,9 @@ class Widgets : public ::testing::Test {
   void run(double seconds) {
     for (int i = 0; i < int(seconds * 60 + 0.5); ++i) engine.frame(1.0 / 60);
   }
-  int logged(const char* text) {
-    engine.trace().flush();
-    std::ifstream in(tracePath);
-    int n = 0;
-    for (std::string line; std::getline(in, line);) {
-      auto j = nlohmann::json::parse(line);
-      n += j["kind"] == "log" && j["text"] == text;
-    }
-    return n;
-  }
+  int logged(const char* text) { return int(cbtest::logTimes(traceFile.read(engine), text).size()); }
 
-  std::string tracePath;
+  cbtest::TraceFile traceFile{"widgets"};
   PrefsStore prefs;
   Engine engine;
   std::unique_ptr<Scene> scene;

@@ -25,6 +25,8 @@ OVERLAP_OK = [
     (r".*", r"ribbon", r".*"),                             # a ribbon sits on its card's top edge
     (r".*", r"frame|shade|backdrop", r".*"),               # backdrops behind their siblings
     (r".*/Setting_panel/card/\w+", r"stering_img|btn_img|tilt_img", r".*"),  # the selection frame
+    (r".*/buy_btn", r"dim", r".*"),                        # the shade over a bus too dear
+    (r".*/set[12]/level\d+", r"next", r".*"),              # the tint of the next level to play
 ]
 
 SCRIPT_HEAD = "at 0 pref int rate 1\n"

@@ -1,6 +1,7 @@
 // The level controller on the fixture game scene: bus choice, level start, clock, completion,
 // failure and the in-level buttons.
 #include "fixtures/level/game_fixture.h"
+#include "support/names.h"
 
 using namespace cb;
 using cbtest::GameScene;
@@ -53,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BusChoice,
                                            BusCase{4, "bus2", "paint_a", "trim_a", "paint_a"},
                                            BusCase{5, "bus2", "paint_5", "trim_a", "paint_5"},
                                            BusCase{6, "bus2", "paint_6", "trim_a", "paint_6"},
-                                           BusCase{0, "", "", "", ""}, BusCase{7, "", "", "", ""}));
+                                           BusCase{0, "", "", "", ""}, BusCase{7, "", "", "", ""}),
+                         [](const auto& info) { return "CarSelection" + cbtest::num(info.param.choice); });
 
 // ---------------------------------------------------------------- level start
 
@@ -117,7 +119,11 @@ INSTANTIATE_TEST_SUITE_P(Table, LevelStart,
                                            StartCase{2, 0, 0, "01:39", "2"},     // 100 s
                                            StartCase{2, 0, 1, "01:39", "2"},
                                            StartCase{6, 0, 0, "03:19", "2"},     // 200 s
-                                           StartCase{7, 1, 1, "", ""}));         // free drive
+                                           StartCase{7, 1, 1, "", ""}),          // free drive
+                         [](const auto& info) {
+                           const StartCase& c = info.param;
+                           return "Level" + cbtest::num(c.level) + (c.openMod ? "FreeDrive" : "") + (c.control ? "Control" + cbtest::num(c.control) : "");
+                         });
 
 TEST_F(Level, DamagedLevelNumberStartsNoLevel) {
   boot([](PrefsStore& p) { p.setInt(keys::Levels, 35); });
@@ -137,8 +143,8 @@ TEST_F(Level, SteeringModeAndMusicVolumeFromTheSettings) {
     float music;
     float volume;
   } cases[] = {{"tilt", MobileInput::Tilt, 0.3f, 0.3f},
-               {"button", MobileInput::Buttons, 0.0005f, 0.5f},  // too quiet: the authored volume stays
-               {"steering", MobileInput::SteeringWheel, 0.f, 0.5f},
+               {"button", MobileInput::Buttons, 0.0005f, 0.0005f},  // a stored volume, however quiet, is the player's
+               {"steering", MobileInput::SteeringWheel, 0.f, 0.f},
                {"wobble", MobileInput::SteeringWheel, 1.f, 1.f}};  // unknown: the package's default stays
   for (auto& c : cases) {
     SCOPED_TRACE(c.steering);
@@ -251,7 +257,8 @@ TEST_P(Completion, PaysTheRewardOnce) {
 INSTANTIATE_TEST_SUITE_P(Table, Completion,
                          ::testing::Values(CompCase{3, 1, true}, CompCase{5, 1, true}, CompCase{3, 2, true}, CompCase{7, 2, true},
                                            CompCase{7, 1, false},  // from level 6 only the doors end a level
-                                           CompCase{20, 1, false}));
+                                           CompCase{20, 1, false}),
+                         [](const auto& info) { return "Level" + cbtest::num(info.param.level) + "Comp" + cbtest::num(info.param.comp); });
 
 // A balance an edited save left near the top of an int stops there instead of wrapping round.
 TEST_F(Level, RewardSaturatesAtTheTopOfTheBalance) {

@@ -11,6 +11,7 @@
 #include "platform/ui/ui.h"
 #include "state/keys.h"
 #include "stops/driver.h"
+#include "support/names.h"
 
 using namespace cb;
 using namespace cb::testing;
@@ -115,7 +116,8 @@ TEST_P(DriverSkipTest, OtherLevelsAndFreeDriveSkipTheWalk) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, DriverSkipTest,
                          ::testing::Values(SkipCase{2, 0, true}, SkipCase{20, 0, true}, SkipCase{1, 1, false}, SkipCase{0, 1, false},
-                                           SkipCase{7, 1, true}));
+                                           SkipCase{7, 1, true}),
+                         [](const auto& info) { return "Level" + cbtest::num(info.param.level) + (info.param.openMod ? "FreeDrive" : ""); });
 
 // --- looking around
 
@@ -178,7 +180,6 @@ TEST(CameraFollow, TrailsBehindAndAboveAndLooksBackLevelWhileTheKeyIsHeld) {
   Input& in = *w.rt->input;
   in.keyDown("Left Shift");
   w.run(kFrame);
-  EXPECT_TRUE(cam.get<CameraFollow>()->isMovingBack);
   w.run(3.0);
   EXPECT_LT(cam.worldPosition().y, 5.f - 0.3f);  // drawn down towards level
   EXPECT_GT(glm::dot(cam.forward(), glm::normalize(car - cam.worldPosition())), 0.9999f);

@@ -3,8 +3,6 @@
 // the times at which keys were written and lines logged.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,15 +13,14 @@
 #include "app/runtime.h"
 #include "passengers/conductor_flags.h"
 #include "platform/anim/animator.h"
+#include "support/scratch.h"
+#include "support/trace.h"
 
 namespace cb::testing {
 
 inline std::string fixtureDir() { return std::string(CB_TESTS_DIR) + "/fixtures/people"; }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using cbtest::readFile;
 
 // Replaces every `from` in `s` (fails the test when there is none).
 inline void replaceAll(std::string& s, const std::string& from, const std::string& to) {
@@ -38,11 +35,6 @@ class PeopleWorld {
   explicit PeopleWorld(const std::string& scene, const std::function<void(std::string&)>& edit = {}) {
     CalinderFlags::chk = CalinderFlags::call = CalinderFlags::door_chk = false;
     Calinder1Flags::chk = Calinder1Flags::call = Calinder1Flags::door_chk = false;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string id = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : id)
-      if (c == '/') c = '_';
-    trace_ = std::filesystem::temp_directory_path() / ("cb-people-" + std::to_string(::getpid()) + "-" + id + ".jsonl");
     // The game's own controllers: their speeds decide where the fixtures' zones sit.
     if (AnimLibrary::global().empty()) AnimLibrary::global().load(std::string(CB_SOURCE_CONTENT_DIR) + "/animators.json");
     RuntimeOptions opts;
@@ -50,7 +42,7 @@ class PeopleWorld {
     opts.memoryPrefs = true;
     opts.contentDir = fixtureDir();
     opts.scene = edit ? "Empty" : scene;
-    opts.tracePath = trace_.string();
+    opts.tracePath = trace_.path();
     opts.quiet = true;
     rt = std::make_unique<Runtime>(opts);
     rt->start();
@@ -60,10 +52,7 @@ class PeopleWorld {
       rt->engine.setScene(rt->content->loadSceneText(rt->engine, text, scene + ".json"));
     }
   }
-  ~PeopleWorld() {
-    rt.reset();
-    std::filesystem::remove(trace_);
-  }
+  ~PeopleWorld() { rt.reset(); }
 
   Engine& engine() { return rt->engine; }
   PrefsStore& prefs() { return *rt->prefs; }
@@ -82,33 +71,16 @@ class PeopleWorld {
   bool runUntil(const std::function<bool()>& pred, double maxSeconds) { return rt->runUntil(pred, maxSeconds); }
 
   // --- the trace so far
-  std::vector<nlohmann::json> trace() {
-    rt->engine.trace().flush();
-    std::vector<nlohmann::json> out;
-    std::ifstream in(trace_);
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) out.push_back(nlohmann::json::parse(line));
-    return out;
-  }
+  cbtest::TraceLines trace() { return trace_.read(rt->engine); }
   // Times of every write of `value` under `key`.
-  std::vector<double> writes(const std::string& key, int value) {
-    std::vector<double> t;
-    for (auto& j : trace())
-      if (j["kind"] == "pref" && j["key"] == key && j["type"] == "int" && j["value"] == value) t.push_back(j["t"].get<double>());
-    return t;
-  }
-  std::vector<double> logs(const std::string& text) {
-    std::vector<double> t;
-    for (auto& j : trace())
-      if (j["kind"] == "log" && j.value("text", "") == text) t.push_back(j["t"].get<double>());
-    return t;
-  }
+  std::vector<double> writes(const std::string& key, int value) { return cbtest::writeTimes(trace(), key, value); }
+  std::vector<double> logs(const std::string& text) { return cbtest::logTimes(trace(), text); }
   double first(const std::vector<double>& times) { return times.empty() ? -1 : times.front(); }
 
   std::unique_ptr<Runtime> rt;
 
  private:
-  std::filesystem::path trace_;
+  cbtest::TraceFile trace_{"people"};
 };
 
 // Waits end on the first frame at or after their time: at 60 frames a second, within a frame.

@@ -1,52 +1,35 @@
 // The program as a player or a tool meets it: exit statuses, broken content, scripts, the trace.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "app/runtime.h"
 #include "app/script.h"
+#include "support/run.h"
+#include "support/scratch.h"
+#include "support/trace.h"
 
 using namespace cb;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string err;
-};
-
-// Runs citybus with `args`, capturing stderr.
-Outcome citybus(const std::string& args) {
-  fs::path errFile = fs::temp_directory_path() / ("cb-run-" + std::to_string(::getpid()) + ".err");
-  std::string cmd = std::string(CITYBUS_EXE) + " " + args + " 2>" + errFile.string() + " >/dev/null";
-  int rc = std::system(cmd.c_str());
-  std::ifstream in(errFile);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  fs::remove(errFile);
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ss.str()};
-}
-
+// A one-scene content folder of its own and save data, in a scratch folder for the test.
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("cb-prog-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "content" / "scenes");
     fs::create_directories(dir / "content" / "prefabs");
     fs::create_directories(dir / "data");
     write("content/build.json", R"({"scenes": ["Only"]})");
     fs::copy_file(Runtime::defaultContentDir() + "/animators.json", dir / "content" / "animators.json");
   }
-  void TearDown() override { fs::remove_all(dir); }
-  void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+  void write(const std::string& rel, const std::string& text) { dir.write(rel, text); }
   std::string base() { return "--headless --frames 5 --content " + (dir / "content").string() + " --data-dir " + (dir / "data").string(); }
-  fs::path dir;
+  cbtest::Ran citybus(const std::string& args) { return cbtest::runProgram(std::string(CITYBUS_EXE) + " " + args, dir / "run"); }
+  cbtest::Scratch dir{"program"};
 };
 
 TEST_F(Program, BrokenScenesExitWithStatusTwoAndOneLine) {
@@ -64,7 +47,7 @@ TEST_F(Program, BrokenScenesExitWithStatusTwoAndOneLine) {
   };
   for (const auto& c : cases) {
     write("content/scenes/Only.json", c.scene);
-    Outcome r = citybus(base());
+    cbtest::Ran r = citybus(base());
     EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;
     EXPECT_NE(r.err.find("Only.json"), std::string::npos) << c.what << ": " << r.err;
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.what << ": " << r.err;
@@ -72,27 +55,45 @@ TEST_F(Program, BrokenScenesExitWithStatusTwoAndOneLine) {
   }
 }
 
-TEST_F(Program, UsageErrorsExitWithStatusTwo) {
+// Command lines, good and bad: a bad one exits with 2 before anything runs, and says why.
+struct ArgsCase {
+  const char* name;
+  std::string args;
+  int status;
+  const char* says = "";  // in what it printed on stderr
+};
+
+class ProgramArgs : public Program, public ::testing::WithParamInterface<ArgsCase> {};
+
+TEST_P(ProgramArgs, ExitWithTheirStatus) {
+  const ArgsCase& c = GetParam();
   write("content/scenes/Only.json", R"({"entities": []})");
-  EXPECT_EQ(citybus(base()).status, 0);
-  EXPECT_EQ(citybus(base() + " --frames -3").status, 2);
-  EXPECT_EQ(citybus(base() + " --no-such-flag").status, 2);
-  EXPECT_EQ(citybus(base() + " --scene ../../etc/passwd").status, 2);
   write("bad.script", "at soon press /x\n");
-  Outcome r = citybus(base() + " --script " + (dir / "bad.script").string());
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("bad.script:1:"), std::string::npos) << r.err;
+  std::string args = c.args;
+  for (size_t at; (at = args.find("DIR")) != std::string::npos;) args.replace(at, 3, dir.path().string());
+  cbtest::Ran r = citybus(base() + " " + args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramArgs,
+                         ::testing::Values(ArgsCase{"Plain", "", 0}, ArgsCase{"NegativeFrames", "--frames -3", 2},
+                                           ArgsCase{"UnknownFlag", "--no-such-flag", 2},
+                                           ArgsCase{"SceneOutsideTheContent", "--scene ../../etc/passwd", 2},
+                                           ArgsCase{"BrokenScriptLine", "--script DIR/bad.script", 2, "bad.script:1:"},
+                                           ArgsCase{"BotLevelRangeBeforeItsStart", "--autoplay --start-level 4 --levels 2-5", 2,
+                                                    "--levels 2-5: expected A-B with 4 <= A"},
+                                           ArgsCase{"BotLevelRangeNotARange", "--autoplay --start-level 2 --levels two", 2,
+                                                    "--levels expects A-B"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Program, ScriptsWriteKeysAndTheTraceRecordsThem) {
   write("content/scenes/Only.json", R"({"entities": []})");
   write("s.script", "# a comment\nat 0 pref int Levels 6\nat 0.5 pref string Steering tilt   # trailing comment\nat 1 pref float Music 0.25\nat 2 quit\n");
   fs::path trace = dir / "trace.jsonl";
-  Outcome r = citybus("--headless --content " + (dir / "content").string() + " --data-dir " + (dir / "data").string() + " --script " + (dir / "s.script").string() + " --trace " + trace.string());
+  cbtest::Ran r = citybus("--headless --content " + (dir / "content").string() + " --data-dir " + (dir / "data").string() + " --script " + (dir / "s.script").string() + " --trace " + trace.string());
   EXPECT_EQ(r.status, 0) << r.err;
-  std::ifstream in(trace);
-  std::vector<nlohmann::json> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
+  cbtest::TraceLines lines = cbtest::readTrace(trace);
   auto find = [&](const std::string& key) {
     for (auto& j : lines)
       if (j["kind"] == "pref" && j["key"] == key) return j;

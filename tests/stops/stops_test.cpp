@@ -2,13 +2,26 @@
 // into zones through the engine's zone events.
 #include "fixtures/level/game_fixture.h"
 #include "platform/ui/ui.h"
+#include "support/names.h"
 
 using namespace cb;
 using cbtest::GameScene;
 
 namespace {
 
-using Stops = GameScene;
+class Stops : public GameScene {
+ protected:
+  // One stop's door cycle as the player and the passengers play it: the bus parked at the stop
+  // (`parked` = 1), the doors opened, the passengers done (`done` = 1), the doors closed.
+  void doorCycle(const char* parked, const char* done) {
+    setKey(parked, 1);
+    rt->step();
+    press("/HUD/btn_open");
+    setKey(done, 1);
+    run(3);
+    press("/HUD/btn_close");
+  }
+};
 
 bool samePose(Entity& a, Entity& b) {
   return glm::distance(a.worldPosition(), b.worldPosition()) < 1e-3f && std::abs(glm::dot(a.worldRotation(), b.worldRotation())) > 1 - 1e-5f;
@@ -126,7 +139,8 @@ TEST_P(DropOff, ParksTheBusAndRaisesTheKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DropOff,
-                         ::testing::Values(DropCase{3, "4", 8.7, true}, DropCase{5, "5", 10.2, true}, DropCase{7, "4", 8.7, false}));
+                         ::testing::Values(DropCase{3, "4", 8.7, true}, DropCase{5, "5", 10.2, true}, DropCase{7, "4", 8.7, false}),
+                         [](const auto& info) { return "Level" + cbtest::num(info.param.level); });
 
 TEST_F(Stops, DrivingIntoTheDropOffTriggerStartsTheStop) {
   boot([](PrefsStore& p) { p.setInt(keys::Levels, 2); });
@@ -210,12 +224,7 @@ TEST_F(Stops, DoorButtonsHandTheStopOnThroughTheKeys) {
   EXPECT_EQ(key(keys::closebtn), 0);
 
   // The drop-off stop: the second closing ends the level.
-  setKey(keys::Drop_chk, 1);
-  rt->step();
-  ASSERT_TRUE(press("/HUD/btn_open"));
-  setKey(keys::DropPass, 1);
-  run(3);
-  ASSERT_TRUE(press("/HUD/btn_close"));
+  doorCycle(keys::Drop_chk, keys::DropPass);
   rt->step();
   ASSERT_EQ(writes(keys::DoorCloseDrop, 1).size(), 1u);
   double closed = writes(keys::DoorCloseDrop, 1)[0];
@@ -239,22 +248,12 @@ TEST_F(Stops, NoDoorButtonBeforeLevel5) {
 TEST_F(Stops, ClosingInLevel5DoesNotEndLevel6AtItsPickUpStop) {
   boot([](PrefsStore& p) { p.setInt(keys::Levels, 5); });
   setKey(keys::Comp, 1);  // parked at the drop-off: level 5 is complete
-  setKey(keys::Drop_chk, 1);
-  rt->step();
-  ASSERT_TRUE(press("/HUD/btn_open"));
-  setKey(keys::DropPass, 1);
-  run(3);
-  ASSERT_TRUE(press("/HUD/btn_close"));
+  doorCycle(keys::Drop_chk, keys::DropPass);
   ASSERT_TRUE(runUntil([&] { return on("/HUD/complete"); }, 3));
   ASSERT_TRUE(press("/HUD/complete/btn_next"));
   run(1);
 
-  setKey(keys::Pick_chk, 1);  // level 6, at the pick-up stop
-  rt->step();
-  ASSERT_TRUE(press("/HUD/btn_open"));
-  setKey(keys::SitPass, 1);
-  run(3);
-  ASSERT_TRUE(press("/HUD/btn_close"));
+  doorCycle(keys::Pick_chk, keys::SitPass);  // level 6, at the pick-up stop
   run(3);
   EXPECT_TRUE(writes(keys::DoorCloseDrop, 1).empty());
   EXPECT_TRUE(writes(keys::Comp, 2).empty());

@@ -1,48 +1,30 @@
 #pragma once
-// Runs the citybus program as a test drives it: headless, with its own save data and a trace,
-// and hands back the exit status, what it printed and the trace lines.
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
+// Runs the citybus program as a test drives it: headless, with its own save data, a trace and
+// (if given) a script, and hands back the exit status, what it printed and the trace lines.
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
+#include "support/run.h"
+#include "support/scratch.h"
+#include "support/trace.h"
 
 namespace cbtest {
 
-struct Played {
-  int status = -1;
-  std::string out;
-  std::vector<nlohmann::json> trace;
+struct Played : Ran {
+  TraceLines trace;
+  std::filesystem::path dir;  // the run's folder: data/, trace.jsonl, stdout.txt, stderr.txt
 };
 
-inline Played play(const std::string& exe, const std::string& args, const std::string& name) {
-  namespace fs = std::filesystem;
-  const char* tmp = std::getenv("CB_TEST_TMP");
-  fs::path dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("play-" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::string cmd = exe + " --headless " + args + " --data-dir " + (dir / "data").string() + " --trace " +
-                    (dir / "trace.jsonl").string() + " 2>" + (dir / "stderr.txt").string();
+// `name` names the run's scratch folder ("play-NAME"); `script` is the text of a script.
+inline Played play(const std::string& exe, const std::string& args, const std::string& name, const std::string& script = "") {
   Played r;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) r.out += buf;
-  int st = p ? pclose(p) : -1;
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream in(dir / "trace.jsonl");
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) r.trace.push_back(nlohmann::json::parse(line));
+  r.dir = scratchDir("play-" + name);
+  std::string cmd = exe + " --headless " + args + " --data-dir " + (r.dir / "data").string() + " --trace " +
+                    (r.dir / "trace.jsonl").string();
+  if (!script.empty()) cmd += " --script " + writeFile(r.dir / "play.script", script);
+  static_cast<Ran&>(r) = runProgram(cmd, r.dir);
+  r.trace = readTrace(r.dir / "trace.jsonl");
   return r;
-}
-
-inline bool isLog(const nlohmann::json& j, const char* text) { return j["kind"] == "log" && j["text"] == text; }
-inline bool isPref(const nlohmann::json& j, const char* key, int value) {
-  return j["kind"] == "pref" && j["key"] == key && j["value"] == value;
 }
 
 }  // namespace cbtest

@@ -131,6 +131,12 @@ def _cab(b, ismodel2):
     ])]
 
 
+def clearance(pivot, focus):
+    from util import LAYER_CAMERA, LAYER_GROUND
+    return {"type": "CameraClearance", "pivot": [round(v, 3) for v in pivot], "focus": focus, "radius": 0.6, "spread": 2.0,
+            "layers": [LAYER_GROUND, LAYER_CAMERA]}
+
+
 def bus(b, crowd_paths, is_model2):
     kids = _body(b, is_model2)
     d = door_points(b)
@@ -142,12 +148,16 @@ def bus(b, crowd_paths, is_model2):
         # The driving camera rides behind and above; the other two are the camera button's views:
         # from the driver's seat through the windscreen, and from above. Each bus has its own
         # three, under the same names (the level controller takes those of the bus in play).
+        # The two views behind and above come in along a sphere cast from over the bus when a
+        # wall, a roof or a pillar stands in the way (buildings, and the depot's camera-only shapes).
         ent("maincam", tag="MainCamera", pos=[0, 5.6, 15.5], rot=look_rot([0, 5.6, 15.5], [0, 1.6, -8]),
-            comps=[{"type": "Camera", "depth": 0, "fov": 60}]),
+            comps=[{"type": "Camera", "depth": 0, "fov": 60},
+                   clearance([0, b.height + 0.5, b.front + b.length * 0.75], [0, 1.6, -8])]),
         ent("cam", pos=[-0.75, 2.1, people.DRIVER_Z - 0.2], rot=[-16, 0, 0],
             comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 72, "near": 0.05}]),
         ent("cam1", pos=[0, 24, 20], rot=look_rot([0, 24, 20], [0, 0, -12]),
-            comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 55}]),
+            comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 55},
+                   clearance([0, b.height + 0.8, 0], [0, 0, -12])]),
         ent("engine_sound", comps=[{"type": "SoundSource", "clip": "engine", "loop": True, "volume": 0.35}]),
     ]
     kids += cams

@@ -4,10 +4,11 @@ import math
 import random
 
 import grid
+import horizon
 import people
 from grid import BLOCKS, PITCH, ROAD_HALF, SIDEWALK
 from materials import CAR_PAINTS, FACADES
-from util import (LAYER_GROUND, LAYER_KERB, LAYER_ZONE, box_collider, ent, inst, mesh, part, rotate_y, yaw_of)
+from util import (LAYER_CAMERA, LAYER_GROUND, LAYER_KERB, LAYER_ZONE, box_collider, ent, inst, mesh, part, rotate_y, yaw_of)
 
 CORNER_R = 10.0   # kerb radius at the street corners
 KERB_H = 1.0      # the invisible kerb wall keeps the bus off the pavement
@@ -18,6 +19,9 @@ PARKS = {(1, 2), (3, 0)}
 DEPOT_X = 120.0
 DEPOT_Z0, DEPOT_Z1 = EXTENT + ROAD_HALF + SIDEWALK + 14.0, EXTENT + ROAD_HALF + SIDEWALK + 70.0
 DRIVE_HALF = 15.0  # half width of the drive's mouth
+# The city's ground (x0, z0, x1, z1), as main.py lays it: the horizon starts at its edge.
+GROUND = (EXTENT / 2 - (EXTENT + 240) / 2, EXTENT / 2 + 30 - (EXTENT + 300) / 2,
+          EXTENT / 2 + (EXTENT + 240) / 2, EXTENT / 2 + 30 + (EXTENT + 300) / 2)
 
 STREETS_X = ["Harbour Road", "Elm Street", "Market Street", "Station Road", "Park Lane"]
 STREETS_Z = ["North Avenue", "King Street", "Queen Street", "Mill Road", "South Avenue"]
@@ -160,8 +164,8 @@ def streets():
 
 
 def outskirts(rng):
-    """The pavement round the outside of the city, a hedge and trees beyond it, and a wall the
-    bus cannot leave through (with the depot drive's gap in the south side)."""
+    """The pavement round the outside of the city, a hedge and trees beyond it, a wall the bus
+    cannot leave through (with the depot drive's gap in the south side), and the land beyond."""
     lo, hi = -ROAD_HALF, EXTENT + ROAD_HALF
     w = SIDEWALK
     mid = EXTENT / 2
@@ -199,6 +203,7 @@ def outskirts(rng):
             "cap": {"position": [0, hgt + 0.3, 0], "components": {"MeshRenderer": {"size": [wd + 0.4, 0.6, dp + 0.4]}}},
             ".": {"components": {"Collider": {"size": [wd, hgt, dp], "center": [0, hgt / 2, 0]}}},
         }))
+    kids.append(horizon.horizon(GROUND))
     return ent("outskirts", children=kids)
 
 
@@ -216,8 +221,15 @@ def depot():
         part("office", "box", [DEPOT_X - 33, 4.0, zc + 14], [16, 8, 14], ["fac_white", "roof_flat"]),
         part("sign", "box", [DEPOT_X - 33, 8.6, zc + 6.9], [10, 1.2, 0.2], ["sign_blue"]),
     ]
+    # the roof's posts stand under its edge, clear of the bay's lane (x - 7 put the first one in it)
     for k, x in enumerate((DEPOT_X + 8, DEPOT_X + 22, DEPOT_X + 36)):
-        kids.append(part("post%d" % k, "box", [x - 7, 3.6, zc - 4.8], [0.4, 7.2, 0.4], ["pole"]))
+        kids.append(part("post%d" % k, "box", [x - 6, 3.6, zc - 4.8], [0.4, 7.2, 0.4], ["pole"]))
+    # what the chase camera keeps out of (nothing else touches these): the shed's brick back
+    # wall behind the bays, its roof and posts
+    cam_only = [("shed_back", [DEPOT_X + 22, 3.6, DEPOT_Z1 - 0.5], [40, 7.2, 1.0]),
+                ("shed_roof", [DEPOT_X + 22, 7.2, zc + 8], [40, 0.5, 26])]
+    cam_only += [("post%d" % k, [x - 6, 3.6, zc - 4.8], [0.4, 7.2, 0.4]) for k, x in enumerate((DEPOT_X + 8, DEPOT_X + 22, DEPOT_X + 36))]
+    kids.append(ent("camera_shapes", children=[ent(n, pos=p, layer=LAYER_CAMERA, comps=[box_collider(s)]) for n, p, s in cam_only]))
     colliders = [
         ("wall_w", [x0 - 0.5, 1.5, zc], [1, 3, DEPOT_Z1 - DEPOT_Z0]),
         ("wall_e", [x1 + 0.5, 1.5, zc], [1, 3, DEPOT_Z1 - DEPOT_Z0]),

@@ -170,6 +170,12 @@ def rate_panel():
     ])
 
 
+def click():
+    """Every button press of the scene clicks (unless the sound effects are off)."""
+    return ent("click", comps=[{"type": "SoundSource", "clip": "click", "spatial": False, "playOnShown": False, "volume": 0.7},
+                               {"type": "ClickSound"}])
+
+
 def start_scene():
     eye = [-2.5, 1.5, -17.5]
     return {
@@ -181,6 +187,7 @@ def start_scene():
                 children=[music("music")]),
             # The ad manager lives from here to the end of the run.
             ent("AdsManagers", comps=[{"type": "AdsManagers"}]),
+            click(),
             camera(eye, [2.2, 2.0, -5.0], 46),
             street(buses.BUS1, [3.8, 0, -3.0], 55),
             {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 2}], "children": [
@@ -284,6 +291,7 @@ def daily_rewards_scene():
             ent("Controls", comps=[{"type": "Controls", "control_panel": "/Choice/control_panel", "daily_reward": CALENDAR,
                                     "calendar_canvas": "/Calendar"}]),
             music("Audio"),
+            click(),
             camera(eye, [4.0, 1.5, -6.0], 50),
             street(buses.BUS2, [4.2, 0, -6.0], 160),
             calendar_canvas(),

@@ -1,5 +1,5 @@
 """The game scene's interface: the HUD canvas, the on-foot canvas and the two driving canvases."""
-from util import button, fill, image, text, ui
+from util import button, ent, fill, image, text, ui
 
 GP = "/GamePlay"
 DOORS = "/GamePlay"  # Door_Open_Close sits on the GamePlay entity and forwards to the bus in play
@@ -20,12 +20,12 @@ def icon_button(name, amin, pos, size, sprite, action, color=PANEL, icon_color=W
     return ui(name, amin, amin, pos, size, comps, kids + (children or []), active=active)
 
 
-def pill_button(name, pos, size, label, sprite, color, action, target=GP, amin=(0.5, 0.5), active=None, font=36):
+def pill_button(name, pos, size, label, sprite, color, action, target=GP, amin=(0.5, 0.5), active=None, font=36, children=None):
     return ui(name, amin, amin, pos, size, [image("rounded", color), button(target, action)], [
         ui("icon", (0, 0.5), (0, 0.5), (size[1] * 0.55, 0), (size[1] * 0.5, size[1] * 0.5), [image(sprite, WHITE, raycast=False)]),
         # the label keeps clear of the icon (which ends at 0.8 h)
         ui("label", (0, 0), (1, 1), (size[1] * 0.325, 0), (-size[1] * 1.05, 0), [text(label, font, WHITE)]),
-    ], active=active)
+    ] + (children or []), active=active)
 
 
 def notice(name, pos, size, label, color, sprite="info", active=False):
@@ -64,15 +64,41 @@ def info_panel(name, texts, pos=(0, 170)):
 
 
 def rpm_gauge():
-    """A small rev counter: 17 bar segments, then its two alternative captions (children 17 and 18)."""
+    """The dashboard at the bottom: the speed, a rev counter of 17 bar segments (children 0-16,
+    lit from the left by the revs), its two alternative captions (children 17 and 18) and the gear."""
     kids = []
+    x0 = 170
     for i in range(17):
         h = 16 + i * 3.2
         c = (0.3 + 0.04 * i, 0.85 - 0.03 * i, 0.35, 0.95) if i < 13 else (0.95, 0.3, 0.2, 0.95)
-        kids.append(ui("bar%d" % i, (0, 0), (0, 0), (24 + i * 15.5, 20 + h / 2), (11, h), [image("rect", c, raycast=False)]))
-    kids.append(ui("caption", (0, 1), (1, 1), (0, -16), (0, 30), [text("RPM x1000", 22, (0.8, 0.85, 0.95, 1))]))
-    kids.append(ui("caption_drop", (0, 1), (1, 1), (0, -16), (0, 30), [text("LAST STOP", 22, GOLD)], active=False))
-    return ui("rpm", (0.5, 0), (0.5, 0), (0, 70), (300, 110), [image("rounded", PANEL, raycast=False)], kids)
+        kids.append(ui("bar%d" % i, (0, 0), (0, 0), (x0 + i * 15.5, 20 + h / 2), (11, h), [image("rect", c, raycast=False)]))
+    kids.append(ui("caption", (0, 1), (0, 1), (x0 - 8 + 133, -16), (266, 30), [text("RPM x1000", 22, (0.8, 0.85, 0.95, 1))]))
+    kids.append(ui("caption_drop", (0, 1), (0, 1), (x0 - 8 + 133, -16), (266, 30), [text("LAST STOP", 22, GOLD)], active=False))
+    kids.append(ui("speed", (0, 0), (0, 1), (80, 14), (140, -28), [], [
+        ui("speed_txt", (0, 0.34), (1, 1), (0, 0), (0, 0), [text("0", 44, WHITE)]),
+        ui("unit", (0, 0), (1, 0.34), (0, 0), (0, 0), [text("km/h", 20, (0.75, 0.8, 0.9, 1))]),
+    ]))
+    kids.append(ui("gear", (1, 0.5), (1, 0.5), (-46, -2), (64, 64), [image("rounded", (1, 1, 1, 0.1), raycast=False)], [
+        fill("gear_txt", [text("N", 40, GOLD)])]))
+    return ui("rpm", (0.5, 0), (0.5, 0), (0, 70), (540, 110), [image("rounded", PANEL, raycast=False)], kids)
+
+
+def guidance():
+    """Where to go: an arrow along the road to the next stop, the metres left and which stop."""
+    return ui("guide", (0.5, 1), (0.5, 1), (0, -172), (360, 84), [image("pill", PANEL, raycast=False)], [
+        ui("arrow_bg", (0, 0.5), (0, 0.5), (42, 0), (70, 70), [image("circle", (0.18, 0.72, 0.35, 0.95), raycast=False)], [
+            ui("arrow", (0.5, 0.5), (0.5, 0.5), (0, 0), (46, 46), [image("arrow_up", WHITE, raycast=False)])]),
+        ui("guide_txt", (0, 0.42), (1, 1), (40, 0), (-90, 0), [text("", 38, WHITE)]),
+        ui("guide_label", (0, 0), (1, 0.42), (40, 4), (-90, 0), [text("", 18, (0.75, 0.8, 0.9, 1))]),
+    ], active=False)
+
+
+def objective_banner():
+    """The level's objective, shown for a few seconds as it starts."""
+    return ui("objective", (0.5, 1), (0.5, 1), (0, -300), (1320, 104), [image("rounded", (0.06, 0.3, 0.55, 0.9), raycast=False)], [
+        ui("icon", (0, 0.5), (0, 0.5), (56, 0), (60, 60), [image("info", GOLD, raycast=False)]),
+        ui("objective_txt", (0, 0), (1, 1), (40, 0), (-130, -10), [text("", 34, WHITE)]),
+    ], active=False)
 
 
 def engine_indicator(name, faces):
@@ -89,7 +115,7 @@ COMPLAINTS = ["Hey! Drive carefully!", "Ouch! What was that?!", "My coffee! Watc
               "Are you even looking?!", "I want to get off this bus!", "That's it, I'm calling your boss!"]
 
 
-def hud(pick_texts, drop_texts):
+def hud(pick_texts, drop_texts, objectives):
     top = [
         ui("timer_img", (0.5, 1), (0.5, 1), (0, -64), (300, 100), [image("pill", PANEL, raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (52, 0), (56, 56), [image("clock", GOLD, raycast=False)]),
@@ -98,8 +124,11 @@ def hud(pick_texts, drop_texts):
         ui("passengers", (0, 1), (0, 1), (190, -64), (300, 100), [image("pill", PANEL, raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (55, 0), (58, 58), [image("bus", GOLD, raycast=False)]),
             ui("happy_passtxt", (0, 0), (1, 1), (-6, 10), (-110, -20), [text("0", 48, WHITE, "middle right")]),
-            ui("label", (0, 0), (1, 0), (10, 16), (-100, 26), [text("PASSENGERS", 20, (0.75, 0.8, 0.9, 1))]),
+            ui("label", (0, 0), (1, 0), (10, 16), (-100, 26), [text("ON BOARD", 20, (0.75, 0.8, 0.9, 1))]),
         ]),
+        # under the rider counter while riders wait at the pick-up stop
+        ui("waiting", (0, 1), (0, 1), (190, -142), (300, 44), [image("pill", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
+            fill("waiting_txt", [text("", 18, WHITE)])], active=False),
         icon_button("pause", (1, 1), (-80, -64), (104, 104), "pause", "Pause"),
         icon_button("camera_btn", (1, 1), (-200, -64), (104, 104), "camera", "Camera"),
         icon_button("controls_btn", (1, 1), (-320, -64), (104, 104), "steering", "Controls"),
@@ -151,8 +180,11 @@ def hud(pick_texts, drop_texts):
         # 680 px card, from the top: ribbon to 75, star 100-240, reward 255-345, coins 360-450,
         # buttons 510-630; each row keeps its own band
         panel("complete", "LEVEL COMPLETE!", GREEN, [
-            ui("starik_img", (0.5, 1), (0.5, 1), (0, -170), (140, 140), [image("star", GOLD, raycast=False),
-                                                                          {"type": "Animator", "controller": "ui_in_out"}]),
+            # the stars earned (each lights its first child); the row comes in with the card
+            ui("starik_img", (0.5, 1), (0.5, 1), (0, -170), (420, 140), [{"type": "Animator", "controller": "ui_in_out"}], [
+                ui("star%d" % k, (0.5, 0.5), (0.5, 0.5), ((k - 1) * 140, 12 if k == 1 else -6), (130 if k == 1 else 110,) * 2,
+                   [image("star", (1, 1, 1, 0.16), raycast=False)], [fill("lit", [image("star", GOLD, raycast=False)], active=False)])
+                for k in range(3)]),
             coin_row("reward", 40, "Reward", "Total_rewardtxt", "200"),
             coin_row("coins", -65, "Your coins", "Total_cointxt", "0"),
         ], [
@@ -187,8 +219,20 @@ def hud(pick_texts, drop_texts):
         ], height=520),
     ]
     fade = fill("fade", [image("", (0, 0, 0, 1), raycast=False)], active=False)
-    kids = top + [rpm_gauge()] + doors + [notices] + overlays + [fade] + panels
-    return {"name": "HUD", "components": [{"type": "Canvas", "sortOrder": 2}], "children": kids}
+    kids = top + [rpm_gauge(), guidance(), objective_banner()] + doors + [notices] + overlays + [fade] + panels
+    kids.append(ent("click", comps=[{"type": "SoundSource", "clip": "click", "spatial": False, "playOnShown": False, "volume": 0.7},
+                                    {"type": "ClickSound"}]))
+    return {"name": "HUD", "components": [{"type": "Canvas", "sortOrder": 2}, hud_component(objectives)], "children": kids}
+
+
+def hud_component(objectives):
+    H = "/HUD"
+    return {"type": "Hud", "speed_txt": H + "/rpm/speed/speed_txt", "rpm": H + "/rpm", "gear_txt": H + "/rpm/gear/gear_txt",
+            "engine_of": H + "/engine/engine_of", "passengers": H + "/passengers",
+            "riders_txt": H + "/passengers/happy_passtxt", "waiting": H + "/waiting", "waiting_txt": H + "/waiting/waiting_txt",
+            "guide": H + "/guide", "guide_arrow": H + "/guide/arrow_bg/arrow", "guide_txt": H + "/guide/guide_txt",
+            "guide_label": H + "/guide/guide_label", "objective": H + "/objective",
+            "objective_txt": H + "/objective/objective_txt", "objectives": objectives}
 
 
 def on_foot_canvas():

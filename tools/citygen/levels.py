@@ -178,7 +178,9 @@ def level_entity(lv):
         kids.append(inst("pickup_stop", "pickup", p, [0, yaw, 0], children=people.pickup(lv.n, lv.pick)))
     p, yaw = site_pose(lv.drop)
     kids.append(inst("dropoff_stop", "dropoff", p, [0, yaw, 0], children=people.dropoff(lv.n, lv.drop)))
-    kids.append(ent("route", comps=[{"type": "Route", "points": lv.points, "stops": lv.stops}]))
+    # the bot's route, and the same road for the HUD's guidance arrow
+    kids.append(ent("route", comps=[{"type": "Route", "points": lv.points, "stops": lv.stops},
+                                    {"type": "GuideRoute", "points": lv.points, "stops": lv.stops}]))
     return inst("level_root", "level_%d" % lv.n, children=kids)
 
 
@@ -201,4 +203,18 @@ def drop_texts(levels):
             out.append("%s: open the doors and let your passengers off." % stop_name(lv.drop))
         else:
             out.append("%s: well driven! Your passengers have arrived." % stop_name(lv.drop))
+    return out
+
+
+def objectives(levels):
+    """What each level asks, shown as it starts."""
+    out = []
+    for lv in levels:
+        drop = stop_name(lv.drop)
+        if lv.n == 1:
+            out.append("Walk to your bus, then drive your passengers to the %s stop" % drop)
+        elif lv.pick:
+            out.append("Pick up the passengers at the %s stop ahead, then drop them off at %s" % (stop_name(lv.pick), drop))
+        else:
+            out.append("Drive your passengers to the %s stop" % drop)
     return out

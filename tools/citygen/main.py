@@ -21,7 +21,7 @@ import menu  # noqa: E402
 import people  # noqa: E402
 import prefabs  # noqa: E402
 from materials import all_materials  # noqa: E402
-from util import LAYER_BUS, LAYER_GROUND, LAYER_PEOPLE, LAYER_KERB, box_collider, ent, inst, part  # noqa: E402
+from util import LAYER_BUS, LAYER_CAMERA, LAYER_GROUND, LAYER_PEOPLE, LAYER_KERB, box_collider, ent, inst, part  # noqa: E402
 
 CONTENT = os.path.normpath(os.path.join(HERE, "..", "..", "content"))
 
@@ -113,6 +113,9 @@ def gameplay(lv_list):
         "btn_open": "/HUD/btn_open", "horn": "/GamePlay/horn",
         "engine_on": "/HUD/engine/engine_on", "engine_of": "/HUD/engine/engine_of",
         "cam": B1 + "/cam", "cam1": B1 + "/cam1",
+        # stars by the share of the clock left at the end: two from a fifth, three from two fifths
+        "star_time": [0.2, 0.4], "star_row": "/HUD/complete/card/starik_img",
+        "reward_sum": "/HUD/complete/card/reward/label",
     }
     doors = {"type": "Door_Open_Close", "btn_open": "/HUD/btn_open", "btn_close": "/HUD/btn_close"}
     controller = ent("GamePlay", comps=[gp, doors], children=[
@@ -123,7 +126,9 @@ def gameplay(lv_list):
     scene = {
         "name": "GamePlay",
         # People walk through the kerb walls and into the bus through its body.
-        "settings": {"physics": {"ignore": [[LAYER_KERB, LAYER_PEOPLE], [LAYER_BUS, LAYER_PEOPLE]]}},
+        # The camera's own shapes stop nothing.
+        "settings": {"physics": {"ignore": [[LAYER_KERB, LAYER_PEOPLE], [LAYER_BUS, LAYER_PEOPLE]] +
+                                 [[LAYER_CAMERA, n] for n in range(32)]}},
         "materials": all_materials(),
         "entities": [
             controller,
@@ -131,7 +136,7 @@ def gameplay(lv_list):
             ent("buses", children=[bus1, bus2]),
             ent("levels", children=lv_entities),
             ent("pos", children=starts),
-            hud.hud(levels.pick_texts(lv_list), levels.drop_texts(lv_list)),
+            hud.hud(levels.pick_texts(lv_list), levels.drop_texts(lv_list), levels.objectives(lv_list)),
             intro_info,
             hud.on_foot_canvas(),
             hud.driving_canvas("drvcanvas", "drive_controls_0", True),

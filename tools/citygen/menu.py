@@ -277,7 +277,8 @@ def store_panel():
                       ui("icon", (0, 0.5), (0, 0.5), (50, 0), (56, 56), [image("coin", GOLD, raycast=False)]),
                       ui("txt", (0, 0), (1, 1), (25, 0), (-90, 0), [text("FREE", 46, GOLD)]),
                   ]),
-                  pill_button("buy_btn", (0, 85), (400, 110), "BUY", "cart", ORANGE, "Buy", target=S, amin=(0.5, 0), active=False),
+                  pill_button("buy_btn", (0, 85), (400, 110), "BUY", "cart", ORANGE, "Buy", target=S, amin=(0.5, 0), active=False,
+                              children=[fill("dim", [image("rounded", (0.05, 0.06, 0.1, 0.55), raycast=False)], active=False)]),
                   pill_button("select_btn", (0, 85), (400, 110), "SELECT", "check", GREEN, "Select", target=S, amin=(0.5, 0)),
               ])
     offer = screen("reward_panel", [card("card", (860, 540), (0, 0), [
@@ -295,7 +296,16 @@ def store_panel():
         icon_button("next_btn", (1, 0.5), (-120, 20), (130, 130), "chevron_right", "Next", target=S),
         info,
         icon_button("back", (0, 0), (110, 110), (124, 124), "back", "Back_Mode", color=BLUE, target=S),
-        pill_button("reward", (-280, 110), (500, 120), "FREE COINS +50", "video", ORANGE, "yes", target=S, amin=(1, 0)),
+        # under the bus on the turntable: a lock while it is not owned, a mark on the one in use
+        ui("lock", (1, 0), (1, 0), (-705, 262), (230, 60), [image("pill", (0.12, 0.14, 0.2, 0.92), raycast=False)], [
+            ui("icon", (0, 0.5), (0, 0.5), (40, 0), (36, 36), [image("lock", (0.85, 0.87, 0.92, 1), raycast=False)]),
+            ui("label", (0, 0), (1, 1), (25, 0), (-60, 0), [text("LOCKED", 26, (0.85, 0.87, 0.92, 1))])], active=False),
+        ui("in_use", (1, 0), (1, 0), (-705, 262), (230, 60), [image("pill", GREEN, raycast=False)], [
+            ui("icon", (0, 0.5), (0, 0.5), (40, 0), (34, 34), [image("check", WHITE, raycast=False)]),
+            ui("label", (0, 0), (1, 1), (25, 0), (-60, 0), [text("IN USE", 26, WHITE)])]),
+        pill_button("reward", (-280, 110), (500, 120), "FREE COINS +50", "video", ORANGE, "yes", target=S, amin=(1, 0),
+                    children=[ui("loading", (0.5, 0), (0.5, 0), (0, -16), (240, 34), [image("pill", PANEL, raycast=False)], [
+                        fill("label", [text("loading...", 22, (0.85, 0.88, 0.95, 1))])], active=False)]),
         notice("purchase_txt", (170, -860), (940, 92), "PURCHASED!  Enjoy your new bus", GREEN, "check"),
         notice("fail_txt", (170, -860), (760, 92), "Not enough coins", RED, "cross"),
         ent("rewardassign", comps=[{"type": "Controls", "enabled": False}]),
@@ -311,7 +321,9 @@ def store_component():
          "next_btn": S + "/next_btn", "prev_btn": S + "/prev_btn", "buy_btn": S + "/info/buy_btn",
          "select_btn": S + "/info/select_btn", "reward": S + "/reward", "reward_panel": S + "/reward_panel",
          "purchase_txt": S + "/purchase_txt", "fail_txt": S + "/fail_txt", "store_panel": S,
-         "mod_panel": M + "/Mod_panel", "main_panel": M + "/Main_panel", "rewardassign": S + "/rewardassign"}
+         "mod_panel": M + "/Mod_panel", "main_panel": M + "/Main_panel", "rewardassign": S + "/rewardassign",
+         "lock": S + "/lock", "in_use": S + "/in_use", "buy_dim": S + "/info/buy_btn/dim",
+         "reward_loading": S + "/reward/loading", "short_color": list(RED)}
     for n in range(1, 7):
         c["car%d" % n] = "/turntable/upright/car%d" % n
         c["spec%d" % n] = S + "/info/spec%d" % n
@@ -340,10 +352,17 @@ def level_page(name, first, active):
         n = first + k
         x = (k % 5 - 2) * 250
         y = 130 - (k // 5) * 270
+        stars = [ui("s%d" % k, (0.5, 0.5), (0.5, 0.5), ((k - 1) * 44, 0), (38, 38), [image("star", (1, 1, 1, 0.22), raycast=False)], [
+            fill("lit", [image("star", GOLD, raycast=False)], active=False)]) for k in range(3)]
         b = ui("level%d" % n, (0.5, 0.5), (0.5, 0.5), (x, y), (210, 210), [image("rounded", BLUE), button(MM, "Levelselection", arg=n)], [
+            # the next level to play is ringed; a completed one carries a tick
+            fill("next", [image("rounded", (1.0, 0.78, 0.15, 0.3), raycast=False)], [
+                ui("badge", (0.5, 1), (0.5, 1), (0, 0), (110, 38), [image("pill", GOLD, raycast=False)], [
+                    fill("label", [text("NEXT", 22, (0.1, 0.13, 0.22, 1))])])], active=False),
             label("n", str(n), (0, 16), (200, 120), 96, WHITE),
-            ui("stars", (0.5, 0), (0.5, 0), (0, 34), (150, 36), [image("pill", (0, 0, 0, 0.25), raycast=False)], [
-                fill("t", [text("LEVEL", 24, SOFT)])]),
+            ui("stars", (0.5, 0), (0.5, 0), (0, 34), (150, 40), [image("pill", (0, 0, 0, 0.25), raycast=False)], stars),
+            ui("done", (1, 1), (1, 1), (-26, -26), (40, 40), [image("circle", GREEN, raycast=False)], [
+                ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (26, 26), [image("check", WHITE, raycast=False)])], active=False),
         ])
         buttons.append(b)
         # A cover takes the touches meant for the button under it.
@@ -356,7 +375,8 @@ def level_page(name, first, active):
 
 def level_panel():
     L = LEVELS
-    comp = {"type": "Levels", "set1": L + "/set1", "set2": L + "/set2", "nxt_btn": L + "/nxt_btn", "prev_btn": L + "/prev_btn"}
+    comp = {"type": "Levels", "set1": L + "/set1", "set2": L + "/set2", "nxt_btn": L + "/nxt_btn", "prev_btn": L + "/prev_btn",
+            "dot1": L + "/dots/d1/lit", "dot2": L + "/dots/d2/lit"}
     return screen("Level_panel", [
         label("head", "SELECT LEVEL", (0, -160), (1200, 100), 72, WHITE, amin=(0.5, 1)),
         level_page("set1", 1, True),
@@ -365,6 +385,10 @@ def level_panel():
         icon_button("prev_btn", (1, 0.5), (-150, -60), (130, 130), "chevron_right", "Previous", target=L),
         icon_button("nxt_btn", (0, 0.5), (150, -60), (130, 130), "chevron_left", "Next", target=L, active=False),
         icon_button("back", (0, 0), (110, 110), (124, 124), "back", "Back", color=BLUE, target=MM),
+        # which page is up
+        ui("dots", (0.5, 0.5), (0.5, 0.5), (0, -400), (90, 30), [], [
+            ui("d%d" % k, (0.5, 0.5), (0.5, 0.5), ((k - 1.5) * 44, 0), (24, 24), [image("circle", (1, 1, 1, 0.3), raycast=False)], [
+                fill("lit", [image("circle", GOLD, raycast=False)], active=(k == 1))]) for k in (1, 2)]),
     ], comps=[comp])
 
 
@@ -412,10 +436,12 @@ def main_menu_scene():
         "entities": [
             ent("MainMenu", comps=[mm], children=[
                 ent("sfx", comps=[{"type": "SoundSource", "clip": "coin", "spatial": False, "playOnShown": False}]),
+                ent("click", comps=[{"type": "SoundSource", "clip": "click", "spatial": False, "playOnShown": False, "volume": 0.7},
+                                    {"type": "ClickSound"}]),
             ]),
             {"name": "Audio", "tag": "Audio", "components": [
                 {"type": "SoundSource", "clip": "menu_music", "loop": True, "music": True, "spatial": False, "volume": 0.6},
-                {"type": "VolumeValueChange", "sound": "."}]},
+                {"type": "VolumeValueChange", "sound": ".", "slider": M + "/Setting_panel/card/volume/slider"}]},
             ent("Main Camera", pos=eye, rot=look_rot(eye, [-3.2, 2.4, 0.0]), comps=[
                 {"type": "Camera", "fov": 50},
                 # right of the logo and the store's card, between the store's arrows, under

@@ -10,6 +10,7 @@ LAYER_OBSTACLE = 12   # crashes into these make the passengers complain
 LAYER_PEOPLE = 16       # people.PEOPLE_LAYER; 13 and 14 are the buses' exit volumes
 LAYER_SIGNAL_ZONE = 17
 LAYER_ZONE = 15
+LAYER_CAMERA = 18  # shapes only the chase camera keeps out of: nothing collides with them
 
 
 def r3(v):

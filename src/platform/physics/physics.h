@@ -174,6 +174,12 @@ class PhysicsWorld : public System {
   // Several filters along one ray for the price of one walk through the world: each query gets
   // the hit raycast() would give it.
   void raycastMany(const glm::vec3& from, const glm::vec3& to, RayQuery* queries, size_t count) const;
+  // A sphere of `radius` swept from `from` to `to`: the first solid (never a zone) on the
+  // layers of `layerMask` that it meets, skipping `ignore`'s body. `distance` is how far the
+  // sphere's centre gets; `point` and `normal` are the contact's. The hit's entity and
+  // collider are left empty (the camera only needs how far it can go).
+  RaycastHit sphereCast(const glm::vec3& from, const glm::vec3& to, float radius, uint32_t layerMask = kAllLayers,
+                        const RigidBody* ignore = nullptr) const;
 
   // --- System
   void sceneLoaded(Scene& scene) override;

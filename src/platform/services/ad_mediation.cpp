@@ -49,11 +49,11 @@ AdOverlay& AdMediation::overlay() { return AdOverlay::of(engine_); }
 
 bool AdMediation::silenced() const { return engine_.hasPrefs() && engine_.prefs().getInt("Ads_Removed") != 0; }
 
-void AdMediation::record(const char* call, nlohmann::ordered_json extra) {
+void AdMediation::record(const char* call, nlohmann::ordered_json extra, bool optIn) {
   nlohmann::ordered_json j;
   j["call"] = call;
   for (auto& [k, v] : extra.items()) j[k] = v;
-  if (silenced()) j["silenced"] = true;
+  if (!optIn && silenced()) j["silenced"] = true;
   std::string line = std::string("ads: ") + call;
   for (auto& [k, v] : j.items())
     if (k != "call") line += " " + k + "=" + (v.is_string() ? v.get<std::string>() : v.dump());
@@ -100,8 +100,9 @@ void AdMediation::showInterstitial(std::function<void()> onClosed) {
   });
 }
 
+// A player rid of ads keeps the videos he chooses to watch: only the forced ones are silenced.
 bool AdMediation::isRewardedAvailable() const {
-  if (silenced() || rewardedOpen()) return false;
+  if (rewardedOpen()) return false;
   double now = engine_.time().unscaledTime;
   if (loadStart_ < 0) loadStart_ = now;  // used without init: it starts loading on first ask
   return now - loadStart_ >= effective().rewardedLoadSeconds - 1e-6;
@@ -109,7 +110,7 @@ bool AdMediation::isRewardedAvailable() const {
 
 void AdMediation::showRewarded(std::function<void(bool)> onDone) {
   bool available = isRewardedAvailable();
-  record("show_rewarded", {{"available", available}});
+  record("show_rewarded", {{"available", available}}, true);
   if (!available) {
     if (onDone) onDone(false);
     return;

@@ -15,7 +15,8 @@ class AdOverlay;
 // card ("/AdsOverlay/Interstitial", closed by ".../Close") and the rewarded-video card
 // ("/AdsOverlay/Rewarded", with a countdown; ".../Close" ends it). Every call is traced
 // ({"kind":"ad","call":"show_banner",...}) and logged; nothing reaches a network. With
-// "Ads_Removed" set the calls are still traced, marked "silenced", and nothing is shown.
+// "Ads_Removed" set the calls are still traced, marked "silenced", and nothing is shown, but
+// for the rewarded video, which the player asks for himself.
 class AdMediation {
  public:
   enum class BannerPosition { Top, Bottom };
@@ -65,7 +66,8 @@ class AdMediation {
   Settings effective() const;
 
  private:
-  void record(const char* call, nlohmann::ordered_json extra = nlohmann::ordered_json::object());
+  // optIn: a call the player asked for (the rewarded video), never silenced.
+  void record(const char* call, nlohmann::ordered_json extra = nlohmann::ordered_json::object(), bool optIn = false);
   bool silenced() const;
   AdOverlay& overlay();
 

@@ -283,6 +283,9 @@ class UiSystem : public System {
   const std::vector<Entity*>& banners() const { return banners_; }
   float bannerBottom();  // window pixels from the top; 0 while no banner shows
 
+  // Told of every press of a button, a tap or a script's or the pad's (the click sound).
+  std::function<void(const Button&)> onPress;
+
   // --- overlay (components call these from onOverlay)
   void overlayLabel(const UiRect& rect, std::string text, const OverlayStyle& style = {});
   void setOverlayDepth(int depth) { overlayDepth_ = depth; }

@@ -125,6 +125,7 @@ void Button::pointerUp(const UiPointer& p) {
   fire(up);
   if (p.over && interactable && activeAndEnabled()) {
     engine().trace().write("button", {{"path", entity().path()}});
+    if (auto* ui = engine().service<UiSystem>(); ui && ui->onPress) ui->onPress(*this);
     fire(action);
     if (onClick) onClick();
   }
@@ -134,6 +135,7 @@ void Button::pointerCancel() { fire(up); }
 
 void Button::click() {
   engine().trace().write("button", {{"path", entity().path()}});
+  if (auto* ui = engine().service<UiSystem>(); ui && ui->onPress) ui->onPress(*this);
   fire(down);
   fire(up);
   fire(action);

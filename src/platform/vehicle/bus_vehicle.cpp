@@ -329,6 +329,7 @@ void BusVehicle::drive(const DriveInput& in, float dt) {
 }
 
 void BusVehicle::onLateFrame() {
+  updateGearbox();
   if (!s_->vehicle) return;
   for (size_t i = 0; i < wheels.size() && i < 4; ++i) {
     Entity* w = wheels[i];
@@ -362,7 +363,8 @@ void registerVehicleTypes(Registry& reg) {
       .field("tyreGrip", &BusVehicle::tyreGrip)
       .field("rollInfluence", &BusVehicle::rollInfluence)
       .field("centerOfMassHeight", &BusVehicle::centerOfMassHeight)
-      .field("wheels", &BusVehicle::wheels);
+      .field("wheels", &BusVehicle::wheels)
+      .field("upshiftKmh", &BusVehicle::upshiftKmh);
   registerTouchControlTypes(reg);
 }
 

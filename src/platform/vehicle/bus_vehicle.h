@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -88,6 +89,14 @@ class BusVehicle : public Component {
   glm::mat4 wheelTransform(int i) const;  // world pose of wheel i, for drawing
   bool grounded() const;                  // any wheel touches ground
   const DriveInput& appliedInput() const { return applied_; }  // after smoothing and limits
+  // The engine as the dashboard shows it: an automatic gearbox worked out from the road speed
+  // and the throttle (it changes nothing in the driving). gear() is 0 standing in neutral,
+  // -1 in reverse, else 1 to the number of upshift speeds + 1.
+  float rpm() const { return rpm_; }
+  int gear() const { return gear_; }
+  std::string gearName() const;
+  static constexpr float kIdleRpm = 650.f, kShiftRpm = 2300.f, kGaugeRpm = 3400.f;
+  std::vector<float> upshiftKmh{14.f, 26.f, 38.f, 50.f};  // authored
 
   // --- tests and the bot may drive the bus directly (overrides VehicleControls while set)
   void overrideInput(const DriveInput& in) { override_ = in; hasOverride_ = true; }
@@ -109,6 +118,9 @@ class BusVehicle : public Component {
   DriveInput override_;
   bool hasOverride_ = false;
   float steer_ = 0;  // smoothed, -1..1
+  void updateGearbox();
+  float rpm_ = 0;
+  int gear_ = 0;
 };
 
 // Registers BusVehicle with the content registry.

@@ -10,6 +10,9 @@
 #include "platform/core/errors.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
+#include "support/scratch.h"
+#include "support/trace.h"
+#include "support/names.h"
 
 using namespace cb;
 
@@ -69,7 +72,8 @@ TEST_P(WalkTest, WalkingCarriesTheCharacterAlongItsFacingInScaledTime) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, WalkTest,
                          ::testing::Values(WalkCase{"passenger", "Walk", 1.0, 2.4}, WalkCase{"passenger", "Walk", 0.5, 1.2},
-                                           WalkCase{"conductor", "walk", 1.0, 2.4}, WalkCase{"conductor", "walk", 0.0001, 0.00024}));
+                                           WalkCase{"conductor", "walk", 1.0, 2.4}, WalkCase{"conductor", "walk", 0.0001, 0.00024}),
+                         [](const auto& info) { return std::string(info.param.controller) + "AtTimeScale" + cbtest::num(info.param.timeScale); });
 
 struct StateCase {
   const char* controller;
@@ -118,20 +122,16 @@ TEST_F(AnimTest, ParametersChooseTheStateCaseSensitively) {
 }
 
 TEST_F(AnimTest, UnknownParameterWarnsOnceAndIsIgnored) {
-  std::string path = std::string(std::getenv("CB_TEST_TMP") ? std::getenv("CB_TEST_TMP") : "/tmp") + "/anim_warn.trace";
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  ASSERT_TRUE(engine.trace().open(path));
+  cbtest::TraceFile trace("anim");
+  ASSERT_TRUE(engine.trace().open(trace.path()));
   Animator* a = character("p", "passenger");
   start();
   a->setBool("walk", true);
   a->setBool("walk", false);
   EXPECT_FALSE(a->getBool("walk"));
   engine.frame(kFrame);
-  engine.trace().flush();
-  std::ifstream in(path);
-  std::string line;
   int warnings = 0;
-  while (std::getline(in, line)) warnings += line.find("no parameter \\\"walk\\\"") != std::string::npos;
+  for (auto& j : trace.read(engine, "log")) warnings += j.value("text", "").find("no parameter \"walk\"") != std::string::npos;
   EXPECT_EQ(warnings, 1);
   EXPECT_EQ(a->state(), "Sit");
 }
@@ -346,9 +346,8 @@ TEST(AnimLibraryTest, BrokenControllerFilesNameTheFileAndThePath) {
 TEST(AnimLibraryTest, UnreadableAndMalformedFilesAreContentErrors) {
   AnimLibrary lib;
   EXPECT_THROW(lib.load("/nonexistent/animators.json"), ContentError);
-  std::string path = std::string(std::getenv("CB_TEST_TMP") ? std::getenv("CB_TEST_TMP") : "/tmp") + "/bad_animators.json";
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path) << "{\"controllers\": {";
+  cbtest::Scratch dir("anim");
+  std::string path = dir.write("bad_animators.json", "{\"controllers\": {");
   try {
     lib.load(path);
     FAIL();

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/content/content.h"
+#include "support/scratch.h"
 
 using namespace cb;
 namespace fs = std::filesystem;
@@ -47,21 +48,18 @@ Registry& registry() {
 class ContentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("cb-content-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "prefabs");
     fs::create_directories(dir / "scenes");
     write("materials.json", R"({"red": {"color": [1, 0, 0]}})");
     write("prefabs/car.json", R"({"name": "car", "tag": "IaCar", "components": [{"type": "Widget", "count": 1, "target": "./body"}],
                                   "children": [{"name": "body"}, {"name": "fx", "active": false}]})");
   }
-  void TearDown() override { fs::remove_all(dir); }
-  void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+  void write(const std::string& rel, const std::string& text) { dir.write(rel, text); }
   std::unique_ptr<Scene> load(const std::string& text) {
-    ContentLibrary lib(dir, registry());
+    ContentLibrary lib(dir.path(), registry());
     return lib.loadSceneText(engine, text, "scenes/test.json");
   }
-  fs::path dir;
+  cbtest::Scratch dir{"content"};
   Engine engine;
 };
 

@@ -396,7 +396,8 @@ TEST_P(PhysicsRays, FindSceneryWhereCodeLastPutIt) {
   EXPECT_NEAR(solid().distance, 7.5f, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Worlds, PhysicsRays, ::testing::Values(0, 120));
+INSTANTIATE_TEST_SUITE_P(Worlds, PhysicsRays, ::testing::Values(0, 120),
+                         [](const auto& info) { return info.param ? "After" + std::to_string(info.param) + "Steps" : std::string("Fresh"); });
 
 // Every collider shape, probed by a ray from above; entities are scaled x2 in y to check scale.
 struct ShapeCase {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
+
 namespace fs = std::filesystem;
 using cb::PrefsStore;
 
@@ -21,12 +23,7 @@ namespace {
 class Prefs : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("CB_TEST_TMP");
-    fs::path root = base && *base ? fs::path(base) : fs::path("/tmp");
-    fs::create_directories(root);
-    std::string tmpl = (root / "prefs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = cbtest::scratchDir("prefs-" + cbtest::testId());
   }
   void TearDown() override {
     std::error_code ec;

@@ -11,6 +11,8 @@
 #include "platform/prefs/prefs_store.h"
 #include "platform/services/services.h"
 #include "platform/ui/ui.h"
+#include "support/scratch.h"
+#include "support/trace.h"
 
 using namespace cb;
 
@@ -19,31 +21,16 @@ namespace {
 class Services : public ::testing::Test {
  protected:
   Services() {
-    const char* tmp = std::getenv("CB_TEST_TMP");
-    dir = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-          ("services-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir);
     engine.log().setQuiet(true);
     engine.trace().open((dir / "trace").string());
   }
-  ~Services() override {
-    engine.shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::vector<nlohmann::json> trace(const std::string& kind) {
+  ~Services() override { engine.shutdown(); }
+  cbtest::TraceLines trace(const std::string& kind) {
     engine.trace().flush();
-    std::vector<nlohmann::json> out;
-    std::ifstream in(dir / "trace");
-    std::string line;
-    while (std::getline(in, line)) {
-      auto j = nlohmann::json::parse(line);
-      if (j["kind"] == kind) out.push_back(j);
-    }
-    return out;
+    return cbtest::readTrace(dir / "trace", kind);
   }
 
-  std::filesystem::path dir;
+  cbtest::Scratch dir{"services"};
   Engine engine;
 };
 
@@ -152,7 +139,8 @@ TEST_F(Services, RewardedVideoWhileLoadingPaysNothingAtOnce) {
   EXPECT_EQ(trace("ad").back()["available"], false);
 }
 
-// "Ads_Removed": the calls still show in the trace, marked, and nothing appears on screen.
+// "Ads_Removed": the calls still show in the trace, marked, and nothing appears on screen;
+// the rewarded video, which the player asks for, still plays.
 TEST_F(Services, AdsRemovedSilencesTheMediationPlacements) {
   PrefsStore prefs;
   engine.setPrefs(&prefs);
@@ -164,18 +152,17 @@ TEST_F(Services, AdsRemovedSilencesTheMediationPlacements) {
   ads.showBanner();
   bool closed = false;
   ads.showInterstitial([&] { closed = true; });
-  int calledWith = -1;
-  EXPECT_FALSE(ads.isRewardedAvailable());
-  ads.showRewarded([&](bool done) { calledWith = done; });
   EXPECT_TRUE(closed);
-  EXPECT_EQ(calledWith, 0);
-  for (const char* p : {"/AdsOverlay/Banner", "/AdsOverlay/Interstitial", "/AdsOverlay/Rewarded"}) {
+  for (const char* p : {"/AdsOverlay/Banner", "/AdsOverlay/Interstitial"}) {
     Entity* e = engine.keptScene().findPath(p);
     EXPECT_TRUE(!e || !e->activeInHierarchy()) << p;
   }
+  EXPECT_TRUE(ads.isRewardedAvailable());
+  ads.showRewarded([](bool) {});
+  EXPECT_TRUE(ads.rewardedOpen());
   auto lines = trace("ad");
   EXPECT_EQ(calls(lines), (std::vector<std::string>{"init", "show_banner", "show_interstitial", "show_rewarded"}));
-  for (auto& l : lines) EXPECT_EQ(l.value("silenced", false), true) << l.dump();
+  for (auto& l : lines) EXPECT_EQ(l.value("silenced", false), l["call"] != "show_rewarded") << l.dump();
   engine.shutdown();
 }
 

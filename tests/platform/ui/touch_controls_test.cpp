@@ -100,7 +100,8 @@ TEST_P(DriveControlsTest, PedalsWorkInEveryModeAndHidingLetsGo) {
   EXPECT_FLOAT_EQ(touch().brake, 0.f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, DriveControlsTest, ::testing::Values("drive_controls_0", "drive_controls_1"));
+INSTANTIATE_TEST_SUITE_P(Layouts, DriveControlsTest, ::testing::Values("drive_controls_0", "drive_controls_1"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(UiTest, TheTwoLayoutsMirrorEachOther) {
   load(R"([{"prefab": "drive_controls_0", "name": "a"}, {"prefab": "drive_controls_1", "name": "b"}])");

@@ -7,6 +7,7 @@
 #include "platform/vehicle/touch_controls.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/ui_fixture.h"
+#include "support/trace.h"
 
 using namespace cb;
 using namespace cbtest;
@@ -105,20 +106,14 @@ TEST_F(PressTest, ShownFollowsTheHierarchyAndCanvases) {
 }
 
 TEST_F(PressTest, PressesAreTraced) {
-  namespace fs = std::filesystem;
-  const char* tmp = std::getenv("CB_TEST_TMP");
-  fs::path dir = tmp ? fs::path(tmp) : fs::temp_directory_path();
-  fs::create_directories(dir);
-  fs::path file = dir / ("ui-trace-" + std::to_string(::getpid()) + ".jsonl");
-  ASSERT_TRUE(engine.trace().open(file.string()));
-  ui.press("/HUD/hit");
-  ui.press("/HUD/locked");
-  engine.trace().flush();
-  std::ifstream in(file);
-  std::string all((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_NE(all.find(R"("kind":"button","path":"/HUD/hit")"), std::string::npos) << all;
-  EXPECT_EQ(all.find("/HUD/locked"), std::string::npos);
-  fs::remove(file);
+  cbtest::TraceFile file("ui");
+  ASSERT_TRUE(engine.trace().open(file.path()));
+  EXPECT_TRUE(ui.press("/HUD/hit"));
+  EXPECT_FALSE(ui.press("/HUD/locked"));
+  cbtest::TraceLines buttons = file.read(engine, "button");
+  EXPECT_EQ(cbtest::presses(buttons, "/HUD/hit"), 1);
+  EXPECT_EQ(cbtest::presses(buttons, "/HUD/locked"), 0);
+  EXPECT_EQ(buttons.size(), 1u);
 }
 
 TEST_F(UiTest, ABindingToAMissingActionIsAContentError) {

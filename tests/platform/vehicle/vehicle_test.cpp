@@ -97,7 +97,8 @@ TEST_P(BusFirstSecond, NoImpulseSpike) {
   EXPECT_GT(bus->up().y, 0.999f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Throttle, BusFirstSecond, ::testing::Values(0.f, 1.f));
+INSTANTIATE_TEST_SUITE_P(Throttle, BusFirstSecond, ::testing::Values(0.f, 1.f),
+                         [](const auto& info) { return std::string(info.param > 0 ? "FullThrottle" : "NoThrottle"); });
 
 TEST_F(Bus, HoldsStillAtRestWithoutShaking) {
   build();

@@ -1,0 +1,281 @@
+// What the store and the level pages say the player can do, the menu's faults mended, the
+// click of every press, and two presses in one physics step, all on the real "MainMenu" scene.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/runtime.h"
+#include "frontend/store.h"
+#include "frontend/widgets.h"
+#include "platform/audio/sound.h"
+#include "platform/services/ad_mediation.h"
+#include "platform/services/web_links.h"
+#include "platform/ui/ui.h"
+#include "state/keys.h"
+#include "state/stars.h"
+
+using namespace cb;
+
+namespace {
+
+const std::string S = "/Menu/Store_panel";
+const std::string L = "/Menu/Level_panel";
+
+class Front : public ::testing::Test {
+ protected:
+  void boot(const std::function<void(PrefsStore&)>& keys = {}) {
+    RuntimeOptions o;
+    o.memoryPrefs = true;
+    o.quiet = true;
+    o.scene = "MainMenu";
+    rt = std::make_unique<Runtime>(o);
+    WebLinks::of(rt->engine).launch = false;
+    Store::counter = 1;
+    rt->prefs->setInt(keys::hom, 1);
+    if (keys) keys(*rt->prefs);
+    AdMediation::of(rt->engine).init();
+    rt->start();
+    rt->step();
+  }
+  void run(double s) {
+    double end = rt->engine.time().time + s;
+    rt->runUntil([&] { return rt->engine.time().time >= end - 1e-9; }, s + 1);
+  }
+  bool press(const std::string& p) { return rt->ui->press(p); }
+  bool on(const std::string& p) { return rt->ui->shown(p); }
+  bool self(const std::string& p) { return at(p).activeSelf(); }
+  Entity& at(const std::string& p) { return *rt->ui->findPath(p); }
+  int key(const std::string& k) { return rt->prefs->getInt(k); }
+  void openStore() {
+    ASSERT_TRUE(press("/Menu/Main_panel/play"));
+    run(0.05);
+  }
+  void browseTo(int bus) {
+    while (Store::counter != bus) {
+      ASSERT_TRUE(press(S + "/next_btn"));
+      run(0.05);
+    }
+    run(0.05);
+  }
+  std::unique_ptr<Runtime> rt;
+};
+
+// ---------------------------------------------------------------- store marks
+
+struct MarkCase {
+  const char* name;
+  int bus, coins;
+  bool owned;
+  bool lock, inUse, dim, red;
+};
+
+class StoreMarks : public Front, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(StoreMarks, ThePageSaysWhatThePlayerCanDo) {
+  const MarkCase& c = GetParam();
+  boot([&](PrefsStore& p) {
+    p.setInt(keys::Score, c.coins);
+    if (c.owned) p.setInt(kStoreBuses[size_t(c.bus - 1)].key, 1);
+  });
+  openStore();
+  browseTo(c.bus);
+  EXPECT_EQ(on(S + "/lock"), c.lock);
+  EXPECT_EQ(on(S + "/in_use"), c.inUse);
+  EXPECT_EQ(on(S + "/info/buy_btn/dim"), c.dim);
+  Text& price = *at(S + "/info/price/txt").get<Text>();
+  auto* store = at(S).get<Store>();
+  EXPECT_EQ(price.color == store->short_color, c.red);
+  if (c.dim) {
+    // Dimmed, the button still takes the press and says why nothing was bought.
+    ASSERT_TRUE(press(S + "/info/buy_btn"));
+    EXPECT_TRUE(on(S + "/fail_txt"));
+    EXPECT_EQ(key(keys::Score), c.coins);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoreMarks,
+                         ::testing::Values(MarkCase{"free bus in use", 1, 0, false, false, true, false, false},
+                                           MarkCase{"unaffordable", 3, 1500, false, true, false, true, true},
+                                           MarkCase{"affordable", 2, 1500, false, true, false, false, false},
+                                           MarkCase{"exactly the price", 2, 1000, false, true, false, false, false},
+                                           MarkCase{"owned", 2, 0, true, false, true, false, false}),
+                         [](const auto& i) {
+                           std::string n = i.param.name;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST_F(Front, TheVideoButtonSaysLoadingUntilAVideoIsThere) {
+  boot();
+  openStore();
+  auto* b = at(S + "/reward").get<Button>();
+  EXPECT_FALSE(b->interactable);
+  EXPECT_TRUE(on(S + "/reward/loading"));
+  ASSERT_TRUE(rt->runUntil([&] { return b->interactable; }, 10));
+  run(0.05);
+  EXPECT_FALSE(on(S + "/reward/loading"));
+}
+
+// ---------------------------------------------------------------- faults
+
+// A double tap on BUY: the second tap lands on SELECT (in the same place) and leaves the
+// store inside the notice's second. The notice goes with the store.
+TEST_F(Front, AStoreNoticeNeverOutlivesTheStorePanel) {
+  for (bool bought : {true, false}) {
+    SCOPED_TRACE(bought ? "purchased" : "not enough coins");
+    boot([&](PrefsStore& p) { p.setInt(keys::Score, bought ? 1000 : 10); });
+    openStore();
+    browseTo(2);
+    ASSERT_TRUE(press(S + "/info/buy_btn"));
+    const std::string notice = S + (bought ? "/purchase_txt" : "/fail_txt");
+    EXPECT_TRUE(on(notice));
+    run(0.05);
+    if (bought) ASSERT_TRUE(press(S + "/info/select_btn"));
+    else ASSERT_TRUE(press(S + "/back"));
+    EXPECT_FALSE(self(notice));
+    run(2);
+    ASSERT_TRUE(press(bought ? "/Menu/Mod_panel/back" : "/Menu/Main_panel/play"));
+    run(0.05);
+    EXPECT_TRUE(on(S));
+    EXPECT_FALSE(on(notice));
+  }
+}
+
+TEST_F(Front, TheVolumeSliderStartsAtTheStoredVolume) {
+  struct {
+    bool stored;
+    float volume;
+  } cases[] = {{true, 0.3f}, {true, 0.f}, {false, 0.f}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.stored ? std::to_string(c.volume) : "nothing stored");
+    boot([&](PrefsStore& p) {
+      if (c.stored) p.setFloat(keys::Music, c.volume);
+    });
+    auto* slider = at("/Menu/Setting_panel/card/volume/slider").get<Slider>();
+    float want = c.stored ? c.volume : 1.f;
+    EXPECT_FLOAT_EQ(slider->value, want);
+    // A stored 0 is a volume: the music plays at it, not at the authored level.
+    run(0.1);
+    if (c.stored) EXPECT_FLOAT_EQ(at("/Audio").get<SoundSource>()->volume, c.volume);
+  }
+}
+
+// Removing ads keeps the video the player asks for: the button comes alive and pays.
+TEST_F(Front, RemovedAdsLeaveTheRewardedVideoWorking) {
+  boot([](PrefsStore& p) {
+    p.setInt(keys::Ads_Removed, 1);
+    p.setInt(keys::Score, 100);
+  });
+  openStore();
+  auto* b = at(S + "/reward").get<Button>();
+  ASSERT_TRUE(rt->runUntil([&] { return b->interactable; }, 10));
+  ASSERT_TRUE(press(S + "/reward"));
+  ASSERT_TRUE(press(S + "/reward_panel/card/watch"));
+  ASSERT_TRUE(rt->runUntil([&] { return key(keys::Score) == 150; }, 15));
+  // The forced ones stay silenced: the store's banner never showed.
+  EXPECT_FALSE(on("/AdsOverlay/Banner"));
+}
+
+// ---------------------------------------------------------------- level pages
+
+TEST_F(Front, TilesShowTheBestStarsTheCompletedAndTheNextLevel) {
+  boot([](PrefsStore& p) {
+    p.setInt(keys::Levels_cmp, 12);
+    p.setInt(starsKey(1), 3);
+    p.setInt(starsKey(2), 2);
+    p.setInt(starsKey(11), 1);
+    p.setInt(starsKey(12), 9);  // an edited save: at most three
+  });
+  at(L).setActive(true);
+  run(0.05);
+  auto lit = [&](const std::string& tile) {
+    int n = 0;
+    for (Entity* s : at(L + tile + "/stars").children()) n += s->child(0)->activeSelf();
+    return n;
+  };
+  struct {
+    const char* tile;
+    int stars;
+    bool done, next;
+  } cases[] = {{"/set1/level1", 3, true, false}, {"/set1/level2", 2, true, false},
+               {"/set1/level3", 1, true, false},  // completed before stars were kept
+               {"/set2/level11", 1, true, false}, {"/set2/level12", 3, true, false},
+               {"/set2/level13", 0, false, true}, {"/set2/level14", 0, false, false}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.tile);
+    EXPECT_EQ(lit(c.tile), c.stars);
+    EXPECT_EQ(self(L + c.tile + "/done"), c.done);
+    EXPECT_EQ(self(L + c.tile + "/next"), c.next);
+  }
+  EXPECT_TRUE(on(L + "/dots/d1/lit"));
+  EXPECT_FALSE(on(L + "/dots/d2/lit"));
+  ASSERT_TRUE(press(L + "/prev_btn"));
+  run(0.05);
+  EXPECT_FALSE(on(L + "/dots/d1/lit"));
+  EXPECT_TRUE(on(L + "/dots/d2/lit"));
+}
+
+// ---------------------------------------------------------------- two presses in one step
+
+TEST_F(Front, TwoPressesInOneStepActOnThePageOnScreen) {
+  // Browse and buy: the bus bought is the one whose page showed the button.
+  boot([](PrefsStore& p) { p.setInt(keys::Score, 5000); });
+  openStore();
+  browseTo(2);
+  ASSERT_TRUE(press(S + "/next_btn"));
+  ASSERT_TRUE(press(S + "/info/buy_btn"));
+  run(0.05);
+  EXPECT_EQ(key("C2"), 1);
+  EXPECT_EQ(key("C3"), 0);
+  EXPECT_EQ(key(keys::Score), 4000);
+
+  // Browse and select: the store is left with the bus on screen, and comes back on it.
+  boot([](PrefsStore& p) { p.setInt("C2", 1); });
+  openStore();
+  browseTo(2);
+  ASSERT_TRUE(press(S + "/next_btn"));  // to bus 3, not owned: its page shows at the next step
+  ASSERT_TRUE(press(S + "/info/select_btn"));
+  run(0.05);
+  EXPECT_EQ(key(keys::CarSelection), 2);
+  EXPECT_TRUE(on("/Menu/Mod_panel"));
+  EXPECT_FALSE(on(S));
+  EXPECT_EQ(Store::counter, 2);
+
+  // Select and back: one panel follows, not two.
+  boot();
+  openStore();
+  auto* store = at(S).get<Store>();
+  store->Select();
+  store->Back_Mode();
+  run(0.05);
+  EXPECT_TRUE(on("/Menu/Mod_panel"));
+  EXPECT_FALSE(on("/Menu/Main_panel"));
+
+  // A page button and a level button: the level on screen is chosen, and loads.
+  boot([](PrefsStore& p) { p.setInt(keys::Levels_cmp, 5); });
+  at(L).setActive(true);
+  run(0.05);
+  ASSERT_TRUE(press(L + "/prev_btn"));
+  ASSERT_TRUE(press(L + "/set1/level3"));
+  EXPECT_EQ(key(keys::Levels), 3);
+  ASSERT_TRUE(rt->runUntil([&] { return rt->engine.activeSceneName() == "GamePlay"; }, 5));
+}
+
+// ---------------------------------------------------------------- click
+
+TEST_F(Front, EveryPressClicksUnlessTheSoundIsOff) {
+  for (int sound : {2, 1, 0}) {
+    SCOPED_TRACE("Sound " + std::to_string(sound));
+    boot([&](PrefsStore& p) { p.setInt(keys::Sound, sound); });
+    auto* click = at("/MainMenu/click").get<ClickSound>();
+    ASSERT_TRUE(press("/Menu/Main_panel/settings"));
+    ASSERT_TRUE(press("/Menu/Setting_panel/card/back"));
+    EXPECT_EQ(click->clicks(), sound == 1 ? 0 : 2);
+    if (sound != 1) EXPECT_TRUE(click->entity().get<SoundSource>()->isPlaying());
+  }
+}
+
+}  // namespace
