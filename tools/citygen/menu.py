@@ -202,24 +202,24 @@ def setting_panel():
             fill(mark, [image("frame", GOLD, raycast=False)], active=(mark == "stering_img")),
         ])
     def quality_row():
+        # beside BACK on the bottom line: the card has no height to spare under the banner
         row = M + "/Setting_panel/card/quality"
 
         def choice(name, x, t, action):
-            return ui(name, (1, 0.5), (1, 0.5), (x, 0), (140, 64), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
-                fill("label", [text(t, 28, WHITE)]),
-                fill("mark", [image("frame", GOLD, raycast=False)], active=(name == "auto")),
+            return ui(name, (1, 0.5), (1, 0.5), (x, 0), (92, 64), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
+                fill("label", [text(t, 24, WHITE)]),
+                fill("frame", [image("frame", GOLD, raycast=False)], active=(name == "auto")),
             ])
-        return ui("quality", (0.5, 1), (0.5, 1), (0, -705), (760, 80), [
+        return ui("quality", (0.5, 0), (0.5, 0), (215, 40), (470, 90), [
             image("pill", (1, 1, 1, 0.07), raycast=False),
-            {"type": "QualityRow", "auto_mark": row + "/auto/mark", "low_mark": row + "/low/mark", "high_mark": row + "/high/mark"}], [
-            label("label", "QUALITY", (200, 0), (270, 70), 32, WHITE, "middle left", amin=(0, 0.5)),
-            choice("auto", -410, "AUTO", "Auto"),
-            choice("low", -265, "LOW", "Low"),
-            choice("high", -120, "HIGH", "High"),
+            {"type": "QualityRow", "auto_mark": row + "/auto/frame", "low_mark": row + "/low/frame", "high_mark": row + "/high/frame"}], [
+            label("label", "QUALITY", (72, 0), (120, 60), 24, WHITE, "middle left", amin=(0, 0.5)),
+            choice("auto", -250, "AUTO", "Auto"),
+            choice("low", -152, "LOW", "Low"),
+            choice("high", -54, "HIGH", "High"),
         ])
-    # 820 high: on a 16:9 screen under the banner it keeps 40 px from the bottom edge; the
-    # quality row's 80 more go above (the bottom edge stays where it was)
-    body = card("card", (920, 900), (0, 0), [
+    # 820 high: on a 16:9 screen under the banner it keeps 40 px from the bottom edge
+    body = card("card", (920, 820), (0, -40), [
         title("SETTINGS", color=BLUE),
         switch("music", -140, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
         switch("sound", -250, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
@@ -236,7 +236,7 @@ def setting_panel():
         mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
         quality_row(),
-        mm_pill("back", (0, 40), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
+        mm_pill("back", (-215, 40), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
     ])
     return screen("Setting_panel", [body])
 
