@@ -809,8 +809,8 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   glm::vec3 horDisplay = glm::sqrt(hor);
   glClearColor(horDisplay.r, horDisplay.g, horDisplay.b, 1.f);
   glClearStencil(0);
-  // (Low: the world and the sky behind it cover every pixel, so the colour needs no clearing)
-  glClear(low ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // (the colour too: a few pixels on triangle edges are left to neither the world nor the sky)
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (low ? GL_STENCIL_BUFFER_BIT : 0));
 
   glm::mat4 viewProj = view.proj * view.view;
   glm::vec3 sun = glm::normalize(settings.sunDirection);
