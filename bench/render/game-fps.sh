@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Frame rate of the real game in a 1280x720 window under Xvfb with Mesa's software rasteriser:
-# level 12 with the bot driving, at full and 60 % render scale, with 2 and 4 rasteriser threads;
-# then the time from process start to the first drawn frame and the windowed peak RSS.
-#   bench/render/game-fps.sh [BUILD_DIR] [SECONDS] [STARTS]
+# level 12 with the bot driving, the quality presets side by side (Low and High at full render
+# scale with 4 and 2 rasteriser threads, and High at 60 %, the scale it gets when chosen on a
+# software rasteriser), in ROUNDS rounds taking turns, so that every figure sees the same
+# minutes of a shared machine; then the time from process start to the first drawn frame and
+# the windowed peak RSS of the default start (Auto: Low on a software rasteriser).
+#   bench/render/game-fps.sh [BUILD_DIR] [SECONDS] [STARTS] [ROUNDS]
 # BUILD_DIR: a Release build (default build-release); SECONDS: game (= wall) seconds per run
 # (default 12, of which the first two are not counted); STARTS: start-up runs (default 5, the
-# median is printed).
+# median is printed); ROUNDS: runs of each case (default 2; the median and all are printed).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build-release}"
 seconds="${2:-12}"
 starts="${3:-5}"
+rounds="${4:-2}"
 bin="$build/citybus"
 if [ ! -x "$bin" ]; then
   echo "game-fps.sh: $bin not found (build the citybus target first)" >&2
@@ -22,7 +26,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cat > "$tmp/drive.py" <<'PY'
 import os, re, statistics, subprocess, sys, time
-bin_, seconds, starts, tmp = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+bin_, seconds, starts, tmp, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5])
 level = ["--autoplay", "--start-level", "12", "--levels", "12-12", "--bus", "1"]
 
 def run(args, env, tag):
@@ -44,13 +48,26 @@ def run(args, env, tag):
         sys.exit("game-fps.sh: the game exited with %d (%s)" % (p.returncode, tag))
     return first, fps, ru.ru_maxrss / 1024.0
 
-print("level 12, bus 1, the bot driving; 1280x720 under Xvfb, llvmpipe; %s s a run" % seconds)
-for threads, scale in (("4", "1"), ("2", "1"), ("4", "0.6"), ("2", "0.6")):
-    _, fps, rss = run([*level, "--seconds", seconds], {"LP_NUM_THREADS": threads, "CB_RENDER_SCALE": scale},
-                      "fps-%s-%s" % (threads, scale))
-    m = re.search(r"([0-9.]+) fps", fps or "")
-    print("  render scale %3d %%, LP_NUM_THREADS=%s: %6s fps   (%s; peak RSS %.0f MB)" %
-          (round(float(scale) * 100), threads, m.group(1) if m else "?", fps, rss))
+print("level 12, bus 1, the bot driving; 1280x720 under Xvfb, llvmpipe; %s s a run, %d rounds" % (seconds, rounds))
+cases = [("low", "4", "1"), ("high", "4", "1"), ("low", "2", "1"), ("high", "2", "1"), ("high", "4", "0.6")]
+got = {c: [] for c in cases}
+for r in range(rounds):
+    for c in cases:
+        quality, threads, scale = c
+        _, fps, rss = run([*level, "--seconds", seconds, "--quality", quality],
+                          {"LP_NUM_THREADS": threads, "CB_RENDER_SCALE": scale}, "fps-%s-%s-%s" % c)
+        m = re.search(r"([0-9.]+) fps", fps or "")
+        got[c].append((float(m.group(1)) if m else 0.0, rss))
+for c in cases:
+    quality, threads, scale = c
+    f = [x for x, _ in got[c]]
+    print("  %-4s render scale %3d %%, LP_NUM_THREADS=%s: %6.1f fps   (all: %s; peak RSS %.0f MB)" %
+          (quality, round(float(scale) * 100), threads, statistics.median(f), ", ".join("%.1f" % x for x in f),
+           max(r for _, r in got[c])))
+for threads in ("4", "2"):
+    lo = statistics.median(x for x, _ in got[("low", threads, "1")])
+    hi = statistics.median(x for x, _ in got[("high", threads, "1")])
+    print("  Low / High at full scale, LP_NUM_THREADS=%s: %.2f (medians)" % (threads, lo / hi if hi else 0.0))
 firsts, rsss = [], []
 for i in range(starts):
     # one data folder: the first start fills the shader cache, the later ones use it
@@ -64,4 +81,4 @@ print("  start to first drawn frame: %.3f s (median of %d later starts; the firs
       (statistics.median(warm), len(warm), firsts[0], ", ".join("%.3f" % f for f in firsts)))
 print("  peak RSS at start: %.0f MB" % max(rsss))
 PY
-xvfb-run -a -s "-screen 0 1280x720x24" python3 "$tmp/drive.py" "$bin" "$seconds" "$starts" "$tmp"
+xvfb-run -a -s "-screen 0 1280x720x24" python3 "$tmp/drive.py" "$bin" "$seconds" "$starts" "$tmp" "$rounds"

@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
   app.add_option("--replay", win.replay, "Replay a recorded session");
   app.add_option("--width", win.width, "Window width")->check(CLI::PositiveNumber);
   app.add_option("--height", win.height, "Window height")->check(CLI::PositiveNumber);
+  app.add_option("--quality", win.quality, "Graphics quality: low, high or auto (default: the settings panel's choice)")
+      ->check(CLI::IsMember({"low", "high", "auto"}, CLI::ignore_case));
   std::string today;
   app.add_option("--today", today, "The date the daily rewards see, YYYY-MM-DD (default: the local date)")
       ->check([](const std::string& s) { return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD"; });

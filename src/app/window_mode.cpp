@@ -17,6 +17,7 @@
 #include "platform/input/sdl_pads.h"
 #include "platform/render/profile.h"
 #include "platform/render/window.h"
+#include "state/keys.h"
 
 namespace cb {
 
@@ -92,6 +93,13 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   const char* shown = std::getenv("CB_SCREENSHOT_SHOWN");
   wo.hidden = !opts.screenshot.empty() && !(shown && std::string_view(shown) == "1");
   if (!rt.options().dataDir.empty()) wo.cacheDir = rt.options().dataDir + "/cache";  // a run's own folder
+  // Quality: the flag, else the settings panel's choice; screenshots and recordings keep one
+  // render scale, so their frames come out the same every time.
+  wo.storedQuality = [&rt] { return rt.prefs->getInt(keys::Quality); };
+  int stored = rt.prefs->getInt(keys::Quality);
+  wo.quality = stored == 1 ? QualityChoice::Low : stored == 2 ? QualityChoice::High : QualityChoice::Auto;
+  if (!opts.quality.empty()) parseQualityChoice(opts.quality, wo.quality);
+  wo.fixedScale = !opts.screenshot.empty() || !opts.record.empty() || !opts.replay.empty();
   // A player's window opens as it was left; a run that names its size, or takes pictures or
   // replays, gets what it asks for, and leaves the player's choice alone.
   const bool remember = !opts.sizeGiven && opts.screenshot.empty() && opts.replay.empty() && !wo.hidden;
@@ -188,8 +196,9 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
     win->finishFrame();
     double s = std::chrono::duration<double>(clock::now() - statStart).count();
     int64_t n = win->framesShown() - statFrames0;
-    std::fprintf(stderr, "frame-stats: %lld frames in %.3f s, %.1f fps, %dx%d at render scale %.2f\n", (long long)n, s,
-                 s > 0 ? double(n) / s : 0.0, win->size().x, win->size().y, double(win->renderScale()));
+    std::fprintf(stderr, "frame-stats: %lld frames in %.3f s, %.1f fps, %dx%d at render scale %.2f, quality %s\n", (long long)n,
+                 s, s > 0 ? double(n) / s : 0.0, win->size().x, win->size().y, double(win->renderScale()),
+                 qualityName(win->quality()));
   }
   if (!rt.engine.quitRequested()) rt.engine.quit(0);
   if (remember) saveGeometry(geometryFile(rt), win->geometry());

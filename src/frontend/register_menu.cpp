@@ -1,6 +1,7 @@
 #include "frontend/frontend.h"
 #include "frontend/levels.h"
 #include "frontend/main_menu.h"
+#include "frontend/quality_row.h"
 #include "frontend/store.h"
 #include "platform/core/registry.h"
 
@@ -10,6 +11,7 @@ void registerMenuTypes(Registry& reg) {
   registerMainMenu(reg);
   registerLevels(reg);
   registerStore(reg);
+  registerQualityRow(reg);
 }
 
 }  // namespace cb

@@ -22,6 +22,7 @@ inline constexpr const char* C6 = "C6";                        // 1 = bus 6 boug
 inline constexpr const char* Music = "Music";                  // int: 1 = music off, 2 = on; float: music volume 0-1
 inline constexpr const char* Sound = "Sound";                  // 1 = sound effects off, 2 = on
 inline constexpr const char* Control = "Control";              // driving-control layout, 0 or 1
+inline constexpr const char* Quality = "Quality";              // graphics: 0 auto, 1 low, 2 high (drawing only)
 inline constexpr const char* Steering = "Steering";            // string: "steering", "tilt" or "button"
 inline constexpr const char* OpenMod = "OpenMod";              // 1 = start the game scene in open-world mode
 inline constexpr const char* hom = "hom";                      // 1 = the menu opens on its main panel

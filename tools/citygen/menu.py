@@ -201,6 +201,23 @@ def setting_panel():
             label("label", t, (0, 24), (210, 44), 28, SOFT, amin=(0.5, 0)),
             fill(mark, [image("frame", GOLD, raycast=False)], active=(mark == "stering_img")),
         ])
+    def quality_row():
+        # beside BACK on the bottom line: the card has no height to spare under the banner
+        row = M + "/Setting_panel/card/quality"
+
+        def choice(name, x, t, action):
+            return ui(name, (1, 0.5), (1, 0.5), (x, 0), (92, 64), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
+                fill("label", [text(t, 24, WHITE)]),
+                fill("frame", [image("frame", GOLD, raycast=False)], active=(name == "auto")),
+            ])
+        return ui("quality", (0.5, 0), (0.5, 0), (215, 40), (470, 90), [
+            image("pill", (1, 1, 1, 0.07), raycast=False),
+            {"type": "QualityRow", "auto_mark": row + "/auto/frame", "low_mark": row + "/low/frame", "high_mark": row + "/high/frame"}], [
+            label("label", "QUALITY", (72, 0), (120, 60), 24, WHITE, "middle left", amin=(0, 0.5)),
+            choice("auto", -250, "AUTO", "Auto"),
+            choice("low", -152, "LOW", "Low"),
+            choice("high", -54, "HIGH", "High"),
+        ])
     # 820 high: on a 16:9 screen under the banner it keeps 40 px from the bottom edge
     body = card("card", (920, 820), (0, -40), [
         title("SETTINGS", color=BLUE),
@@ -218,7 +235,8 @@ def setting_panel():
         mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
         mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
-        mm_pill("back", (0, 40), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
+        quality_row(),
+        mm_pill("back", (-215, 40), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
     ])
     return screen("Setting_panel", [body])
 

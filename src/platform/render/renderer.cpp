@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/core/component.h"
 #include "platform/core/scene.h"
@@ -50,6 +51,8 @@ float seedOf(const glm::vec3& p) {
 }
 
 }  // namespace
+
+const char* qualityName(Quality q) { return q == Quality::Low ? "low" : "high"; }
 
 void applyRenderSettings(const nlohmann::json& j, RenderSettings& out, std::vector<std::string>& problems) {
   if (!j.is_object()) {
@@ -126,18 +129,25 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTex_);
-  for (auto& p : scenePrograms_)
-    if (p.prog) glDeleteProgram(p.prog);
+  for (auto& v : scenePrograms_)
+    for (auto& p : v)
+      if (p.prog) glDeleteProgram(p.prog);
+  if (planarProg_) glDeleteProgram(planarProg_);
+  if (stillProg_) glDeleteProgram(stillProg_);
+  if (stillVbo_) glDeleteBuffers(1, &stillVbo_);
+  if (stillVao_) glDeleteVertexArrays(1, &stillVao_);
   glDeleteProgram(shadowProg_);
   glDeleteProgram(skyProg_);
+  if (skyLowProg_) glDeleteProgram(skyLowProg_);
+  if (skyCube_) glDeleteTextures(1, &skyCube_);
 }
 
 Renderer::SceneProgram* Renderer::sceneProgram(int pattern) {
   if (pattern < 0 || pattern >= kPatterns) pattern = 0;
-  SceneProgram& p = scenePrograms_[pattern];
+  SceneProgram& p = scenePrograms_[variant_][pattern];
   if (!p.prog && !p.failed) {
     std::string error;
-    if (!buildSceneProgram(pattern, &error)) {
+    if (!buildSceneProgram(variant_, pattern, &error)) {
       p.failed = true;
       std::fprintf(stderr, "render: %s\n", error.c_str());
     }
@@ -145,11 +155,13 @@ Renderer::SceneProgram* Renderer::sceneProgram(int pattern) {
   return p.prog ? &p : nullptr;
 }
 
-bool Renderer::buildSceneProgram(int pattern, std::string* error) {
+bool Renderer::buildSceneProgram(int variant, int pattern, std::string* error) {
   using namespace render::shaders;
-  SceneProgram& p = scenePrograms_[pattern];
-  std::string fs = "#define PATTERN " + std::to_string(pattern) + "\n" + kCommon + kSceneFragment;
-  p.prog = gl::buildProgram("world", kSceneVertex, fs.c_str(), error);
+  SceneProgram& p = scenePrograms_[variant][pattern];
+  std::string low = variant == 1 ? "#define LOW 1\n" : "";
+  std::string fs = low + "#define PATTERN " + std::to_string(pattern) + "\n" + kCommon + kSceneFragment;
+  std::string vs = variant == 1 ? low + "#define PATTERN " + std::to_string(pattern) + "\n" + kSceneVertex : kSceneVertex;
+  p.prog = gl::buildProgram(variant == 1 ? "world-low" : "world", vs.c_str(), fs.c_str(), error);
   if (!p.prog) return false;
   auto U = [&](const char* n) { return gl::uniform(p.prog, n); };
   p.viewProj = U("uViewProj");
@@ -190,28 +202,94 @@ void Renderer::useSceneProgram(SceneProgram& p) {
   glUniform1i(p.shadowMap, 0);
 }
 
+// Low's sky: the sky program drawn once into the six faces of a cube map, again only when the
+// scene's sky changes; each frame then looks the sky up along the view.
+bool Renderer::bakeSky(const glm::vec3& sun, const glm::vec3& zen, const glm::vec3& hor, const glm::vec3& ambG) {
+  if (skyCubeFailed_) return false;
+  if (!skyLowProg_) {
+    std::string error;
+    skyLowProg_ = gl::buildProgram("sky-cube", render::shaders::kSkyVertex, render::shaders::kSkyCubeFragment, &error);
+    if (!skyLowProg_) {
+      std::fprintf(stderr, "render: %s (the sky drawn as in High)\n", error.c_str());
+      skyCubeFailed_ = true;
+      return false;
+    }
+    skuLow_ = skyUniforms(skyLowProg_);
+    glUseProgram(skyLowProg_);
+    glUniform1i(gl::uniform(skyLowProg_, "uSky"), 3);
+  }
+  glm::vec3 key[] = {sun, zen, hor, ambG, settings.sunColor, glm::vec3(settings.clouds ? 1.f : 0.f)};
+  if (skyCube_ && std::equal(std::begin(key), std::end(key), skyKey_)) return true;
+  std::copy(std::begin(key), std::end(key), skyKey_);
+  const int n = 256;
+  GLint fbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  if (!skyCube_) {
+    glGenTextures(1, &skyCube_);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
+    for (int f = 0; f < 6; ++f)
+      glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (GLenum w : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+      glTexParameteri(GL_TEXTURE_CUBE_MAP, w, GL_CLAMP_TO_EDGE);
+  }
+  GLuint cubeFbo = 0;
+  glGenFramebuffers(1, &cubeFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, cubeFbo);
+  glViewport(0, 0, n, n);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glUseProgram(skyProg_);
+  glUniform3fv(sku_.camPos, 1, glm::value_ptr(glm::vec3(0.f)));
+  glUniform3fv(sku_.sunDir, 1, glm::value_ptr(sun));
+  glUniform3fv(sku_.sunColor, 1, glm::value_ptr(settings.sunColor));
+  glUniform3fv(sku_.skyZen, 1, glm::value_ptr(zen));
+  glUniform3fv(sku_.skyHor, 1, glm::value_ptr(hor));
+  glUniform3fv(sku_.ambGround, 1, glm::value_ptr(ambG));
+  glUniform1f(sku_.clouds, settings.clouds ? 1.f : 0.f);
+  glBindVertexArray(skyVao_);
+  // the faces as a cube map lays them out
+  const glm::vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const glm::vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+  glm::mat4 proj = glm::perspective(glm::radians(90.f), 1.f, 0.1f, 10.f);
+  for (int f = 0; f < 6; ++f) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), skyCube_, 0);
+    glm::mat4 inv = glm::inverse(proj * glm::lookAt(glm::vec3(0.f), dirs[f], ups[f]));
+    glUniformMatrix4fv(sku_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(fbo));
+  glDeleteFramebuffers(1, &cubeFbo);
+  glViewport(vp[0], vp[1], vp[2], vp[3]);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  return true;
+}
+
+Renderer::SkyUniforms Renderer::skyUniforms(GLuint p) {
+  auto U = [p](const char* n) { return gl::uniform(p, n); };
+  return {U("uInvViewProj"), U("uCamPos"), U("uSunDir"), U("uSunColor"), U("uSkyZen"), U("uSkyHor"), U("uAmbGround"), U("uClouds")};
+}
+
 bool Renderer::init(std::string* error) {
   using namespace render::shaders;
   std::string skyFs = std::string(kCommon) + kSkyFragment;
   // The plain variant is built up front, so a broken shader shows at start-up; the others when
   // a pattern is first drawn (from the program cache, a millisecond). A software rasteriser
   // keeps about a megabyte for each linked variant, and a scene draws only some of them.
-  if (!buildSceneProgram(0, error)) return false;
+  variant_ = quality == Quality::Low ? 1 : 0;
+  if (!buildSceneProgram(variant_, 0, error)) return false;
   shadowProg_ = gl::buildProgram("shadow", kShadowVertex, kShadowFragment, error);
   if (!shadowProg_) return false;
   skyProg_ = gl::buildProgram("sky", kSkyVertex, skyFs.c_str(), error);
   if (!skyProg_) return false;
 
-  auto U = [](GLuint p, const char* n) { return gl::uniform(p, n); };
-  shu_.viewProj = U(shadowProg_, "uViewProj");
-  sku_.invViewProj = U(skyProg_, "uInvViewProj");
-  sku_.camPos = U(skyProg_, "uCamPos");
-  sku_.sunDir = U(skyProg_, "uSunDir");
-  sku_.sunColor = U(skyProg_, "uSunColor");
-  sku_.skyZen = U(skyProg_, "uSkyZen");
-  sku_.skyHor = U(skyProg_, "uSkyHor");
-  sku_.ambGround = U(skyProg_, "uAmbGround");
-  sku_.clouds = U(skyProg_, "uClouds");
+  shu_.viewProj = gl::uniform(shadowProg_, "uViewProj");
+  sku_ = skyUniforms(skyProg_);
 
   glGenBuffers(2, instanceVbos_);
   glGenVertexArrays(1, &skyVao_);
@@ -327,7 +405,8 @@ View Renderer::viewOf(const Camera& cam, float aspect) {
 
 void Renderer::addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow, float r,
                            float distance, const std::vector<glm::vec4>& frustum,
-                           const std::vector<glm::vec4>& lightFrustum, const std::vector<const Material*>* perPart) {
+                           const std::vector<glm::vec4>& lightFrustum, const std::vector<const Material*>* perPart,
+                           bool ground) {
   glm::vec3 c(inst.model[3]);
   bool inView = sphereVisible(frustum, c, r);
   bool inShadow = castShadow && !lightFrustum.empty() && sphereVisible(lightFrustum, c, r);
@@ -337,7 +416,7 @@ void Renderer::addInstance(const GpuMesh* mesh, const Material* mat, const Insta
   if (inView) {
     for (int p = 0; p < int(mesh->data.parts.size()); ++p) {
       const Material* m = perPart ? (*perPart)[size_t(p)] : mat;
-      (m->color.a < 0.999f ? blended_ : opaque_).push_back({mesh, p, m, idx, distance, patternId(m->texture)});
+      (m->color.a < 0.999f ? blended_ : opaque_).push_back({mesh, p, m, idx, distance, patternId(m->texture), ground});
     }
   }
   if (inShadow) shadow_.push_back({mesh, -1, nullptr, idx, distance, 0});
@@ -348,9 +427,15 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
   opaque_.clear();
   blended_.clear();
   shadow_.clear();
+  planar_.clear();
+  planarRoots_.clear();
+  moverGround_.clear();
+  sunShares_.clear();
   figures_.clear();
+  const bool low = quality == Quality::Low;
   std::vector<glm::vec4> frustum, lightFrustum;
   frustumPlanes(view.proj * view.view, frustum);
+  viewFrustum_ = frustum;
   if (lightViewProj != glm::mat4(0.f)) frustumPlanes(lightViewProj, lightFrustum);
 
   // where the fog has all but hidden everything
@@ -390,7 +475,34 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
       partMaterials_.clear();
       for (int p = 0; p < int(mesh->data.parts.size()); ++p)
         partMaterials_.push_back(resolveMaterial(*mr, mr->mesh, mesh->data.parts[size_t(p)].slot));
-      addInstance(mesh, nullptr, inst, casts, radius, distance, frustum, lightFrustum, &partMaterials_);
+      bool ground = false;
+      if (low) {
+        // what the baked light falls on, and the flattened shadows of what moves
+        const Entity* root = moverRoot(mr->entity());
+        float flat = mr->mesh == "plane" ? 0.f : height;  // (a plane's unit thickness is no height)
+        ground = !root && flat <= 0.3f && center.y - 0.5f * flat < 0.5f;
+        inst.norm.w = 1.f;
+        if (root) {
+          auto [it, fresh] = sunShares_.try_emplace(root, 1.f);
+          if (fresh) it->second = sunShare(root->worldPosition() + glm::vec3(0.f, 1.5f, 0.f));
+          inst.norm.w = it->second;
+        }
+        if (root && casts) {
+          float bottom = center.y - 0.5f * height;
+          auto [it, fresh] = moverGround_.try_emplace(root, bottom);
+          if (!fresh) it->second = std::min(it->second, bottom);
+          float reach = radius + height / std::max(0.2f, settings.sunDirection.y);
+          if (distance < settings.shadowDistance && sphereVisible(frustum, center, reach)) {
+            Instance flat = inst;
+            flat.color = glm::vec4(0.f);
+            planarRoots_.push_back(root);
+            planar_.push_back({mesh, -1, nullptr, uint32_t(instances_.size()), distance, 0});
+            instances_.push_back(flat);
+          }
+        }
+        casts = false;  // no sun map in the frame
+      }
+      addInstance(mesh, nullptr, inst, casts, radius, distance, frustum, lightFrustum, &partMaterials_, ground);
     }
     if (figureSource_) figureSource_(*s, figures_);
   }
@@ -404,13 +516,17 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
     glm::vec3 mid = root + glm::vec3(f.root[1]) * (0.5f * f.look.height);
     bool seen = sphereVisible(frustum, mid, h);
     // a figure's shadow is only worth drawing close to the view
-    bool shades = !lightFrustum.empty() && distance < settings.shadowDistance * 0.6f && sphereVisible(lightFrustum, mid, h);
+    bool shades = low ? distance < settings.shadowDistance * 0.6f
+                      : !lightFrustum.empty() && distance < settings.shadowDistance * 0.6f && sphereVisible(lightFrustum, mid, h);
     if (!seen && !shades) continue;
-    int lod = distance < 8.f ? 0 : distance < 25.f ? 1 : 2;
+    // Low: the coarser figures nearer (a crowd's triangles are set up one by one)
+    const float lod0 = low ? 4.f : 8.f, lod1 = low ? 14.f : 25.f;
+    int lod = distance < lod0 ? 0 : distance < lod1 ? 1 : 2;
+    float figureShare = low ? sunShare(root + glm::vec3(0.f, 1.2f, 0.f)) : 1.f;
     figureParts_.clear();
     render::buildFigure(f, figureParts_);
     for (const auto& part : figureParts_) {
-      if (part.detail && distance > 16.f) continue;
+      if (part.detail && distance > (low ? 10.f : 16.f)) continue;
       if (part.small && lod == 2) continue;  // a few pixels: hands and neck are not missed
       // hands and faces are small: never the full mesh
       int partLod = part.detail || part.small ? std::max(lod, 1) : lod;
@@ -422,10 +538,40 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
       inst.dims = glm::vec4(glm::length(glm::vec3(part.model[0])), glm::length(glm::vec3(part.model[1])),
                             glm::length(glm::vec3(part.model[2])), 0.f);
       float r = mesh->data.radius * std::max({inst.dims.x, inst.dims.y, inst.dims.z});
-      addInstance(mesh, &figureMaterial_, inst, shades && !part.detail && r > 0.06f, r, distance, frustum,
-                  lightFrustum, nullptr);
+      bool casts = shades && !part.detail && r > 0.06f;
+      if (low) {
+        inst.norm.w = figureShare;
+        if (casts) {
+          Instance flat = inst;
+          flat.color = glm::vec4(root.y, 0.f, 0.f, 0.f);
+          planarRoots_.push_back(nullptr);
+          planar_.push_back({mesh, -1, nullptr, uint32_t(instances_.size()), distance, 0});
+          instances_.push_back(flat);
+        }
+        casts = false;
+      }
+      addInstance(mesh, &figureMaterial_, inst, casts, r, distance, frustum, lightFrustum, nullptr);
     }
   }
+  // a moving thing's shadow lies on the ground under its lowest part (a bus: its wheels)
+  for (size_t i = 0; i < planar_.size(); ++i)
+    if (const Entity* root = planarRoots_[i]) instances_[planar_[i].instance].color.x = moverGround_[root];
+}
+
+// Things that move, and what moves them: what sits below a body, a walker, a vehicle or an
+// animation. Their shadows are not baked.
+const Entity* Renderer::moverRoot(const Entity& e) const {
+  const Entity* found = nullptr;
+  for (const Entity* x = &e; x; x = x->parent())
+    for (const auto& c : x->components()) {
+      const char* t = c->typeName();
+      if (t && (!std::strcmp(t, "RigidBody") || !std::strcmp(t, "CharacterController") || !std::strcmp(t, "BusVehicle") ||
+                !std::strcmp(t, "Animator"))) {
+        found = x;
+        break;
+      }
+    }
+  return found;
 }
 
 glm::mat4 Renderer::fitShadow(const View& view) {
@@ -475,6 +621,7 @@ void Renderer::sortItems(std::vector<Item>& items, bool blended) {
       int pa = priority[std::clamp(a.pattern, 0, kPatterns - 1)], pb = priority[std::clamp(b.pattern, 0, kPatterns - 1)];
       return pa != pb ? pa < pb : a.pattern < b.pattern;
     }
+    if (a.ground != b.ground) return a.ground < b.ground;
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     if (a.part != b.part) return a.part < b.part;
     if (a.material != b.material) return a.material < b.material;
@@ -498,18 +645,24 @@ void Renderer::uploadInstances() {
   if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), ordered_.data());
 }
 
-void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, size_t firstInstance) {
+void Renderer::drawItems(std::vector<Item>& items, Pass pass, size_t firstInstance, GLuint fromVbo) {
   if (items.empty()) return;
-  GLuint vbo = instanceVbos_[vboIndex_];
+  const bool shadowPass = pass != Pass::Main;
+  GLuint vbo = fromVbo ? fromVbo : instanceVbos_[vboIndex_];
   const Material* current = nullptr;
   SceneProgram* prog = nullptr;
   int currentPattern = -1;
+  bool currentGround = false;
   size_t i = 0;
   while (i < items.size()) {
     size_t j = i + 1;
     while (j < items.size() && items[j].pattern == items[i].pattern && items[j].mesh == items[i].mesh &&
-           items[j].part == items[i].part && items[j].material == items[i].material)
+           items[j].part == items[i].part && items[j].material == items[i].material && items[j].ground == items[i].ground)
       ++j;
+    if (pass == Pass::Main && quality == Quality::Low && items[i].ground != currentGround) {
+      currentGround = items[i].ground;
+      glStencilFunc(GL_ALWAYS, currentGround ? 1 : 0, 0xff);
+    }
     if (!shadowPass && items[i].pattern != currentPattern) {
       if (currentPattern >= 0) markPattern(currentPattern);
       currentPattern = items[i].pattern;
@@ -547,11 +700,12 @@ void Renderer::drawItems(std::vector<Item>& items, bool shadowPass, size_t first
                             GLsizei(j - i));
     ++stats_.drawCalls;
     ++stats_.sceneDrawCalls;
-    if (shadowPass) {
+    if (pass == Pass::Shadow) {
       ++stats_.shadowDrawCalls;
       stats_.shadowInstances += int(j - i);
+    } else if (pass == Pass::Main) {
+      stats_.instances += int(j - i);
     }
-    else stats_.instances += int(j - i);
     i = j;
   }
   if (currentPattern >= 0) markPattern(currentPattern);
@@ -577,7 +731,8 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &targetFbo);
 
   int wantShadow = std::clamp(settings.shadowMapSize, 0, 4096);
-  if (wantShadow > 0 && wantShadow != shadowSize_) {
+  const bool low = quality == Quality::Low;
+  if (wantShadow > 0 && wantShadow != shadowSize_ && !low) {  // Low has no sun map
     if (!shadowTex_) {
       glGenTextures(1, &shadowTex_);
       glGenFramebuffers(1, &shadowFbo_);
@@ -601,7 +756,13 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
     glReadBuffer(GL_NONE);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
   }
-  bool shadows = wantShadow > 0 && shadowSize_ > 0;
+  variant_ = low ? 1 : 0;
+  if (low) {
+    // Low: the still parts' shadows, flattened again where they changed
+    bakeStill(scenes);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
+  }
+  bool shadows = !low && wantShadow > 0 && shadowSize_ > 0;
   glm::mat4 lightViewProj = shadows ? fitShadow(view) : glm::mat4(0.f);
 
   collect(scenes, view, lightViewProj);
@@ -612,6 +773,9 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   sortItems(opaque_, false);
   size_t blendedBase = ordered_.size();
   sortItems(blended_, true);
+  size_t planarBase = ordered_.size();
+  sortItems(planar_, false);
+  stats_.planarInstances = int(planar_.size());
   uploadInstances();
   render::profile::mark("collect");
 
@@ -633,7 +797,7 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
     glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.f, 2.f);
-    drawItems(shadow_, true, shadowBase);
+    drawItems(shadow_, Pass::Shadow, shadowBase);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
@@ -644,7 +808,9 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   glm::vec3 hor = toLinear(settings.skyHorizon);
   glm::vec3 horDisplay = glm::sqrt(hor);
   glClearColor(horDisplay.r, horDisplay.g, horDisplay.b, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearStencil(0);
+  // (the colour too: a few pixels on triangle edges are left to neither the world nor the sky)
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (low ? GL_STENCIL_BUFFER_BIT : 0));
 
   glm::mat4 viewProj = view.proj * view.view;
   glm::vec3 sun = glm::normalize(settings.sunDirection);
@@ -665,23 +831,42 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   float texelWorld = shadows ? (2.f / std::abs(lightViewProj[0][0])) / float(shadowSize_) : 0.f;
   fu.shadowTexel = {shadows ? 1.f / float(shadowSize_) : 0.f, texelWorld, shadows ? 1.f : 0.f};
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
   render::profile::mark("clear");
-  drawItems(opaque_, false, opaqueBase);
+  if (low) {
+    // the ground marks itself in the stencil as it is drawn: the shadows go on it alone
+    glEnable(GL_STENCIL_TEST);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glStencilFunc(GL_ALWAYS, 0, 0xff);
+  }
+  drawItems(opaque_, Pass::Main, opaqueBase);
+  if (low) {
+    drawGroundShadows(view, planarBase, viewFrustum_);
+    glDisable(GL_STENCIL_TEST);
+    render::profile::mark("ground shadows");
+  }
 
   // sky behind everything drawn
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
-  glUseProgram(skyProg_);
+  // (from the third frame on: the first frames are the start's, and are drawn as High draws them)
+  const bool lowSky = low && frameCounter_ > 2 && bakeSky(sun, zen, hor, ambG);
+  const auto& sk = lowSky ? skuLow_ : sku_;
+  glUseProgram(lowSky ? skyLowProg_ : skyProg_);
+  if (lowSky) {
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
+    glActiveTexture(GL_TEXTURE0);
+  }
   glm::mat4 invVP = glm::inverse(viewProj);
-  glUniformMatrix4fv(sku_.invViewProj, 1, GL_FALSE, glm::value_ptr(invVP));
-  glUniform3fv(sku_.camPos, 1, glm::value_ptr(view.eye));
-  glUniform3fv(sku_.sunDir, 1, glm::value_ptr(sun));
-  glUniform3fv(sku_.sunColor, 1, glm::value_ptr(settings.sunColor));
-  glUniform3fv(sku_.skyZen, 1, glm::value_ptr(zen));
-  glUniform3fv(sku_.skyHor, 1, glm::value_ptr(hor));
-  glUniform3fv(sku_.ambGround, 1, glm::value_ptr(ambG));
-  glUniform1f(sku_.clouds, settings.clouds ? 1.f : 0.f);
+  glUniformMatrix4fv(sk.invViewProj, 1, GL_FALSE, glm::value_ptr(invVP));
+  glUniform3fv(sk.camPos, 1, glm::value_ptr(view.eye));
+  glUniform3fv(sk.sunDir, 1, glm::value_ptr(sun));
+  glUniform3fv(sk.sunColor, 1, glm::value_ptr(settings.sunColor));
+  glUniform3fv(sk.skyZen, 1, glm::value_ptr(zen));
+  glUniform3fv(sk.skyHor, 1, glm::value_ptr(hor));
+  glUniform3fv(sk.ambGround, 1, glm::value_ptr(ambG));
+  glUniform1f(sk.clouds, settings.clouds ? 1.f : 0.f);
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
@@ -693,7 +878,7 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   if (!blended_.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    drawItems(blended_, false, blendedBase);
+    drawItems(blended_, Pass::Main, blendedBase);
     glDisable(GL_BLEND);
     render::profile::mark("blended");
   }

@@ -42,6 +42,15 @@ struct RenderSettings {
 // `problems` (one line each) and leave the field as it was.
 void applyRenderSettings(const nlohmann::json& j, RenderSettings& out, std::vector<std::string>& problems);
 
+// How the world is lit. High: the sun's shadow map drawn every frame, lighting per pixel.
+// Low: the sun's shadows of what does not move are flattened onto the ground once (when a
+// scene's still parts change) and laid over it each frame; moving things are lit as they go
+// and lay a flattened shadow under them; a face's light is worked out at its corners and the
+// sky baked into a cube map. The same city, a fraction of the work per pixel (software
+// rasterisers, small phones).
+enum class Quality { Low, High };
+const char* qualityName(Quality q);
+
 struct RenderStats {
   int drawCalls = 0;      // all draw calls of the last frame (scene, shadows, sky, interface)
   int sceneDrawCalls = 0; // of which the 3D passes
@@ -50,6 +59,16 @@ struct RenderStats {
   int instances = 0;      // mesh parts drawn in the main pass
   int shadowInstances = 0;
   int figures = 0;
+  int planarInstances = 0;  // Low: moving parts casting a flattened shadow
+};
+
+// Low's still light: the sun's shadows of the parts that never move, flattened onto the ground
+// once (when those parts change) into one mesh; what it cost.
+struct StillShadowInfo {
+  int casters = 0, triangles = 0, cells = 0;
+  size_t bytes = 0;
+  double milliseconds = 0;  // the last bake
+  int bakes = 0;
 };
 
 // A view of the world: from a Camera component, or given directly (tools, tests).
@@ -76,6 +95,9 @@ class Renderer {
   bool init(std::string* error);
 
   RenderSettings settings;
+  // Low or High; may change between frames (Low bakes its still shadows at its first frame).
+  Quality quality = Quality::High;
+  const StillShadowInfo& stillShadows() const { return still_; }
   // Where figures come from: called once per drawn scene per frame.
   void setFigureSource(FigureSource f) { figureSource_ = std::move(f); }
   // Figures drawn in addition to the scenes' own (tools, tests).
@@ -111,7 +133,9 @@ class Renderer {
     uint32_t instance;
     float distance;
     int pattern;  // shader variant of the material's texture  // from the eye: batches draw front to back so hidden pixels skip shading
+    bool ground = false;  // Low: the ground, which shadows are laid on
   };
+  enum class Pass { Shadow, Main, Flat };  // Flat: whole meshes with a program bound by the caller
 
   GpuMesh* meshFor(const std::string& name, const glm::vec3& size, int lod = 0);
   GpuMesh* upload(render::MeshData data, const std::string& key);
@@ -120,15 +144,21 @@ class Renderer {
   void collect(const std::vector<const Scene*>& scenes, const View& view, const glm::mat4& lightViewProj);
   void addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow, float radius,
                    float distance, const std::vector<glm::vec4>& frustum, const std::vector<glm::vec4>& lightFrustum,
-                   const std::vector<const Material*>* perPart);
+                   const std::vector<const Material*>* perPart, bool ground = false);
   void sortItems(std::vector<Item>& items, bool blended);
   void uploadInstances();
-  void drawItems(std::vector<Item>& items, bool shadowPass, size_t firstInstance);
+  void drawItems(std::vector<Item>& items, Pass pass, size_t firstInstance, GLuint fromVbo = 0);
+  // Low: the parts that never move, and their shadows on the ground.
+  const Entity* moverRoot(const Entity& e) const;  // the topmost thing that moves it, or nullptr
+  void bakeStill(const std::vector<const Scene*>& scenes);
+  float sunShare(const glm::vec3& p) const;  // 0 where a still part stands between p and the sun
+  void drawGroundShadows(const View& view, size_t firstInstance, const std::vector<glm::vec4>& frustum);
   glm::mat4 fitShadow(const View& view);
 
   // One world program per material pattern: software rasterisers run every branch of a
   // shader, so each pattern gets a shader of its own.
   static constexpr int kPatterns = 18;
+  static constexpr int kVariants = 2;  // High, Low
   struct SceneProgram {
     GLuint prog = 0;      // built when the pattern is first drawn
     bool failed = false;  // did not build: not tried again
@@ -142,14 +172,47 @@ class Renderer {
     float fog = 0;
   };
   SceneProgram* sceneProgram(int pattern);
-  bool buildSceneProgram(int pattern, std::string* error);
+  bool buildSceneProgram(int variant, int pattern, std::string* error);
   void useSceneProgram(SceneProgram& p);
 
   bool ready_ = false;
-  SceneProgram scenePrograms_[kPatterns];
+  SceneProgram scenePrograms_[kVariants][kPatterns];
+  int variant_ = 0;  // of the frame being drawn
   FrameUniforms frameUniforms_;
   uint64_t frameCounter_ = 0;
-  GLuint shadowProg_ = 0, skyProg_ = 0;
+  GLuint shadowProg_ = 0, skyProg_ = 0, skyLowProg_ = 0;
+  GLuint skyCube_ = 0;
+  bool skyCubeFailed_ = false;
+  glm::vec3 skyKey_[6] = {};
+  bool bakeSky(const glm::vec3& sun, const glm::vec3& zen, const glm::vec3& hor, const glm::vec3& ambG);
+  // Low: the still parts' shadows flattened onto the ground (one mesh in cells of the city),
+  // the still parts as boxes (what shades a moving thing), and the flattened moving things
+  GLuint planarProg_ = 0, stillProg_ = 0, stillVao_ = 0, stillVbo_ = 0;
+  bool lowFailed_ = false;
+  struct ShadowCell {
+    glm::vec3 center;
+    float radius;
+    GLint first;
+    GLsizei count;
+  };
+  struct StillBox {
+    glm::mat4 toLocal;  // into the part's own box, half extents `half`
+    glm::vec3 half;
+    glm::vec2 xz;
+    float reach;        // how far across the ground its shadow can fall
+  };
+  std::vector<ShadowCell> stillCells_;
+  std::vector<StillBox> stillBoxes_;
+  uint64_t stillSignature_ = 0, stillFrame_ = 0;
+  StillShadowInfo still_;
+  std::unordered_map<const Entity*, float> sunShares_;  // this frame's, by moving thing
+  struct {
+    GLint viewProj, sunDir, shade, camPos, fog, reach;
+  } plu_{}, stu_{};
+  std::vector<Item> planar_;
+  std::vector<glm::vec4> viewFrustum_;
+  std::vector<const Entity*> planarRoots_;
+  std::unordered_map<const Entity*, float> moverGround_;
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   int shadowSize_ = 0;
   GLuint instanceVbos_[2] = {}, skyVao_ = 0;
@@ -176,9 +239,10 @@ class Renderer {
   struct {
     GLint viewProj;
   } shu_{};
-  struct {
+  struct SkyUniforms {
     GLint invViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambGround, clouds;
-  } sku_{};
+  } sku_{}, skuLow_{};
+  static SkyUniforms skyUniforms(GLuint program);
 };
 
 }  // namespace cb

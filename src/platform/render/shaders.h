@@ -80,6 +80,19 @@ out vec3 vObj;
 out vec3 vObjN;
 flat out vec4 vColor;
 flat out vec4 vDims;
+#ifdef LOW
+// Low: the light of a face worked out at its corners (flat faces: the same at every pixel)
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbGround;
+uniform vec3 uSkyHor;
+uniform vec3 uCamPos;
+flat out float vSunShare;
+out vec3 vAmbient;   // sky and ground light
+out vec3 vSunLight;  // the sun's, where it reaches
+out vec3 vFogColor;  // what distance fades into, with the sun's glow
+#endif
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -87,10 +100,30 @@ void main() {
   mat3 m3 = mat3(m);
   vec3 s2 = vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2]));
   vNormal = m3 * (aNormal / max(s2, vec3(1e-8)));
+#ifdef LOW
+  vNormal = normalize(vNormal);  // flat faces: the same normal at every pixel, worked out here
+#endif
   vObj = aPos * iNorm.xyz;
   vObjN = aNormal;
   vColor = iColor;
   vDims = iDims;
+#ifdef LOW
+  vSunShare = iNorm.w;  // a moving thing in a still part's shadow: 0
+  vec3 N = vNormal;
+  float ndl = dot(N, uSunDir);
+#if PATTERN == 7
+  const float wrap = 0.35;  // leaves let light through
+#else
+  const float wrap = 0.0;
+#endif
+  float lit = ndl > 0.0 ? iNorm.w : 0.0;
+  vSunLight = uSunColor * (max(ndl * (1.0 - wrap) + wrap, 0.0) * mix(1.0, lit, 1.0 - wrap * 0.5));
+  vAmbient = mix(uAmbGround, uAmbSky, N.y * 0.5 + 0.5);
+  vec3 V = normalize(uCamPos - w.xyz);
+  float g1 = max(dot(-V, uSunDir), 0.0);
+  float g2 = g1 * g1;
+  vFogColor = uSkyHor + uSunColor * (g2 * g2 * g2 * 0.1);
+#endif
   gl_Position = uViewProj * w;
 }
 )GLSL";
@@ -112,6 +145,12 @@ uniform vec4 uColor;   // linear
 uniform vec4 uColor2;
 uniform float uTiling;
 uniform float uEmissive;
+#ifdef LOW
+flat in float vSunShare;
+in vec3 vAmbient;
+in vec3 vSunLight;
+in vec3 vFogColor;
+#endif
 layout(location = 0) out vec4 fragColor;
 
 // metres covered by one pixel here: patterns finer than that fade to their average colour
@@ -125,16 +164,23 @@ struct Surface {
   float reflect;  // sky reflection (glass)
 };
 
+#ifdef LOW
+// Low: an edge's pixel or two of filtering as a straight ramp (the S-curve's extra work cannot
+// be seen at that width)
+float edgeRamp(float a, float w, float x) { return clamp((x - a) / (2.0 * w) + 0.5, 0.0, 1.0); }
+#else
+float edgeRamp(float a, float w, float x) { return smoothstep(a - w, a + w, x); }
+#endif
 float aastep(float edge, float x) {
   float w = fwidth(x) * 0.7 + 1e-5;
-  return smoothstep(edge - w, edge + w, x);
+  return edgeRamp(edge, w, x);
 }
 float band(float x, float a, float b) { return aastep(a, x) * (1.0 - aastep(b, x)); }
 float rect(vec2 p, vec2 lo, vec2 hi) { return band(p.x, lo.x, hi.x) * band(p.y, lo.y, hi.y); }
 // The same on repeating (fract) coordinates: the filter width comes from the continuous
 // coordinate, as the fract jump at each cell edge would otherwise smear a line along it.
 float bandW(float x, float a, float b, float w) {
-  return smoothstep(a - w, a + w, x) * (1.0 - smoothstep(b - w, b + w, x));
+  return edgeRamp(a, w, x) * (1.0 - edgeRamp(b, w, x));
 }
 float rectW(vec2 p, vec2 lo, vec2 hi, vec2 w) { return bandW(p.x, lo.x, hi.x, w.x) * bandW(p.y, lo.y, hi.y, w.y); }
 vec2 filterW(vec2 continuous) { return fwidth(continuous) * 0.7 + 1e-5; }
@@ -150,7 +196,11 @@ vec3 glassTint(vec3 tint, float v) {
 // Building walls with a grid of windows: bays of 3 m, floors of 3.2 m (scaled by tiling).
 Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed) {
   if (face == 0) {
+#ifdef LOW
+    float g = 0.925;  // the roofs' mottling, seldom seen from the street, at its average
+#else
     float g = 0.85 + 0.15 * noise2(fm * 3.0);
+#endif
     return Surface(wall * 0.55 * g, vec3(0.0), 0.05, 0.0);
   }
   float bayW = 3.0 / uTiling;
@@ -165,7 +215,11 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
   vec2 f = fract(cell);
   vec2 fw = filterW(cell);
   float grime = 0.9 + 0.1 * noise2(fm * vec2(1.5, 0.6));
+#ifdef LOW
+  vec3 base = wall * grime;  // (the finest 4 % of grain left out)
+#else
   vec3 base = wall * grime * (0.96 + 0.04 * noise2(fm * 9.0));
+#endif
   // floor bands and a cornice at the top
   base *= 1.0 - 0.12 * bandW(f.y, -0.01, 0.05 / fh * 2.0, fw.y);
   if (id.y >= floors) {
@@ -179,11 +233,11 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
   float win = rectW(f, lo, hi, fw);
   float frame = rectW(f, lo - fr, hi + fr, fw) - win;
   float sill = rectW(f, vec2(lo.x - fr.x * 1.5, lo.y - fr.y * 2.5), vec2(hi.x + fr.x * 1.5, lo.y - fr.y), fw);
+  // mullion in the middle of each window
+  float mull = bandW(f.x, 0.5 - fr.x * 0.4, 0.5 + fr.x * 0.4, fw.x) * (shop ? 0.0 : 1.0);
   float r = hash12(id + vec2(seed * 97.0, seed * 13.0));
   float v = (f.y - lo.y) / (hi.y - lo.y);
   vec3 g = glassTint(glass, v);
-  // mullion in the middle of each window
-  float mull = bandW(f.x, 0.5 - fr.x * 0.4, 0.5 + fr.x * 0.4, fw.x) * (shop ? 0.0 : 1.0);
   vec3 emit = vec3(0.0);
   float refl = 0.55;
   if (r < 0.14) {
@@ -461,6 +515,34 @@ void main() {
   s = Surface(c1, vec3(0.0), 0.2, 0.0);
 #endif
 
+#ifdef LOW
+  vec3 N = vNormal;
+  float ao = 1.0 - (1.0 - smoothstep(0.0, 0.9, vWorld.y)) * 0.35 * (1.0 - abs(N.y));
+  vec3 col = s.albedo * (vAmbient * ao + vSunLight);
+#if PATTERN == 1 || PATTERN == 2 || PATTERN == 5 || PATTERN == 13 || PATTERN == 14
+  // the glossy patterns keep their highlights and reflections, worked out here
+  vec3 toCam = uCamPos - vWorld;
+  vec3 V = normalize(toCam);
+  float ndl = dot(N, uSunDir);
+  float lit = ndl > 0.0 ? vSunShare : 0.0;
+  vec3 H = normalize(uSunDir + V);
+  float spec = exp2((12.0 + 80.0 * s.gloss) * 1.442695 * (max(dot(N, H), 0.0) - 1.0)) * s.gloss * lit * step(0.0, ndl);
+  col += uSunColor * spec * 0.5;
+  if (s.reflect > 0.0) {
+    vec3 R = reflect(-V, N);
+    float f1 = 1.0 - max(dot(N, V), 0.0);
+    float f2 = f1 * f1;
+    float fres = 0.25 + 0.75 * f2 * f2;
+    col = mix(col, skyColor(R) * mix(0.6, 1.0, lit), s.reflect * fres);
+  }
+#else
+  vec3 toCam = uCamPos - vWorld;
+#endif
+  col += s.emit * 1.5;
+  col = mix(col, s.albedo * 1.3, clamp(uEmissive, 0.0, 1.0));
+  float fd = dot(toCam, toCam) * (uFog * uFog);
+  col = mix(col, vFogColor, 1.0 - exp(-fd));
+#else
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
   vec3 toCam = uCamPos - vWorld;
@@ -514,6 +596,7 @@ void main() {
   float g2 = g1 * g1;
   vec3 fogC = uSkyHor + uSunColor * (g2 * g2 * g2 * 0.1);
   col = mix(col, fogC, fog);
+#endif
   fragColor = vec4(toneMap(col), uColor.a * vColor.a);
 }
 )GLSL";
@@ -532,6 +615,55 @@ void main() {
 
 inline const char* kShadowFragment = R"GLSL(
 void main() {}
+)GLSL";
+
+// Low: shadows laid on the ground after it is drawn, multiplied into the picture once per
+// pixel and only where the ground shows (the stencil marks it): the still parts' shadows as
+// baked (flattened along the sun's rays once), the moving things' parts flattened as drawn.
+inline const char* kStillShadowVertex = R"GLSL(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+void main() {
+  vWorld = aPos;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)GLSL";
+
+inline const char* kPlanarVertex = R"GLSL(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;  // x: the height of the ground under it
+uniform mat4 uViewProj;
+uniform vec3 uSunDir;
+out vec3 vWorld;
+void main() {
+  vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+  float ground = iColor.x;
+  float t = max(w.y - ground, 0.0) / max(uSunDir.y, 0.2);
+  vec3 p = vec3(w.x - uSunDir.x * t, ground, w.z - uSunDir.z * t);
+  vWorld = p;
+  gl_Position = uViewProj * vec4(p, 1.0);
+}
+)GLSL";
+
+inline const char* kShadowLayFragment = R"GLSL(
+in vec3 vWorld;
+uniform vec3 uShade;  // what the sun's share leaves of a lit ground, as shown
+uniform vec3 uCamPos;
+uniform float uFog;
+uniform vec2 uReach;  // shadows fade out from x metres, over 1 / y (as far as High's sun map reaches)
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec3 d = uCamPos - vWorld;
+  float d2 = dot(d, d);
+  float fog = 1.0 - exp(-d2 * uFog * uFog);
+  float fade = clamp((sqrt(d2) - uReach.x) * uReach.y, 0.0, 1.0);
+  fragColor = vec4(mix(uShade, vec3(1.0), max(fog, fade)), 1.0);
+}
 )GLSL";
 
 inline const char* kSkyVertex = R"GLSL(
@@ -563,6 +695,19 @@ void main() {
     col = mix(col, cloud, cover * 0.85);
   }
   fragColor = vec4(toneMap(col), 1.0);
+}
+)GLSL";
+
+// Low: the sky as baked once into a cube map (it depends on the direction alone).
+inline const char* kSkyCubeFragment = R"GLSL(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform samplerCube uSky;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  fragColor = vec4(texture(uSky, far.xyz / far.w - uCamPos).rgb, 1.0);
 }
 )GLSL";
 

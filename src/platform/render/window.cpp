@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -79,6 +81,20 @@ void animatorFigures(const Scene& scene, std::vector<render::FigureInstance>& ou
 }
 
 }  // namespace
+
+const char* qualityChoiceName(QualityChoice q) {
+  return q == QualityChoice::Low ? "low" : q == QualityChoice::High ? "high" : "auto";
+}
+
+bool parseQualityChoice(const std::string& s, QualityChoice& out) {
+  std::string l;
+  for (char c : s) l += char(std::tolower(static_cast<unsigned char>(c)));
+  if (l == "auto") out = QualityChoice::Auto;
+  else if (l == "low") out = QualityChoice::Low;
+  else if (l == "high") out = QualityChoice::High;
+  else return false;
+  return true;
+}
 
 Window::Window(Engine& engine, const WindowOptions& options)
     : engine_(engine), options_(options), renderer_(std::make_unique<Renderer>()), painter_(std::make_unique<UiPainter>()) {}
@@ -167,12 +183,19 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   // A shown window whose view is drawn at full size and not multisampled is drawn straight
   // into (no copy of every pixel at the end of a frame): it needs a depth buffer of its own.
   // Otherwise the view has its own and the window needs none.
+  // $CB_QUALITY (low, high, auto) over the options: tools and tests
+  if (const char* env = std::getenv("CB_QUALITY"); env && *env && !parseQualityChoice(env, options_.quality))
+    std::fprintf(stderr, "render: CB_QUALITY=%s: expected low, high or auto (left as it was)\n", env);
   float askedScale = options_.renderScale;
   if (const char* env = std::getenv("CB_RENDER_SCALE"); env && *env) askedScale = float(std::atof(env));
-  // A shown window without multisampling is drawn into straight: the full-size view with the
-  // window's own depth buffer, a scaled one stretched onto it from its own target.
-  bool mayDrawDirect = !options_.hidden && options_.msaa <= 1;
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, mayDrawDirect && askedScale >= 0.999f ? 24 : 0);
+  // A shown window is drawn into straight: the full-size view with the window's own depth
+  // buffer (and stencil, where Low lays its shadows), a scaled one stretched onto it
+  // from its own target. The depth buffer is asked for wherever the view may be full size.
+  bool mayDrawDirect = !options_.hidden;
+  bool mayBeFull = askedScale >= 0.999f || (askedScale <= 0.f && options_.quality != QualityChoice::High) ||
+                   bool(options_.storedQuality);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, mayDrawDirect && mayBeFull ? 24 : 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, mayDrawDirect && mayBeFull ? 8 : 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options_.hidden) flags |= SDL_WINDOW_HIDDEN;
@@ -211,6 +234,14 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
     }
     if (!dir.empty()) gl::setProgramCache(dir + "/programs");
   }
+  software_ = glRendererName_.find("llvmpipe") != std::string::npos ||
+              glRendererName_.find("softpipe") != std::string::npos ||
+              glRendererName_.find("SwiftShader") != std::string::npos ||
+              glRendererName_.find("Software") != std::string::npos;
+  if (options_.storedQuality) storedQuality_ = options_.storedQuality();
+  renderer_->quality = options_.quality == QualityChoice::Low || (options_.quality == QualityChoice::Auto && software_)
+                           ? Quality::Low
+                           : Quality::High;
   if (!renderer_->init(error)) return false;
   render::profile::startup("window: renderer shaders");
   if (fonts.valid()) {
@@ -225,16 +256,20 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   render::profile::startup("window: painter");
   renderer_->setFigureSource(animatorFigures);
   defaults_ = renderer_->settings;
-  bool software = glRendererName_.find("llvmpipe") != std::string::npos ||
-                  glRendererName_.find("softpipe") != std::string::npos ||
-                  glRendererName_.find("Software") != std::string::npos;
+  const bool software = software_;
+  // High on a GPU: the view multisampled; a software rasteriser has no frame time to spare for it
+  if (const char* env = std::getenv("CB_MSAA"); env && *env) options_.msaa = std::atoi(env);  // (to try it in software)
   if (options_.msaa < 0) options_.msaa = software ? 0 : 4;
-  scale_ = askedScale;
-  if (scale_ <= 0.f) scale_ = software ? 0.6f : 1.f;  // software rasterisers: 60 fps in a busy street
-  scale_ = std::clamp(scale_, 0.25f, 1.f);
-  int depthBits = 0;
-  if (mayDrawDirect) SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
-  direct_ = mayDrawDirect && options_.msaa <= 1 && (scale_ < 0.999f || depthBits >= 16);
+  fixedScaleAsked_ = askedScale;
+  if (mayDrawDirect) SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits_);
+  direct_ = mayDrawDirect;
+  applyQuality(options_.quality, "");
+  const char* why = options_.quality != QualityChoice::Auto ? "chosen"
+                    : software                               ? "auto: a software rasteriser"
+                                                             : "auto: a GPU";
+  std::fprintf(stderr, "%s\n", (std::string("render: quality ") + qualityName(renderer_->quality) + " (" + why + ", " +
+                     glRendererName_ + "), render scale " + std::to_string(int(std::lround(scale_ * 100.f))) + " %" +
+                     (adaptive_ ? " following the frame time" : "")).c_str());
   noteGeometry();
   if (options_.fullscreen && !options_.hidden) setFullscreen(true);
   int w = 0, h = 0;
@@ -264,6 +299,9 @@ Window::~Window() {
     if (stretchProg_) glDeleteProgram(stretchProg_);
     if (stretchVao_) glDeleteVertexArrays(1, &stretchVao_);
     if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
+    if (msFbo_) glDeleteFramebuffers(1, &msFbo_);
+    if (msColor_) glDeleteRenderbuffers(1, &msColor_);
+    if (msDepth_) glDeleteRenderbuffers(1, &msDepth_);
   }
   // the renderer and painter free their GL objects while the context is still current
   renderer_.reset();
@@ -289,11 +327,28 @@ void Window::makeSceneTarget() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
   glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneSize_.x, sceneSize_.y);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, sceneSize_.x, sceneSize_.y);
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // multisampled, the view is drawn here and resolved into the target above (or the window)
+  if (samples_ > 0 && direct_) {
+    if (!msFbo_) {
+      glGenFramebuffers(1, &msFbo_);
+      glGenRenderbuffers(1, &msColor_);
+      glGenRenderbuffers(1, &msDepth_);
+    }
+    msSize_ = sceneSize_;
+    glBindRenderbuffer(GL_RENDERBUFFER, msColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, msSize_.x, msSize_.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, msSize_.x, msSize_.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
 }
 
 void Window::stretchView(GLuint onto) {
@@ -347,18 +402,21 @@ void main() { fragColor = vec4(texture(uView, vUv).rgb, 1.0); }
 void Window::ensureTargets() {
   if (direct_) {
     glm::ivec2 size = glm::max(size_, glm::ivec2(1));
-    samples_ = 0;
-    if (scale_ >= 0.999f) {
-      targetSize_ = sceneSize_ = size;
+    int samples = options_.msaa > 1 && renderer_->quality == Quality::High ? options_.msaa : 0;
+    if (size == targetSize_ && scale_ == madeScale_ && samples == samples_) return;
+    targetSize_ = size;
+    madeScale_ = scale_;
+    samples_ = samples;
+    if (!ownViewTarget()) {
+      sceneSize_ = size;
       return;
     }
-    if (size == targetSize_ && sceneFbo_) return;
-    targetSize_ = size;
     makeSceneTarget();
     return;
   }
-  int samples = options_.msaa > 1 && scale_ >= 0.999f ? options_.msaa : 0;  // a scaled view is not multisampled
-  if (size_ == targetSize_ && samples == samples_ && fbo_) return;
+  int samples = options_.msaa > 1 && scale_ >= 0.999f && renderer_->quality == Quality::High ? options_.msaa : 0;
+  if (size_ == targetSize_ && samples == samples_ && fbo_ && scale_ == madeScale_) return;
+  madeScale_ = scale_;
   targetSize_ = glm::max(size_, glm::ivec2(1));
   samples_ = samples;
   if (scale_ < 0.999f) {
@@ -384,10 +442,10 @@ void Window::ensureTargets() {
     else glRenderbufferStorage(GL_RENDERBUFFER, format, size.x, size.y);
   };
   storage(color_, samples_, GL_RGBA8, targetSize_);
-  storage(depth_, samples_, GL_DEPTH_COMPONENT24, viewHere ? targetSize_ : glm::ivec2(0));
+  storage(depth_, samples_, GL_DEPTH24_STENCIL8, viewHere ? targetSize_ : glm::ivec2(0));
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, viewHere ? depth_ : 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, viewHere ? depth_ : 0);
   storage(resolveColor_, 0, GL_RGBA8, samples_ ? targetSize_ : glm::ivec2(0));
   glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, samples_ ? resolveColor_ : 0);
@@ -430,6 +488,14 @@ void Window::pumpEvents() {
 void Window::frameStart() {
   drewThisFrame_ = false;
   pumpEvents();
+  if (options_.storedQuality) {
+    // the settings panel's choice, applied as it changes (a --quality flag only sets the start)
+    int stored = options_.storedQuality();
+    if (stored != storedQuality_) {
+      storedQuality_ = stored;
+      applyQuality(stored == 1 ? QualityChoice::Low : stored == 2 ? QualityChoice::High : QualityChoice::Auto, "set");
+    }
+  }
   auto* input = engine_.service<Input>();
   if (input && input->cursorLocked() != cursorLocked_) {
     cursorLocked_ = input->cursorLocked();
@@ -463,14 +529,25 @@ void Window::draw() {
       for (auto& p : problems) engine_.log().warn((active->sourceFile.empty() ? active->name : active->sourceFile) + ": " + p);
     }
   }
-  bool scaled = scale_ < 0.999f;
+  bool scaled = direct_ ? ownViewTarget() : scale_ < 0.999f;
+  bool ms = direct_ && samples_ > 0 && msFbo_;
   GLuint frame = direct_ ? 0 : fbo_;
-  glBindFramebuffer(GL_FRAMEBUFFER, scaled ? sceneFbo_ : frame);
+  glBindFramebuffer(GL_FRAMEBUFFER, ms ? msFbo_ : scaled ? sceneFbo_ : frame);
   renderer_->beginFrameStats();
   std::vector<const Scene*> scenes;
   if (engine_.scene()) scenes.push_back(engine_.scene());
   scenes.push_back(&engine_.keptScene());
   renderer_->renderScenes(scenes, sceneSize_.x, sceneSize_.y);
+  if (ms) {
+    // resolved into the view's own target (stretched below) or, full size, the window
+    bool full = scale_ >= 0.999f;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, full ? frame : sceneFbo_);
+    glBlitFramebuffer(0, 0, msSize_.x, msSize_.y, 0, 0, msSize_.x, msSize_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    if (full) scaled = false;
+    render::profile::mark("resolve");
+  }
   if (scaled) {
     stretchView(frame);
     render::profile::mark("upscale");
@@ -523,6 +600,65 @@ void Window::frameEnd() {
   render::profile::endFrame();
   last_ = renderer_->stats();
   ++frames_;
+  followFrameTime();
+}
+
+void Window::applyQuality(QualityChoice q, const char* why) {
+  options_.quality = q;
+  renderer_->quality = q == QualityChoice::Low || (q == QualityChoice::Auto && software_) ? Quality::Low : Quality::High;
+  adaptive_ = q == QualityChoice::Auto && fixedScaleAsked_ <= 0.f && !options_.fixedScale;
+  if (fixedScaleAsked_ > 0.f) scale_ = fixedScaleAsked_;
+  else if (renderer_->quality == Quality::Low || q == QualityChoice::Auto) scale_ = 1.f;
+  else scale_ = software_ ? 0.6f : 1.f;  // High chosen on a software rasteriser: about 50 fps in a busy street
+  scale_ = std::clamp(scale_, 0.25f, 1.f);
+  frameSum_ = 0;
+  frameCount_ = settleFrames_ = upBlocked_ = goodWindows_ = 0;
+  steppedUp_ = false;
+  if (*why)
+    std::fprintf(stderr, "render: quality %s (%s), render scale %d %%\n", qualityName(renderer_->quality), why,
+                 int(std::lround(scale_ * 100.f)));
+}
+
+// Auto: the view's resolution follows the frame time, so a slow machine keeps its frame rate
+// rather than its pixel count: down when half a second of frames ran long, up again when they
+// ran well short (or, with vsync, kept to the display's rate for two seconds), never below half.
+void Window::followFrameTime() {
+  auto now = std::chrono::steady_clock::now();
+  if (lastFrameEnd_ != std::chrono::steady_clock::time_point{}) {
+    frameSum_ += std::chrono::duration<double>(now - lastFrameEnd_).count();
+    ++frameCount_;
+  }
+  lastFrameEnd_ = now;
+  if (!adaptive_) return;
+  if (settleFrames_ > 0) {  // the frames just after a change (new targets, new code) do not count
+    --settleFrames_;
+    frameSum_ = 0;
+    frameCount_ = 0;
+    return;
+  }
+  if (frameCount_ < 30) return;
+  const double target = 1.0 / 60.0, avg = frameSum_ / frameCount_;
+  frameSum_ = 0;
+  frameCount_ = 0;
+  if (upBlocked_ > 0) --upBlocked_;
+  float next = scale_;
+  if (avg > target * 1.12) {
+    // the pixels go with the square of the scale
+    next = std::max(0.5f, std::floor(scale_ * float(std::sqrt(target / avg)) * 20.f) / 20.f);
+    if (next >= scale_) next = std::max(0.5f, scale_ - 0.05f);
+    goodWindows_ = 0;
+  } else if (scale_ < 1.f && upBlocked_ == 0) {
+    bool atRefresh = options_.vsync && avg < target * 1.03;
+    goodWindows_ = avg < target * 0.85 || atRefresh ? goodWindows_ + 1 : 0;
+    if (avg < target * 0.85 || goodWindows_ >= 4) next = std::min(1.f, scale_ + 0.05f);
+  }
+  if (next == scale_) return;
+  // a step up that had to be taken back is not tried again for a while
+  if (next < scale_ && steppedUp_) upBlocked_ = 20;
+  steppedUp_ = next > scale_;
+  goodWindows_ = 0;
+  scale_ = next;
+  settleFrames_ = 10;
 }
 
 void Window::noteGeometry() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,13 @@ class Input;
 class UiSystem;
 class SdlPads;
 
+// The player's choice of quality. Auto: Low on a software rasteriser, High elsewhere, and a
+// render scale that follows the frame time (between 50 % and full) unless the scale is fixed.
+enum class QualityChoice { Auto, Low, High };
+const char* qualityChoiceName(QualityChoice q);
+// "auto", "low", "high" (any case); false for anything else.
+bool parseQualityChoice(const std::string& s, QualityChoice& out);
+
 struct WindowOptions {
   int width = 1280, height = 720;  // window pixels; any size works (the interface scales)
   std::string title = "City Bus";
@@ -29,6 +37,12 @@ struct WindowOptions {
   // full resolution). 0 = automatic: 1 on a GPU, 0.6 on a software rasteriser.
   // Also set by $CB_RENDER_SCALE.
   float renderScale = 0.f;
+  QualityChoice quality = QualityChoice::Auto;
+  // A scale that does not follow the frame time (screenshots, recordings: reproducible frames).
+  bool fixedScale = false;
+  // The stored setting the choice follows while the game runs (empty = none): 0 auto, 1 low,
+  // 2 high. A change of it (the settings panel) applies from the next frame on.
+  std::function<int()> storedQuality;
   std::string fontDir;     // "" = $CB_FONT_DIR, then the system's DejaVu folder
   // Where built shader programs are kept between runs ("" = $XDG_CACHE_HOME/citybus, else
   // ~/.cache/citybus); programCache = false builds them from source every time.
@@ -88,6 +102,8 @@ class Window : public System {
   int64_t framesShown() const { return frames_; }
   const std::string& glRenderer() const { return glRendererName_; }
   float renderScale() const { return scale_; }  // in effect
+  Quality quality() const { return renderer_->quality; }  // in effect
+  QualityChoice qualityChoice() const { return options_.quality; }
 
  private:
   Window(Engine& engine, const WindowOptions& options);
@@ -133,6 +149,24 @@ class Window : public System {
   void stretchView(GLuint onto);
   glm::ivec2 sceneSize_{0};
   float scale_ = 1.f;
+  float madeScale_ = 0.f;     // the scale the targets were made for
+  bool software_ = false;
+  bool adaptive_ = false;     // the scale follows the frame time
+  int depthBits_ = 0;         // of the window itself
+  int storedQuality_ = -1;    // the setting as last seen
+  float fixedScaleAsked_ = 0.f;  // $CB_RENDER_SCALE or the options' (0: none)
+  int goodWindows_ = 0;
+  bool steppedUp_ = false;
+  // High on a GPU, drawn straight into the window: the view multisampled, then resolved
+  GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;
+  glm::ivec2 msSize_{0};
+  bool ownViewTarget() const { return scale_ < 0.999f || (direct_ && (depthBits_ < 16 || samples_ > 0)); }
+  // frame times the scale follows
+  std::chrono::steady_clock::time_point lastFrameEnd_{};
+  double frameSum_ = 0;
+  int frameCount_ = 0, settleFrames_ = 0, upBlocked_ = 0;
+  void applyQuality(QualityChoice q, const char* why);
+  void followFrameTime();
   bool direct_ = false;  // the view and the interface are drawn straight into the window
 };
 
