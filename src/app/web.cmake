@@ -1,10 +1,11 @@
+# The browser's program, included by src/app/CMakeLists.txt when CB_WEB is on.
 # The desktop program is not part of the browser build (its main loop blocks).
 set_target_properties(citybus PROPERTIES EXCLUDE_FROM_ALL TRUE RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/desktop)
 
 # The page: citybus.js, citybus.wasm and citybus.data (the content and the fonts), with
 # web/index.html beside them in the build folder.
-add_executable(citybus_web ${CMAKE_SOURCE_DIR}/src/app/web_main.cpp ${CMAKE_SOURCE_DIR}/src/app/game_setup.cpp)
-target_link_libraries(citybus_web PRIVATE cb_runtime cb_render CLI11::CLI11)
+add_executable(citybus_web web_main.cpp game_setup.cpp)
+target_link_libraries(citybus_web PRIVATE cb_drivers cb_render CLI11::CLI11)
 set(cb_fonts /usr/share/fonts/truetype/dejavu)
 target_link_options(citybus_web PRIVATE
   -sENVIRONMENT=web
@@ -18,7 +19,7 @@ target_link_options(citybus_web PRIVATE
   -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,UTF8ToString,ccall,addRunDependency,removeRunDependency]
   -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
   # SDL's sound resumes the browser's audio at the first tap or key through these
-  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/library_funcs.json
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${cb_fonts}/DejaVuSans.ttf@${cb_fonts}/DejaVuSans.ttf"
   "SHELL:--preload-file ${cb_fonts}/DejaVuSans-Bold.ttf@${cb_fonts}/DejaVuSans-Bold.ttf"
