@@ -1,4 +1,5 @@
 #include "platform/render/font.h"
+#include "platform/ui/text_layout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,33 +29,7 @@ std::vector<uint32_t> bakedSet() {
 
 }  // namespace
 
-std::vector<uint32_t> decodeUtf8(std::string_view s) {
-  std::vector<uint32_t> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = 0xFFFD;
-    int n = 0;
-    if (c < 0x80) cp = c, n = 1;
-    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 2;
-    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 3;
-    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, n = 4;
-    if (n == 0 || i + size_t(n) > s.size()) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    bool ok = true;
-    for (int k = 1; k < n; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + size_t(k)]);
-      if ((d & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    out.push_back(ok ? cp : 0xFFFD);
-    i += ok ? size_t(n) : 1;
-  }
-  return out;
-}
+std::vector<uint32_t> decodeUtf8(std::string_view s) { return utf8CodePoints(s); }
 
 FontAtlas::FontAtlas() { pixels_.assign(size_t(width_) * size_t(height_), 0); }
 
