@@ -128,6 +128,31 @@ function decodePng(buf) {
 }
 
 // A drawn frame, not a blank one: many colours, none of them most of the picture.
+// On a loaded machine the page may still be sliding a panel in: look again for a few seconds
+// before calling the frame blank.
+async function checkContentSoon(page, what) {
+  for (let k = 0; k < 10; k++) {
+    if (contentOk(await page.screenshot(), what)) return;
+    await new Promise((r) => setTimeout(r, 500));
+  }
+  checkContent(await page.screenshot(), what);
+}
+
+function contentOk(png, what) {
+  const img = decodePng(png);
+  const counts = new Map();
+  let samples = 0;
+  for (let y = 0; y < img.height; y += 8)
+    for (let x = 0; x < img.width; x += 8) {
+      const i = (y * img.width + x) * img.channels;
+      const key = (img.px[i] >> 3) << 10 | (img.px[i + 1] >> 3) << 5 | img.px[i + 2] >> 3;
+      counts.set(key, (counts.get(key) || 0) + 1);
+      samples++;
+    }
+  const top = Math.max(...counts.values()) / samples;
+  return !(img.width < phone.width * 2 || counts.size < 64 || top > 0.6);
+}
+
 function checkContent(png, what) {
   const img = decodePng(png);
   const counts = new Map();
@@ -241,7 +266,7 @@ async function main() {
     await tapUntil(play.page, '/Menu/controls_panel/left', () => rect(play.page, '/Menu/Main_panel/play'), 'the main menu');
     await tapUntil(play.page, '/Menu/Main_panel/play', () => rect(play.page, '/Menu/Store_panel'), 'the store');
     if (shotsDir) await play.page.screenshot({ path: path.join(shotsDir, 'store.png') });
-    checkContent(await play.page.screenshot(), 'store');
+    await checkContentSoon(play.page, 'store');
     // the free bus has no price to pay; the next one has
     await tapUntil(play.page, '/Menu/Store_panel/next_btn', () => rect(play.page, '/Menu/Store_panel/info/buy_btn'), 'the next bus');
     // the trace reaches the console at each commit: the purchase is committed once it is seen
@@ -268,7 +293,7 @@ async function main() {
     await tapUntil(play.page, '/Menu/controls_panel/left', () => rect(play.page, '/Menu/Main_panel/play'), 'the main menu');
     await sleep(1000);
     if (shotsDir) await play.page.screenshot({ path: path.join(shotsDir, 'main-menu.png') });
-    checkContent(await play.page.screenshot(), 'main menu');
+    await checkContentSoon(play.page, 'main menu');
 
     // 3. Hidden, the page plays no frames; shown again, it goes on.
     const frame = () => play.page.evaluate(() => Module.cbFrame());
