@@ -132,13 +132,14 @@ function decodePng(buf) {
 // before calling the frame blank.
 async function checkContentSoon(page, what) {
   for (let k = 0; k < 10; k++) {
-    if (contentOk(await page.screenshot(), what)) return;
+    if (contentOk(await page.screenshot())) return;
     await new Promise((r) => setTimeout(r, 500));
   }
   checkContent(await page.screenshot(), what);
 }
 
-function contentOk(png, what) {
+// The picture's width, how many colours it has and the share of the commonest.
+function measure(png) {
   const img = decodePng(png);
   const counts = new Map();
   let samples = 0;
@@ -150,23 +151,15 @@ function contentOk(png, what) {
       samples++;
     }
   const top = Math.max(...counts.values()) / samples;
-  return !(img.width < phone.width * 2 || counts.size < 64 || top > 0.6);
+  return { img, colours: counts.size, top, ok: !(img.width < phone.width * 2 || counts.size < 64 || top > 0.6) };
 }
 
+function contentOk(png) { return measure(png).ok; }
+
 function checkContent(png, what) {
-  const img = decodePng(png);
-  const counts = new Map();
-  let samples = 0;
-  for (let y = 0; y < img.height; y += 8)
-    for (let x = 0; x < img.width; x += 8) {
-      const i = (y * img.width + x) * img.channels;
-      const key = (img.px[i] >> 3) << 10 | (img.px[i + 1] >> 3) << 5 | img.px[i + 2] >> 3;
-      counts.set(key, (counts.get(key) || 0) + 1);
-      samples++;
-    }
-  const top = Math.max(...counts.values()) / samples;
-  console.log(`${what}: ${img.width}x${img.height}, ${counts.size} colours, the commonest ${(100 * top).toFixed(0)}%`);
-  if (img.width < phone.width * 2 || counts.size < 64 || top > 0.6) fail(`${what}: the screenshot shows no drawn frame`);
+  const m = measure(png);
+  console.log(`${what}: ${m.img.width}x${m.img.height}, ${m.colours} colours, the commonest ${(100 * m.top).toFixed(0)}%`);
+  if (!m.ok) fail(`${what}: the screenshot shows no drawn frame`);
 }
 
 // A page of the game, its console watched: every error fails the test.
