@@ -664,7 +664,10 @@ void Renderer::drawItems(std::vector<Item>& items, Pass pass, size_t firstInstan
       glStencilFunc(GL_ALWAYS, currentGround ? 1 : 0, 0xff);
     }
     if (!shadowPass && items[i].pattern != currentPattern) {
-      if (currentPattern >= 0) markPattern(currentPattern);
+      if (currentPattern >= 0) {
+        if (flushEachPattern) glFlush();
+        markPattern(currentPattern);
+      }
       currentPattern = items[i].pattern;
       prog = sceneProgram(currentPattern);
       if (!prog) return;
@@ -776,6 +779,7 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   size_t planarBase = ordered_.size();
   sortItems(planar_, false);
   stats_.planarInstances = int(planar_.size());
+  if (beforeDraw) beforeDraw();
   uploadInstances();
   render::profile::mark("collect");
 

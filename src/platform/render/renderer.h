@@ -84,6 +84,12 @@ struct View {
 // drawn instanced, so a city of thousands of parts costs a few dozen draw calls.
 class Renderer {
  public:
+  // Called once a frame before the view's first draw, once the frame's scene work is done
+  // (the window shows the last frame there when it pipelines: see Window).
+  std::function<void()> beforeDraw;
+  // A software rasteriser starts on what it has been given at each pattern's end (glFlush), so
+  // its threads shade the first patterns while this thread sends the next.
+  bool flushEachPattern = false;
   using FigureSource = std::function<void(const Scene&, std::vector<render::FigureInstance>&)>;
 
   Renderer();

@@ -263,6 +263,13 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   fixedScaleAsked_ = askedScale;
   if (mayDrawDirect) SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits_);
   direct_ = mayDrawDirect;
+#ifndef __EMSCRIPTEN__  // (the browser shows a frame when its callback returns)
+  // $CB_PIPELINE=0 shows each frame at its end (to compare)
+  const char* pipe = std::getenv("CB_PIPELINE");
+  pipelined_ = software && !options_.hidden && !render::profile::enabled() && !(pipe && std::string(pipe) == "0");
+#endif
+  renderer_->flushEachPattern = pipelined_;
+  if (pipelined_) renderer_->beforeDraw = [this] { showDue(); };
   applyQuality(options_.quality, "");
   const char* why = options_.quality != QualityChoice::Auto ? "chosen"
                     : software                               ? "auto: a software rasteriser"
@@ -538,6 +545,7 @@ void Window::draw() {
   if (engine_.scene()) scenes.push_back(engine_.scene());
   scenes.push_back(&engine_.keptScene());
   renderer_->renderScenes(scenes, sceneSize_.x, sceneSize_.y);
+  showDue();  // (when the renderer had nothing to draw)
   if (ms) {
     // resolved into the view's own target (stretched below) or, full size, the window
     bool full = scale_ >= 0.999f;
@@ -564,8 +572,17 @@ void Window::draw() {
   drewThisFrame_ = true;
 }
 
+void Window::showDue() {
+  if (!showDue_) return;
+  showDue_ = false;
+  SDL_GL_SwapWindow(window_);
+}
+
 void Window::frameEnd() {
-  if (!drewThisFrame_) return;
+  if (!drewThisFrame_) {
+    showDue();
+    return;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, direct_ ? 0 : fbo_);
   glViewport(0, 0, targetSize_.x, targetSize_.y);
   if (auto* ui = engine_.service<UiSystem>()) {
@@ -593,8 +610,14 @@ void Window::frameEnd() {
   }
   render::profile::mark("present");
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!options_.hidden) SDL_GL_SwapWindow(window_);  // nothing to show for an offscreen window
-  else glFlush();
+  if (pipelined_) {
+    glFlush();  // the rasteriser's threads draw it while the next frame's game runs
+    showDue_ = true;
+  } else if (!options_.hidden) {
+    SDL_GL_SwapWindow(window_);
+  } else {
+    glFlush();  // nothing to show for an offscreen window
+  }
   render::profile::mark("swap");
   if (frames_ == 0) render::profile::startup("first frame shown");
   render::profile::endFrame();
@@ -674,6 +697,7 @@ Window::Geometry Window::geometry() const {
 }
 
 void Window::setWindowSize(int w, int h) {
+  showDue();
   if (fullscreen_) setFullscreen(false);
   SDL_SetWindowSize(window_, std::max(16, w), std::max(16, h));
   // the size event may come late (or never, offscreen): the next frame lays out at the new size
@@ -685,6 +709,7 @@ void Window::setWindowSize(int w, int h) {
 }
 
 void Window::setFullscreen(bool on) {
+  showDue();
   if (on == fullscreen_) return;
   if (on) noteGeometry();
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {

@@ -168,6 +168,12 @@ class Window : public System {
   void applyQuality(QualityChoice q, const char* why);
   void followFrameTime();
   bool direct_ = false;  // the view and the interface are drawn straight into the window
+  // A shown window on a software rasteriser pipelines its frames: a frame ends with a flush that
+  // sets the rasteriser's threads to it, and is shown only when the next frame's game update
+  // and scene collection (this thread's own work) are done and its drawing is about to start.
+  bool pipelined_ = false;
+  bool showDue_ = false;
+  void showDue();  // shows a frame that waits to be shown
 };
 
 }  // namespace cb
