@@ -11,6 +11,7 @@
 #include <locale.h>
 #include <string_view>
 #include <system_error>
+#include <time.h>
 
 #include "drivers/replay.h"
 #include "app/runtime.h"
@@ -150,6 +151,14 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   bool firstReported = false;
   int64_t statFrames0 = -1;
   clock::time_point statStart{};
+  // the CPU time of all the process's threads (the rasteriser's among them): the frame's work,
+  // which a shared machine's other load disturbs less than the wall clock
+  auto processCpuSeconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  };
+  double statCpu0 = 0;
   bool screenshotDone = false;
   int status = 0;
   while (!rt.engine.quitRequested()) {
@@ -179,6 +188,7 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
         win->finishFrame();
         statFrames0 = win->framesShown();
         statStart = clock::now();
+        statCpu0 = processCpuSeconds();
       }
     }
     if (recorder) recorder->after();
@@ -196,9 +206,10 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
     win->finishFrame();
     double s = std::chrono::duration<double>(clock::now() - statStart).count();
     int64_t n = win->framesShown() - statFrames0;
-    std::fprintf(stderr, "frame-stats: %lld frames in %.3f s, %.1f fps, %dx%d at render scale %.2f, quality %s\n", (long long)n,
-                 s, s > 0 ? double(n) / s : 0.0, win->size().x, win->size().y, double(win->renderScale()),
-                 qualityName(win->quality()));
+    double cpu = processCpuSeconds() - statCpu0;
+    std::fprintf(stderr, "frame-stats: %lld frames in %.3f s, %.1f fps, %dx%d at render scale %.2f, quality %s, cpu %.2f ms a frame\n",
+                 (long long)n, s, s > 0 ? double(n) / s : 0.0, win->size().x, win->size().y, double(win->renderScale()),
+                 qualityName(win->quality()), n > 0 ? cpu * 1000.0 / double(n) : 0.0);
   }
   if (!rt.engine.quitRequested()) rt.engine.quit(0);
   if (remember) saveGeometry(geometryFile(rt), win->geometry());

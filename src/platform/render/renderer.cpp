@@ -159,8 +159,8 @@ bool Renderer::buildSceneProgram(int variant, int pattern, std::string* error) {
   using namespace render::shaders;
   SceneProgram& p = scenePrograms_[variant][pattern];
   std::string low = variant == 1 ? "#define LOW 1\n" : "";
-  std::string fs = low + "#define PATTERN " + std::to_string(pattern) + "\n" + kCommon + kSceneFragment;
-  std::string vs = variant == 1 ? low + "#define PATTERN " + std::to_string(pattern) + "\n" + kSceneVertex : kSceneVertex;
+  std::string fs = low + "#define PATTERN " + std::to_string(pattern) + "\n" + kNoise + kCommon + kSceneFragment;
+  std::string vs = variant == 1 ? low + "#define PATTERN " + std::to_string(pattern) + "\n" + kNoise + kSceneVertex : kSceneVertex;
   p.prog = gl::buildProgram(variant == 1 ? "world-low" : "world", vs.c_str(), fs.c_str(), error);
   if (!p.prog) return false;
   auto U = [&](const char* n) { return gl::uniform(p.prog, n); };
@@ -277,7 +277,7 @@ Renderer::SkyUniforms Renderer::skyUniforms(GLuint p) {
 
 bool Renderer::init(std::string* error) {
   using namespace render::shaders;
-  std::string skyFs = std::string(kCommon) + kSkyFragment;
+  std::string skyFs = std::string(kNoise) + kCommon + kSkyFragment;
   // The plain variant is built up front, so a broken shader shows at start-up; the others when
   // a pattern is first drawn (from the program cache, a millisecond). A software rasteriser
   // keeps about a megabyte for each linked variant, and a scene draws only some of them.
@@ -465,8 +465,10 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
       float distance = glm::length(center - view.eye);
       // small on screen: the coarse mesh
       if (distance - radius > fogEnd) continue;  // lost in the haze
-      if (render::primitiveHasLod(mr->mesh) && radius < 0.08f * distance)
-        mesh = meshFor(mr->mesh, mr->size, radius < 0.025f * distance ? 2 : 1);
+      // (Low: nearer too, as each small triangle costs its own set-up and its blocks of pixels)
+      const float lod1 = low ? 0.14f : 0.08f, lod2 = low ? 0.045f : 0.025f;
+      if (render::primitiveHasLod(mr->mesh) && radius < lod1 * distance)
+        mesh = meshFor(mr->mesh, mr->size, radius < lod2 * distance ? 2 : 1);
       // Flat things (ground, roads, pavements) cast no shadow worth its cost.
       const glm::mat4& m = inst.model;
       glm::vec3 ext = mesh->data.unit ? glm::vec3(1.f) : mesh->data.size;

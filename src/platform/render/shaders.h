@@ -4,14 +4,15 @@
 
 namespace cb::render::shaders {
 
-// Noise, sky colour and tone mapping, used by the world and the sky.
-inline const char* kCommon = R"GLSL(
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uSkyZen;
-uniform vec3 uSkyHor;
-uniform vec3 uAmbGround;
-
+// Hashes, value noise and the sky as Low's reflections see it: no uniforms, so that the world's
+// vertex stage (Low) shares them with the fragment stages of the world and the sky.
+inline const char* kNoise = R"GLSL(
+// Low: the sky as a reflection sees it, without the sun's glow (the highlight stands for it)
+vec3 skyReflected(vec3 d, vec3 horizon, vec3 zenith, vec3 ground) {
+  vec3 sky = mix(horizon, zenith, clamp(d.y * 1.5, 0.0, 1.0));
+  vec3 below = mix(horizon, ground * 1.4, clamp(-d.y * 4.0, 0.0, 1.0));
+  return d.y < 0.0 ? below : sky;
+}
 float hash12(vec2 p) {
   vec3 p3 = fract(vec3(p.xyx) * 0.1031);
   p3 += dot(p3, p3.yzx + 33.33);
@@ -39,6 +40,15 @@ float noise3(vec3 p) {
   float d = mix(hash13(i + vec3(0.0, 1.0, 1.0)), hash13(i + vec3(1.0, 1.0, 1.0)), u.x);
   return mix(mix(a, b, u.y), mix(c, d, u.y), u.z);
 }
+)GLSL";
+
+// Sky colour and tone mapping, used by the world and the sky (after kNoise).
+inline const char* kCommon = R"GLSL(
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSkyZen;
+uniform vec3 uSkyHor;
+uniform vec3 uAmbGround;
 
 vec3 skyColor(vec3 d) {
   float h = d.y;
@@ -92,6 +102,17 @@ flat out float vSunShare;
 out vec3 vAmbient;   // sky and ground light
 out vec3 vSunLight;  // the sun's, where it reaches
 out vec3 vFogColor;  // what distance fades into, with the sun's glow
+#if PATTERN == 7
+out float vLeaves;  // the leaves' colour noise, at the crown's corners (a crown is a fine mesh)
+#endif
+#if PATTERN == 5
+// Low's facades: their highlights and sky reflections worked out at the corners too (walls are
+// flat and the sky smooth, so a reflection changes slowly across a wall)
+uniform vec3 uSkyZen;
+out vec2 vSpec;      // the sun's highlight on the wall (x) and on glass (y)
+out vec3 vSkyR;      // the sky the glass reflects, as lit
+out float vFresnel;
+#endif
 #endif
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -123,6 +144,20 @@ void main() {
   float g1 = max(dot(-V, uSunDir), 0.0);
   float g2 = g1 * g1;
   vFogColor = uSkyHor + uSunColor * (g2 * g2 * g2 * 0.1);
+#if PATTERN == 7
+  vLeaves = noise3(w.xyz * 1.6 + iDims.w * 17.0) * 0.65 + 0.175;  // the finer leaves at their average
+#endif
+#if PATTERN == 5
+  vec3 H = normalize(uSunDir + V);
+  float nh = max(dot(N, H), 0.0) - 1.0;
+  float litSpec = lit * step(0.0, ndl);
+  // the wall's gloss 0.1 and the glass's 0.6, as the fragment shader's highlight has them
+  vSpec = vec2(exp2(20.0 * 1.442695 * nh) * 0.1, exp2(60.0 * 1.442695 * nh) * 0.6) * litSpec;
+  vSkyR = skyReflected(reflect(-V, N), uSkyHor, uSkyZen, uAmbGround) * mix(0.6, 1.0, lit);
+  float f1 = 1.0 - max(dot(N, V), 0.0);
+  float f2 = f1 * f1;
+  vFresnel = 0.25 + 0.75 * f2 * f2;
+#endif
 #endif
   gl_Position = uViewProj * w;
 }
@@ -150,6 +185,14 @@ flat in float vSunShare;
 in vec3 vAmbient;
 in vec3 vSunLight;
 in vec3 vFogColor;
+#if PATTERN == 7
+in float vLeaves;
+#endif
+#if PATTERN == 5
+in vec2 vSpec;
+in vec3 vSkyR;
+in float vFresnel;
+#endif
 #endif
 layout(location = 0) out vec4 fragColor;
 
@@ -214,10 +257,10 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
   vec2 id = floor(cell);
   vec2 f = fract(cell);
   vec2 fw = filterW(cell);
-  float grime = 0.9 + 0.1 * noise2(fm * vec2(1.5, 0.6));
 #ifdef LOW
-  vec3 base = wall * grime;  // (the finest 4 % of grain left out)
+  vec3 base = wall * 0.95;  // the grime at its average
 #else
+  float grime = 0.9 + 0.1 * noise2(fm * vec2(1.5, 0.6));
   vec3 base = wall * grime * (0.96 + 0.04 * noise2(fm * 9.0));
 #endif
   // floor bands and a cornice at the top
@@ -244,7 +287,11 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
     // a lit room: warm light, brightest under the ceiling
     vec3 warm = vec3(1.0, 0.74, 0.42);
     float k = 0.5 + 0.5 * smoothstep(0.0, 1.0, v);
+#ifdef LOW
+    emit = warm * (0.12 + 0.16 * fract(r * 37.0)) * k * win;  // (the room's own hash, stretched)
+#else
     emit = warm * (0.12 + 0.16 * hash12(id + 7.0)) * k * win;
+#endif
     g = mix(g, warm * 0.28 * k, 0.7);
     refl = 0.3;
   } else if (r < 0.42) {
@@ -364,7 +411,11 @@ Surface road(int face, vec2 fm, vec2 fsize, vec3 asphalt, vec3 paint, bool marki
   float along = alongY ? fm.y : fm.x;
   float w = alongY ? fsize.x : fsize.y;
   float n = 0.82 + 0.18 * noise2(fm * 0.25) ;
+#ifdef LOW
+  n *= 0.95;  // (the 16 cm grain at its average: the 2.5 cm one stays)
+#else
   n *= 0.9 + 0.1 * noise2(fm * 6.0);
+#endif
   n *= mix(0.96 + 0.08 * hash12(floor(fm * 40.0)), 1.0, fadeBelow(0.025));
   vec3 c = asphalt * n;
   // darker wheel tracks in each lane
@@ -373,7 +424,11 @@ Surface road(int face, vec2 fm, vec2 fsize, vec3 asphalt, vec3 paint, bool marki
   float lw = filterW(across / lane);
   c *= 1.0 - 0.07 * (bandW(lp, 0.18, 0.34, lw) + bandW(lp, 0.66, 0.82, lw));
   if (!markings) return Surface(c, vec3(0.0), 0.1, 0.0);
+#ifdef LOW
+  float wear = 0.875;  // the paint's wear at its average
+#else
   float wear = 0.75 + 0.25 * noise2(fm * 3.0);
+#endif
   float m = 0.0;
   m += band(across, 0.3, 0.45) + band(across, w - 0.45, w - 0.3);
   float dash = 7.5 / uTiling;
@@ -409,21 +464,33 @@ Surface sidewalk(int face, vec2 fm, vec3 tile, vec3 grout) {
   float line = 1.0 - rectW(f, vec2(g), vec2(1.0 - g), filterW(t));
   line = mix(line, 0.08, fadeBelow(0.03));
   float v = mix(0.93 + 0.12 * hash12(id), 0.99, fadeBelow(0.25));
+#ifdef LOW
+  vec3 c = tile * v * 0.97;  // (the tiles' own tone varies; the grain across them at its average)
+#else
   vec3 c = tile * v * (0.94 + 0.06 * noise2(fm * 5.0));
+#endif
   c = mix(c, grout, line);
   return Surface(c, vec3(0.0), 0.08, 0.0);
 }
 
 Surface grass(int face, vec2 fm, vec3 metric, vec3 c1, vec3 c2) {
   if (face != 0) return plain(vec3(0.33, 0.25, 0.17));
+#ifdef LOW
+  float n = noise2(fm * 0.35) * 0.55 + noise2(fm * 1.7) * 0.3 + 0.075;  // (the finest octave at its average)
+#else
   float n = noise2(fm * 0.35) * 0.55 + noise2(fm * 1.7) * 0.3 + noise2(fm * 7.0) * 0.15;
+#endif
   vec3 c = mix(c2, c1, smoothstep(0.25, 0.75, n));
   c *= mix(0.88 + 0.2 * hash12(floor(fm * 28.0)), 0.98, fadeBelow(0.035));
   return Surface(c, vec3(0.0), 0.04, 0.0);
 }
 
 Surface foliage(vec3 wp, vec3 c1, vec3 c2, float seed) {
+#if defined(LOW) && PATTERN == 7
+  float n = vLeaves;
+#else
   float n = noise3(wp * 1.6 + seed * 17.0) * 0.65 + noise3(wp * 4.3) * 0.35;
+#endif
   vec3 c = mix(c2, c1, smoothstep(0.3, 0.7, n));
   c *= 0.85 + 0.3 * seed;
   return Surface(c, vec3(0.0), 0.05, 0.0);
@@ -509,7 +576,11 @@ void main() {
   s = plain(mix(c1, has2 ? c2 : c1 * 0.6, smoothstep(0.7, 1.0, row)) * (0.9 + 0.2 * hash12(floor(t))));
 #elif PATTERN == 17
   // dirt and gravel
+#ifdef LOW
+  float n = noise2(fm * 1.3) * 0.5 + 0.25;  // (the gravel's grain: the hash below stays)
+#else
   float n = noise2(fm * 1.3) * 0.5 + noise2(fm * 9.0) * 0.5;
+#endif
   s = plain(mix(c1, has2 ? c2 : c1 * 0.7, n) * (0.9 + 0.2 * hash12(floor(fm * 30.0))));
 #else
   s = Surface(c1, vec3(0.0), 0.2, 0.0);
@@ -519,8 +590,15 @@ void main() {
   vec3 N = vNormal;
   float ao = 1.0 - (1.0 - smoothstep(0.0, 0.9, vWorld.y)) * 0.35 * (1.0 - abs(N.y));
   vec3 col = s.albedo * (vAmbient * ao + vSunLight);
-#if PATTERN == 1 || PATTERN == 2 || PATTERN == 5 || PATTERN == 13 || PATTERN == 14
-  // the glossy patterns keep their highlights and reflections, worked out here
+#if PATTERN == 5
+  // facades: the highlight and the reflection as worked out at the corners; the window's share
+  // of the gloss (0.1 on the wall, 0.6 on glass) chooses between them
+  float winShare = clamp((s.gloss - 0.1) * 2.0, 0.0, 1.0);
+  col += uSunColor * mix(vSpec.x, vSpec.y, winShare) * 0.5;
+  col = mix(col, vSkyR, s.reflect * vFresnel);
+  vec3 toCam = uCamPos - vWorld;
+#elif PATTERN == 1 || PATTERN == 2 || PATTERN == 13 || PATTERN == 14
+  // the other glossy patterns keep their highlights and reflections, worked out here
   vec3 toCam = uCamPos - vWorld;
   vec3 V = normalize(toCam);
   float ndl = dot(N, uSunDir);
@@ -533,7 +611,7 @@ void main() {
     float f1 = 1.0 - max(dot(N, V), 0.0);
     float f2 = f1 * f1;
     float fres = 0.25 + 0.75 * f2 * f2;
-    col = mix(col, skyColor(R) * mix(0.6, 1.0, lit), s.reflect * fres);
+    col = mix(col, skyReflected(R, uSkyHor, uSkyZen, uAmbGround) * mix(0.6, 1.0, lit), s.reflect * fres);
   }
 #else
   vec3 toCam = uCamPos - vWorld;
