@@ -57,16 +57,17 @@ for r in range(rounds):
         _, fps, rss = run([*level, "--seconds", seconds, "--quality", quality],
                           {"LP_NUM_THREADS": threads, "CB_RENDER_SCALE": scale}, "fps-%s-%s-%s" % c)
         m = re.search(r"([0-9.]+) fps", fps or "")
-        got[c].append((float(m.group(1)) if m else 0.0, rss))
+        cpu = re.search(r"cpu ([0-9.]+) ms a frame", fps or "")
+        got[c].append((float(m.group(1)) if m else 0.0, rss, float(cpu.group(1)) if cpu else 0.0))
 for c in cases:
     quality, threads, scale = c
-    f = [x for x, _ in got[c]]
-    print("  %-4s render scale %3d %%, LP_NUM_THREADS=%s: %6.1f fps   (all: %s; peak RSS %.0f MB)" %
+    f = [x[0] for x in got[c]]
+    print("  %-4s render scale %3d %%, LP_NUM_THREADS=%s: %6.1f fps   (all: %s; CPU of all threads %.1f ms a frame; peak RSS %.0f MB)" %
           (quality, round(float(scale) * 100), threads, statistics.median(f), ", ".join("%.1f" % x for x in f),
-           max(r for _, r in got[c])))
+           statistics.median(x[2] for x in got[c]), max(x[1] for x in got[c])))
 for threads in ("4", "2"):
-    lo = statistics.median(x for x, _ in got[("low", threads, "1")])
-    hi = statistics.median(x for x, _ in got[("high", threads, "1")])
+    lo = statistics.median(x[0] for x in got[("low", threads, "1")])
+    hi = statistics.median(x[0] for x in got[("high", threads, "1")])
     print("  Low / High at full scale, LP_NUM_THREADS=%s: %.2f (medians)" % (threads, lo / hi if hi else 0.0))
 firsts, rsss = [], []
 for i in range(starts):

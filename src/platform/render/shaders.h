@@ -266,7 +266,12 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
   // floor bands and a cornice at the top
   base *= 1.0 - 0.12 * bandW(f.y, -0.01, 0.05 / fh * 2.0, fw.y);
   if (id.y >= floors) {
+#ifdef LOW
+    // (the filter width from the cells': fm.y is cell.y floors high)
+    base = mix(wall * 1.1, base, bandW(fm.y, fsize.y - 0.4, fsize.y - 0.12, fw.y * fh));
+#else
     base = mix(wall * 1.1, base, band(fm.y, fsize.y - 0.4, fsize.y - 0.12));
+#endif
     return Surface(base, vec3(0.0), 0.08, 0.0);
   }
   bool shop = id.y < 0.5 && floors >= 3.0;
@@ -296,7 +301,11 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
     refl = 0.3;
   } else if (r < 0.42) {
     // drawn curtains
+#ifdef LOW
+    g = mix(g, vec3(0.75, 0.68, 0.55) * 0.7, bandW(v, 0.35, 1.2, fw.y / (hi.y - lo.y)) * 0.85);
+#else
     g = mix(g, vec3(0.75, 0.68, 0.55) * 0.7, band(v, 0.35, 1.2) * 0.85);
+#endif
   }
   vec3 frameC = mix(wall, vec3(0.95), 0.55);
   float fine = fadeBelow(0.07);
