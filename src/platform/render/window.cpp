@@ -610,7 +610,7 @@ void Window::frameEnd() {
   }
   render::profile::mark("present");
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (pipelined_) {
+  if (pipelined_ && frames_ > 0) {  // (the first frame is shown at once)
     glFlush();  // the rasteriser's threads draw it while the next frame's game runs
     showDue_ = true;
   } else if (!options_.hidden) {
