@@ -1,3 +1,4 @@
+#include <chrono>
 #include "platform/render/renderer.h"
 
 #include <algorithm>
@@ -667,7 +668,13 @@ void Renderer::drawItems(std::vector<Item>& items, Pass pass, size_t firstInstan
     }
     if (!shadowPass && items[i].pattern != currentPattern) {
       if (currentPattern >= 0) {
-        if (flushEachPattern) glFlush();
+        if (flushEveryMs > 0.0) {
+          auto now = std::chrono::steady_clock::now();
+          if (std::chrono::duration<double, std::milli>(now - lastFlush_).count() >= flushEveryMs) {
+            glFlush();
+            lastFlush_ = now;
+          }
+        }
         markPattern(currentPattern);
       }
       currentPattern = items[i].pattern;

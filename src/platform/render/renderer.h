@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,9 +88,11 @@ class Renderer {
   // Called once a frame before the view's first draw, once the frame's scene work is done
   // (the window shows the last frame there when it pipelines: see Window).
   std::function<void()> beforeDraw;
-  // A software rasteriser starts on what it has been given at each pattern's end (glFlush), so
-  // its threads shade the first patterns while this thread sends the next.
-  bool flushEachPattern = false;
+  // A software rasteriser starts on what it has been handed at a flush: at a pattern's end, once
+  // this many milliseconds have passed since the last flush, the draws so far are flushed, so
+  // its threads shade them while this thread sends the rest (0: none). A flush a pattern cost
+  // more than it gained (and more memory: each flushed batch is a scene of its own).
+  double flushEveryMs = 0.0;
   using FigureSource = std::function<void(const Scene&, std::vector<render::FigureInstance>&)>;
 
   Renderer();
@@ -122,6 +125,7 @@ class Renderer {
   const RenderStats& stats() const { return stats_; }
 
  private:
+  std::chrono::steady_clock::time_point lastFlush_{};  // (flushEveryMs)
   struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     render::MeshData data;
