@@ -258,6 +258,7 @@ Surface facade(int face, vec2 fm, vec2 fsize, vec3 wall, vec3 glass, float seed)
   vec2 f = fract(cell);
   vec2 fw = filterW(cell);
 #ifdef LOW
+  gPx = max(fw.x * bw, fw.y * fh) * 1.43;  // metres a pixel, from the cells' own filter widths
   vec3 base = wall * 0.95;  // the grime at its average
 #else
   float grime = 0.9 + 0.1 * noise2(fm * vec2(1.5, 0.6));
@@ -519,8 +520,10 @@ Surface brick(int face, vec2 fm, vec3 b, vec3 mortar) {
 }
 
 void main() {
+#if !(defined(LOW) && PATTERN == 5)  // (Low's facades have it from their cells)
   vec3 dw = fwidth(vWorld);
   gPx = max(max(dw.x, dw.y), dw.z);
+#endif
   vec3 on = vObjN;
   vec3 an = abs(on);
   vec3 p01 = vObj + 0.5;
