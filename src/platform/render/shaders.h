@@ -102,9 +102,6 @@ flat out float vSunShare;
 out vec3 vAmbient;   // sky and ground light
 out vec3 vSunLight;  // the sun's, where it reaches
 out vec3 vFogColor;  // what distance fades into, with the sun's glow
-#if PATTERN == 7
-out float vLeaves;  // the leaves' colour noise, at the crown's corners (a crown is a fine mesh)
-#endif
 #if PATTERN == 5
 // Low's facades: their highlights and sky reflections worked out at the corners too (walls are
 // flat and the sky smooth, so a reflection changes slowly across a wall)
@@ -144,9 +141,6 @@ void main() {
   float g1 = max(dot(-V, uSunDir), 0.0);
   float g2 = g1 * g1;
   vFogColor = uSkyHor + uSunColor * (g2 * g2 * g2 * 0.1);
-#if PATTERN == 7
-  vLeaves = noise3(w.xyz * 1.6 + iDims.w * 17.0) * 0.65 + 0.175;  // the finer leaves at their average
-#endif
 #if PATTERN == 5
   vec3 H = normalize(uSunDir + V);
   float nh = max(dot(N, H), 0.0) - 1.0;
@@ -185,9 +179,6 @@ flat in float vSunShare;
 in vec3 vAmbient;
 in vec3 vSunLight;
 in vec3 vFogColor;
-#if PATTERN == 7
-in float vLeaves;
-#endif
 #if PATTERN == 5
 in vec2 vSpec;
 in vec3 vSkyR;
@@ -496,8 +487,10 @@ Surface grass(int face, vec2 fm, vec3 metric, vec3 c1, vec3 c2) {
 }
 
 Surface foliage(vec3 wp, vec3 c1, vec3 c2, float seed) {
-#if defined(LOW) && PATTERN == 7
-  float n = vLeaves;
+#ifdef LOW
+  // one octave: the finer leaves at their average (at a crown's vertices it would do for trees,
+  // not for hedges, which are boxes)
+  float n = noise3(wp * 1.6 + seed * 17.0) * 0.65 + 0.175;
 #else
   float n = noise3(wp * 1.6 + seed * 17.0) * 0.65 + noise3(wp * 4.3) * 0.35;
 #endif
