@@ -1,4 +1,3 @@
-#include <chrono>
 #include "platform/render/renderer.h"
 
 #include <algorithm>
@@ -121,6 +120,7 @@ Renderer::Renderer() {
 
 Renderer::~Renderer() {
   if (!ready_) return;
+  if (handedOver_) glDeleteSync(handedOver_);
   for (auto& [k, m] : meshes_) {
     glDeleteVertexArrays(1, &m->vao);
     glDeleteBuffers(1, &m->vbo);
@@ -648,6 +648,17 @@ void Renderer::uploadInstances() {
   if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), ordered_.data());
 }
 
+void Renderer::handOver() {
+  // the last batch handed over is drawn (or none is out): hand over this one
+  if (handedOver_) {
+    GLenum state = glClientWaitSync(handedOver_, 0, 0);
+    if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED && state != GL_WAIT_FAILED) return;
+    glDeleteSync(handedOver_);
+  }
+  handedOver_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+}
+
 void Renderer::drawItems(std::vector<Item>& items, Pass pass, size_t firstInstance, GLuint fromVbo) {
   if (items.empty()) return;
   const bool shadowPass = pass != Pass::Main;
@@ -668,13 +679,7 @@ void Renderer::drawItems(std::vector<Item>& items, Pass pass, size_t firstInstan
     }
     if (!shadowPass && items[i].pattern != currentPattern) {
       if (currentPattern >= 0) {
-        if (flushEveryMs > 0.0) {
-          auto now = std::chrono::steady_clock::now();
-          if (std::chrono::duration<double, std::milli>(now - lastFlush_).count() >= flushEveryMs) {
-            glFlush();
-            lastFlush_ = now;
-          }
-        }
+        if (flushWhenIdle) handOver();
         markPattern(currentPattern);
       }
       currentPattern = items[i].pattern;

@@ -1,5 +1,4 @@
 #pragma once
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,11 +87,11 @@ class Renderer {
   // Called once a frame before the view's first draw, once the frame's scene work is done
   // (the window shows the last frame there when it pipelines: see Window).
   std::function<void()> beforeDraw;
-  // A software rasteriser starts on what it has been handed at a flush: at a pattern's end, once
-  // this many milliseconds have passed since the last flush, the draws so far are flushed, so
-  // its threads shade them while this thread sends the rest (0: none). A flush a pattern cost
-  // more than it gained (and more memory: each flushed batch is a scene of its own).
-  double flushEveryMs = 0.0;
+  // A software rasteriser starts on what it has been handed at a flush: at a pattern's end, when
+  // the batch handed over last is drawn, the draws since are flushed, so its threads shade them
+  // while this thread sends the rest. One batch out at a time: each is a scene of the driver's
+  // own, in memory until it is drawn (a flush at every pattern's end cost more than it gained).
+  bool flushWhenIdle = false;
   using FigureSource = std::function<void(const Scene&, std::vector<render::FigureInstance>&)>;
 
   Renderer();
@@ -125,7 +124,8 @@ class Renderer {
   const RenderStats& stats() const { return stats_; }
 
  private:
-  std::chrono::steady_clock::time_point lastFlush_{};  // (flushEveryMs)
+  GLsync handedOver_ = nullptr;  // the last batch flushWhenIdle handed over
+  void handOver();
   struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     render::MeshData data;

@@ -268,7 +268,7 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   const char* pipe = std::getenv("CB_PIPELINE");
   pipelined_ = software && !options_.hidden && !render::profile::enabled() && !(pipe && std::string(pipe) == "0");
 #endif
-  renderer_->flushEveryMs = pipelined_ ? 2.0 : 0.0;
+  renderer_->flushWhenIdle = pipelined_;
   if (pipelined_) renderer_->beforeDraw = [this] { showDue(); };
   applyQuality(options_.quality, "");
   const char* why = options_.quality != QualityChoice::Auto ? "chosen"
