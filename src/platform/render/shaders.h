@@ -4,9 +4,14 @@
 
 namespace cb::render::shaders {
 
-// Hashes, value noise and the sky as Low's reflections see it: no uniforms, so that the world's
-// vertex stage (Low) shares them with the fragment stages of the world and the sky.
+// Hashes, value noise, the sun's highlight and the sky as Low's reflections see it: no uniforms,
+// so that the world's vertex stage (Low) shares them with the fragment stages of the world and the sky.
 inline const char* kNoise = R"GLSL(
+// The sun's highlight on a surface of gloss `gloss`, from N.H: x^n as exp(n (x - 1)), the same
+// highlight where it shows (x near 1) for one exp instead of pow.
+float highlight(float nDotH, float gloss) {
+  return exp2((12.0 + 80.0 * gloss) * 1.442695 * (max(nDotH, 0.0) - 1.0)) * gloss;
+}
 // Low: the sky as a reflection sees it, without the sun's glow (the highlight stands for it)
 vec3 skyReflected(vec3 d, vec3 horizon, vec3 zenith, vec3 ground) {
   vec3 sky = mix(horizon, zenith, clamp(d.y * 1.5, 0.0, 1.0));
@@ -143,10 +148,9 @@ void main() {
   vFogColor = uSkyHor + uSunColor * (g2 * g2 * g2 * 0.1);
 #if PATTERN == 5
   vec3 H = normalize(uSunDir + V);
-  float nh = max(dot(N, H), 0.0) - 1.0;
-  float litSpec = lit * step(0.0, ndl);
-  // the wall's gloss 0.1 and the glass's 0.6, as the fragment shader's highlight has them
-  vSpec = vec2(exp2(20.0 * 1.442695 * nh) * 0.1, exp2(60.0 * 1.442695 * nh) * 0.6) * litSpec;
+  float nh = dot(N, H);
+  // the wall's gloss 0.1 and the glass's 0.6, as the fragment shader's facade has them
+  vSpec = vec2(highlight(nh, 0.1), highlight(nh, 0.6)) * (lit * step(0.0, ndl));
   vSkyR = skyReflected(reflect(-V, N), uSkyHor, uSkyZen, uAmbGround) * mix(0.6, 1.0, lit);
   float f1 = 1.0 - max(dot(N, V), 0.0);
   float f2 = f1 * f1;
@@ -609,7 +613,7 @@ void main() {
   float ndl = dot(N, uSunDir);
   float lit = ndl > 0.0 ? vSunShare : 0.0;
   vec3 H = normalize(uSunDir + V);
-  float spec = exp2((12.0 + 80.0 * s.gloss) * 1.442695 * (max(dot(N, H), 0.0) - 1.0)) * s.gloss * lit * step(0.0, ndl);
+  float spec = highlight(dot(N, H), s.gloss) * lit * step(0.0, ndl);
   col += uSunColor * spec * 0.5;
   if (s.reflect > 0.0) {
     vec3 R = reflect(-V, N);
@@ -659,8 +663,7 @@ void main() {
   float ao = 1.0 - (1.0 - smoothstep(0.0, 0.9, vWorld.y)) * 0.35 * (1.0 - abs(N.y));
   vec3 col = s.albedo * (hemi * ao + uSunColor * diffuse);
   vec3 H = normalize(uSunDir + V);
-  // x^n as exp(n (x - 1)): the same highlight where it shows (x near 1) for one exp instead of pow
-  float spec = exp2((12.0 + 80.0 * s.gloss) * 1.442695 * (max(dot(N, H), 0.0) - 1.0)) * s.gloss * lit * step(0.0, ndl);
+  float spec = highlight(dot(N, H), s.gloss) * lit * step(0.0, ndl);
   col += uSunColor * spec * 0.5;
 #if PATTERN == 1 || PATTERN == 2 || PATTERN == 5 || PATTERN == 13 || PATTERN == 14
   if (s.reflect > 0.0) {
