@@ -244,13 +244,7 @@ bool Renderer::bakeSky(const glm::vec3& sun, const glm::vec3& zen, const glm::ve
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glUseProgram(skyProg_);
-  glUniform3fv(sku_.camPos, 1, glm::value_ptr(glm::vec3(0.f)));
-  glUniform3fv(sku_.sunDir, 1, glm::value_ptr(sun));
-  glUniform3fv(sku_.sunColor, 1, glm::value_ptr(settings.sunColor));
-  glUniform3fv(sku_.skyZen, 1, glm::value_ptr(zen));
-  glUniform3fv(sku_.skyHor, 1, glm::value_ptr(hor));
-  glUniform3fv(sku_.ambGround, 1, glm::value_ptr(ambG));
-  glUniform1f(sku_.clouds, settings.clouds ? 1.f : 0.f);
+  setSkyUniforms(sku_, glm::vec3(0.f), sun, zen, hor, ambG);
   glBindVertexArray(skyVao_);
   // the faces as a cube map lays them out
   const glm::vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -269,6 +263,18 @@ bool Renderer::bakeSky(const glm::vec3& sun, const glm::vec3& zen, const glm::ve
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   return true;
+}
+
+// The sky's light for the program in use (the view's sky, and the cube map's bake of it).
+void Renderer::setSkyUniforms(const SkyUniforms& u, const glm::vec3& eye, const glm::vec3& sun, const glm::vec3& zen,
+                              const glm::vec3& hor, const glm::vec3& ambG) {
+  glUniform3fv(u.camPos, 1, glm::value_ptr(eye));
+  glUniform3fv(u.sunDir, 1, glm::value_ptr(sun));
+  glUniform3fv(u.sunColor, 1, glm::value_ptr(settings.sunColor));
+  glUniform3fv(u.skyZen, 1, glm::value_ptr(zen));
+  glUniform3fv(u.skyHor, 1, glm::value_ptr(hor));
+  glUniform3fv(u.ambGround, 1, glm::value_ptr(ambG));
+  glUniform1f(u.clouds, settings.clouds ? 1.f : 0.f);
 }
 
 Renderer::SkyUniforms Renderer::skyUniforms(GLuint p) {
@@ -878,13 +884,7 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
   }
   glm::mat4 invVP = glm::inverse(viewProj);
   glUniformMatrix4fv(sk.invViewProj, 1, GL_FALSE, glm::value_ptr(invVP));
-  glUniform3fv(sk.camPos, 1, glm::value_ptr(view.eye));
-  glUniform3fv(sk.sunDir, 1, glm::value_ptr(sun));
-  glUniform3fv(sk.sunColor, 1, glm::value_ptr(settings.sunColor));
-  glUniform3fv(sk.skyZen, 1, glm::value_ptr(zen));
-  glUniform3fv(sk.skyHor, 1, glm::value_ptr(hor));
-  glUniform3fv(sk.ambGround, 1, glm::value_ptr(ambG));
-  glUniform1f(sk.clouds, settings.clouds ? 1.f : 0.f);
+  setSkyUniforms(sk, view.eye, sun, zen, hor, ambG);
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;

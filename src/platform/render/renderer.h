@@ -253,6 +253,8 @@ class Renderer {
     GLint invViewProj, camPos, sunDir, sunColor, skyZen, skyHor, ambGround, clouds;
   } sku_{}, skuLow_{};
   static SkyUniforms skyUniforms(GLuint program);
+  void setSkyUniforms(const SkyUniforms& u, const glm::vec3& eye, const glm::vec3& sun, const glm::vec3& zen,
+                      const glm::vec3& hor, const glm::vec3& ambG);
 };
 
 }  // namespace cb
