@@ -10,11 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "drivers/bot.h"
-#include "app/runtime.h"
 #include "passengers/passengers.h"
 #include "platform/core/camera.h"
 #include "platform/core/mesh_renderer.h"
+#include "support/game.h"
 #include "support/scratch.h"
 
 using namespace cb;
@@ -28,25 +27,11 @@ struct Game {
   std::unique_ptr<Runtime> rt;
 
   Game(int bus, int level, const std::string& script = "", bool bot = false, bool openWorld = false) {
-    RuntimeOptions o;
-    o.memoryPrefs = true;
-    o.quiet = true;
-    o.scene = "GamePlay";
-    if (!script.empty()) {
-      o.scriptPath = cbtest::writeFile(cbtest::scratchDir("crew-" + cbtest::testId()) / "play.script", script);
-    }
-    rt = std::make_unique<Runtime>(o);
-    if (bot) {
-      BotOptions b;
-      b.startLevel = level;
-      b.bus = bus;
-      b.quiet = true;
-      EXPECT_EQ(setUpBot(*rt, b, std::to_string(level) + "-" + std::to_string(level)), 0);
-    }
-    rt->prefs->setInt("CarSelection", bus);
-    rt->prefs->setInt("Levels", openWorld ? 0 : level);
-    rt->prefs->setInt("OpenMod", openWorld ? 1 : 0);
-    rt->start();
+    cbtest::GameStart g;
+    g.level = level, g.bus = bus, g.bot = bot, g.openWorld = openWorld;
+    if (!script.empty())
+      g.scriptPath = cbtest::writeFile(cbtest::scratchDir("crew-" + cbtest::testId()) / "play.script", script);
+    rt = cbtest::startGame(g);
   }
   Entity* at(const std::string& p) const { return rt->engine.scene()->findPath(p); }
   bool on(const std::string& p) const {

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "drivers/bot.h"
-#include "app/runtime.h"
 #include "level/gameplay.h"
 #include "level/hud.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
+#include "support/game.h"
 
 using namespace cb;
 
@@ -22,22 +21,9 @@ namespace {
 struct Game {
   std::unique_ptr<Runtime> rt;
   Game(int level, int bus, bool bot, bool openWorld = false) {
-    RuntimeOptions o;
-    o.memoryPrefs = true;
-    o.quiet = true;
-    o.scene = "GamePlay";
-    rt = std::make_unique<Runtime>(o);
-    if (bot) {
-      BotOptions b;
-      b.startLevel = level;
-      b.bus = bus;
-      b.quiet = true;
-      EXPECT_EQ(setUpBot(*rt, b, std::to_string(level) + "-" + std::to_string(level)), 0);
-    }
-    rt->prefs->setInt("CarSelection", bus);
-    rt->prefs->setInt("Levels", openWorld ? 0 : level);
-    rt->prefs->setInt("OpenMod", openWorld ? 1 : 0);
-    rt->start();
+    cbtest::GameStart g;
+    g.level = level, g.bus = bus, g.bot = bot, g.openWorld = openWorld;
+    rt = cbtest::startGame(g);
     rt->step();
   }
   Entity* at(const std::string& p) const { return rt->engine.scene()->findPath(p); }
