@@ -159,7 +159,7 @@ def bus(b, crowd_paths, is_model2):
         box_collider([b.width, b.height - 0.5, b.length], [0, 0.55 + (b.height - 0.5) / 2, b.front + b.length / 2],
                      friction=0.05),  # slides along a wall it brushes
         {"type": "BusVehicle", "wheelbase": b.wheelbase, "axleZ": b.axle, "maxSpeedKmh": b.max_kmh,
-         "wheels": wheel_paths},
+         "wheels": wheel_paths, "engineSound": "./engine_sound"},
         {"type": "SoundSource", "clip": "parking", "enabled": False},
     ] + _stop_components(crowd_paths)
     return ent(b.name, tag="Player", layer=LAYER_BUS, active=False, comps=comps, children=kids)

@@ -330,6 +330,7 @@ void BusVehicle::drive(const DriveInput& in, float dt) {
 
 void BusVehicle::onLateFrame() {
   updateGearbox();
+  updateEngineSound();
   if (!s_->vehicle) return;
   for (size_t i = 0; i < wheels.size() && i < 4; ++i) {
     Entity* w = wheels[i];
@@ -364,6 +365,7 @@ void registerVehicleTypes(Registry& reg) {
       .field("rollInfluence", &BusVehicle::rollInfluence)
       .field("centerOfMassHeight", &BusVehicle::centerOfMassHeight)
       .field("wheels", &BusVehicle::wheels)
+      .field("engineSound", &BusVehicle::engineSound)
       .field("upshiftKmh", &BusVehicle::upshiftKmh);
   registerTouchControlTypes(reg);
 }

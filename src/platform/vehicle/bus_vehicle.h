@@ -81,6 +81,8 @@ class BusVehicle : public Component {
   float rollInfluence = 0.05f;       // lower keeps the bus upright in corners
   float centerOfMassHeight = 0.8f;   // used when the RigidBody leaves its centre of mass at 0
   std::vector<Entity*> wheels;       // optional wheel visuals: front left, front right, rear left, rear right
+  Entity* engineSound = nullptr;     // optional: a looping SoundSource of the engine at idle; its
+                                     // note and loudness follow the revs and the throttle
 
   // --- reading
   float speedKmh() const;      // magnitude of the forward speed
@@ -119,6 +121,8 @@ class BusVehicle : public Component {
   bool hasOverride_ = false;
   float steer_ = 0;  // smoothed, -1..1
   void updateGearbox();
+  void updateEngineSound();
+  float engineVolume_ = -1;  // the engine sound's authored loudness, read on first use
   float rpm_ = 0;
   int gear_ = 0;
 };

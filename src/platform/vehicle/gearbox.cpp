@@ -1,8 +1,9 @@
 // The bus's dashboard engine: revs and gear worked out from the road speed, for the HUD and
-// nothing else (the driving physics never reads them).
+// the engine's sound (the driving physics never reads them).
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/sound.h"
 #include "platform/vehicle/bus_vehicle.h"
 
 namespace cb {
@@ -48,6 +49,21 @@ void BusVehicle::updateGearbox() {
   // Pulling away: the engine revs ahead of the wheels.
   revs = std::max(revs, kIdleRpm + 700.f * std::max(0.f, throttle) * (1.f - std::min(1.f, v / 10.f)));
   rpm_ = revs;
+}
+
+void BusVehicle::updateEngineSound() {
+  SoundSource* sound = engineSound ? engineSound->get<SoundSource>() : nullptr;
+  if (!sound) return;
+  if (engineVolume_ < 0) engineVolume_ = sound->volume;
+  if (rpm_ <= 0) {  // engine off: silent, and back at idle when it starts again
+    sound->setVolume(0);
+    sound->setPitch(1);
+    return;
+  }
+  // The clip is the idle. Its note rises with the revs, a little less than in proportion, so
+  // the top of the range stays a diesel's drone rather than a whine; pulling loads it up.
+  sound->setPitch(std::pow(rpm_ / kIdleRpm, 0.6f));
+  sound->setVolume(engineVolume_ * (0.8f + 0.45f * std::clamp(applied_.throttle, 0.f, 1.f)));
 }
 
 }  // namespace cb

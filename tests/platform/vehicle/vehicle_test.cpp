@@ -2,6 +2,7 @@
 // being held by a kinematic body; and how the driving requests of several sources combine.
 #include "physics/physics_fixture.h"
 
+#include "platform/audio/sound.h"
 #include "platform/input/input.h"
 #include "platform/vehicle/bus_vehicle.h"
 
@@ -15,6 +16,7 @@ class Bus : public PhysicsFixture {
   Entity* bus = nullptr;
   RigidBody* rb = nullptr;
   BusVehicle* vehicle = nullptr;
+  SoundSource* hum = nullptr;
 
   void build(float groundSize = 400.f, glm::vec3 at = {0, 0.05f, 0}) {
     ground(0.f, groundSize);
@@ -25,6 +27,11 @@ class Bus : public PhysicsFixture {
     Collider* c = box(shell, {2.55f, 2.8f, 12.f});
     c->center = {0, 1.8f, 0.2f};
     vehicle = bus->add<BusVehicle>();
+    hum = entity("engine_sound", {0, 0, 0}, bus)->add<SoundSource>();
+    hum->clip = "engine";
+    hum->loop = true;
+    hum->volume = 0.4f;
+    vehicle->engineSound = &hum->entity();
     start();
   }
   void drive(float throttle, float steer = 0, float brake = 0, bool handbrake = false) {
@@ -186,6 +193,34 @@ TEST_F(Bus, HandbrakeAndEngineOff) {
   drive(1);
   seconds(3);
   EXPECT_GT(vehicle->speedKmh(), 5.f);
+}
+
+// The engine's note is the idle clip at rest, rises with the revs through the gears and is
+// louder under throttle; switched off, the engine is silent.
+TEST_F(Bus, EngineSoundFollowsTheRevs) {
+  build();
+  seconds(1);
+  EXPECT_FLOAT_EQ(hum->pitch, 1.f);
+  EXPECT_FLOAT_EQ(hum->volume, 0.4f * 0.8f);
+  drive(1);
+  float lowest = 10, highest = 0;
+  for (int i = 0; i < 4000 && vehicle->speedKmh() < 45; ++i) {
+    steps(1);
+    lowest = std::min(lowest, hum->pitch);
+    highest = std::max(highest, hum->pitch);
+  }
+  EXPECT_GE(vehicle->gear(), 4);
+  EXPECT_GT(lowest, 1.f);        // pulling away revs it up at once
+  EXPECT_GT(highest, 1.8f);      // near the shift point
+  EXPECT_LT(highest, 2.5f);      // a drone, not a whine
+  EXPECT_FLOAT_EQ(hum->volume, 0.4f * 1.25f);
+  vehicle->engineOn = false;
+  drive(0, 0, 1);
+  steps(2);
+  EXPECT_FLOAT_EQ(hum->volume, 0.f);
+  vehicle->engineOn = true;
+  steps(2);
+  EXPECT_FLOAT_EQ(hum->volume, 0.4f * 0.8f);
 }
 
 // Headless runs must repeat bit for bit: the same drive twice ends in the same place.
