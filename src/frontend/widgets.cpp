@@ -15,6 +15,12 @@ namespace cb {
 
 // ---------------------------------------------------------------- panel slides
 
+// The targets put a panel out of view on a 16:9 screen; the layout carries them further out
+// on a wider or taller one (RectTransform::slides), switched on or not.
+void MovePanel::onCreate() {
+  if (auto* rect = entity().get<RectTransform>()) rect->slides = true;
+}
+
 void MovePanel::onBegin() { ModePanel = entity().get<RectTransform>(); }
 
 void MovePanel::onPhysicsStep() {

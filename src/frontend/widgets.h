@@ -23,6 +23,7 @@ class MovePanel : public Component {
   glm::vec3 Speed{0.f};
   float SmoothTime = 0.5f;
 
+  void onCreate() override;
   void onBegin() override;
   void onPhysicsStep() override;
 

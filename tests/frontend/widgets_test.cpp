@@ -97,6 +97,51 @@ TEST_F(Widgets, SlideSmoothsTowardsItsTargetAndStaysWhereItIsWhenSwitchedOff) {
   EXPECT_EQ(panel->localPosition(), glm::vec3(500, 0, 0));
 }
 
+// The slides' targets put a panel out of view on a 16:9 screen. A 32:9 screen shows 960
+// reference pixels more at each side, and a 5:4 one more at the top and bottom: a panel waiting
+// there still shows nothing, a panel slid in is still in the middle, and the positions the slides
+// reach are the same on every screen.
+TEST_F(Widgets, APanelWaitingOutOfViewStaysOutOfViewOnEveryScreenShape) {
+  UiSystem ui(engine, nullptr);
+  engine.provide<UiSystem>(&ui);
+  engine.addSystem(&ui);
+  Entity* canvas = scene->create("Canvas");
+  canvas->add<Canvas>();
+  auto panel = [&](const char* name, glm::vec3 at) {
+    Entity* e = scene->create(name, canvas);
+    e->add<RectTransform>()->size = {1700, 900};
+    e->setLocalPosition(at);
+    return e;
+  };
+  Entity* right = panel("right", {2160, 0, 0});
+  right->add<MovePanelLeft>();
+  Entity* below = panel("below", {0, -1080, 0});
+  below->add<MovePanelBottomToTop>();
+  Entity* in = panel("in", {0, 0, 0});
+  in->add<MovePanelRight>();
+  wake();
+  run(1.0);
+  for (glm::ivec2 screen : {glm::ivec2(1920, 1080), glm::ivec2(2560, 1080), glm::ivec2(3840, 1080), glm::ivec2(1280, 1024),
+                            glm::ivec2(1024, 768), glm::ivec2(720, 1280)}) {
+    SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+    ui.setScreenSize(screen);
+    for (Entity* away : {right, below}) {
+      UiRect r;
+      ASSERT_TRUE(ui.screenRect(away, r));
+      bool offScreen = r.x >= screen.x || r.x + r.w <= 0 || r.y >= screen.y || r.y + r.h <= 0;
+      EXPECT_TRUE(offScreen) << away->name << " at " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
+    UiRect r;
+    ASSERT_TRUE(ui.screenRect(in, r));
+    EXPECT_NEAR(r.x + r.w / 2, screen.x / 2.f, 0.5f);
+    EXPECT_NEAR(r.y + r.h / 2, screen.y / 2.f, 0.5f);
+  }
+  EXPECT_EQ(right->localPosition(), glm::vec3(2160, 0, 0));
+  EXPECT_EQ(below->localPosition(), glm::vec3(0, -1080, 0));
+  engine.shutdown();
+  engine.removeSystem(&ui);
+}
+
 TEST_F(Widgets, TypewriterTypesALetterPerPauseAndAgainAtEachShowing) {
   Entity* e = make("label");
   auto* label = e->add<Text>();

@@ -35,7 +35,7 @@ struct Placed {
 };
 
 // Where `e` sits inside `parent`, Unity-style (see RectTransform).
-Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale) {
+Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale, glm::vec2 slideStretch) {
   glm::vec3 ls = e->localScale();
   glm::vec2 own(ls.x, ls.y);
   Placed p;
@@ -43,7 +43,8 @@ Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale) {
     glm::vec2 pmin(parent.x, parent.y), psize(parent.w, parent.h);
     glm::vec2 lo = pmin + rt->anchorMin * psize, hi = pmin + rt->anchorMax * psize;
     glm::vec2 size = glm::abs(((hi - lo) + rt->size * parentScale) * own);  // a mirrored element keeps its area
-    p.pivot = glm::mix(lo, hi, rt->pivot) + glm::vec2(e->localPosition()) * parentScale;
+    glm::vec2 at = glm::vec2(e->localPosition()) * (rt->slides ? slideStretch : glm::vec2(1.f));
+    p.pivot = glm::mix(lo, hi, rt->pivot) + at * parentScale;
     glm::vec2 mn = p.pivot - rt->pivot * size;
     p.rect = {mn.x, mn.y, size.x, size.y};
   } else {
@@ -97,7 +98,7 @@ float UiSystem::bannerBottom(Entity* banner) {
   UiRect r{0, 0, W / s, H / s};
   glm::vec2 scale(1.f);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    Placed p = place(*it, r, scale);
+    Placed p = place(*it, r, scale, glm::vec2(1.f));
     r = p.rect;
     scale = p.scale;
   }
@@ -109,7 +110,7 @@ void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& p
                             float screenH, int order) {
   if (!e->activeInHierarchy()) return;
   if (auto* cv = e->get<Canvas>(); cv && !cv->enabled()) return;
-  Placed p = place(e, parent, parentScale);
+  Placed p = place(e, parent, parentScale, slideStretch_);
   const UiRect& r = p.rect;
   glm::vec2 scale = p.scale;
   float angle = rot + e->localEuler().z;
@@ -148,6 +149,7 @@ void UiSystem::build(std::vector<UiNode>& out) {
     // A canvas that keeps clear of the banner lays out in the screen below it while it shows.
     float top = cv->clearOfBanner ? std::min(banner, H - 1.f) : 0.f;
     UiRect root{0, 0, W / s, (H - top) / s};
+    slideStretch_ = glm::max(glm::vec2(1.f), glm::vec2(root.w, root.h) / glm::max(cv->referenceResolution, glm::vec2(1.f)));
     // The canvas itself fills the screen; its own transform does not move it.
     Entity& ce = cv->entity();
     UiNode n;

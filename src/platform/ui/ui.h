@@ -63,6 +63,12 @@ class RectTransform : public Component {
   glm::vec2 pivot{0.5f, 0.5f};
   glm::vec2 size{100.f, 100.f};
 
+  // A panel that slides in and out of view: its local position is a 16:9 screen's, and on a
+  // canvas showing more than the reference area (a 32:9 or a 5:4 screen) it is drawn as much
+  // further out, so a panel waiting beyond the edge does not peek in. The position itself, and
+  // so where a slide stops, stays the same on every screen.
+  bool slides = false;
+
   glm::vec2 anchoredPosition() const;
   void setAnchoredPosition(glm::vec2 p);  // keeps the local z
 };
@@ -326,6 +332,7 @@ class UiSystem : public System {
   Engine& engine_;
   Input* input_;
   glm::ivec2 screen_{1920, 1080};
+  glm::vec2 slideStretch_{1.f};  // the canvas being laid out: its size over its reference size, at least 1
   std::vector<Canvas*> canvases_;
   const Scene* cachedScene_ = nullptr;
   size_t cachedCount_ = 0, cachedKeptCount_ = 0;
