@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The layout check: walks every panel of every scene headless, dumps the layout at six screen
-shapes (4:3 to 21:9) and fails on an element off the screen, under a showing banner, with text
+"""The layout check: walks every panel of every scene headless, dumps the layout at eight screen
+shapes (4:3 to 21:9, and 5:4 and 32:9 beyond them) and fails on an element off the screen, under a showing banner, with text
 that does not fit its box, or overlapping a sibling it should not.
 
     layout_check.py CITYBUS [WALK ...]      (no walk: all of them)
@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-SIZES = [(1024, 768), (1600, 1200), (1280, 720), (1920, 1080), (2400, 1080), (2560, 1080)]
+SIZES = [(1024, 768), (1600, 1200), (1280, 720), (1920, 1080), (2400, 1080), (2560, 1080), (1280, 1024), (3840, 1080)]
 
 # Siblings meant to lie on one another: (parent path pattern, child a, child b), names as regexes.
 OVERLAP_OK = [
