@@ -123,6 +123,7 @@ class BusVehicle : public Component {
   void updateGearbox();
   void updateEngineSound();
   float engineVolume_ = -1;  // the engine sound's authored loudness, read on first use
+  float enginePitch_ = 1, engineLoad_ = 0;  // what the engine sound plays, following the revs and the throttle
   float rpm_ = 0;
   int gear_ = 0;
 };

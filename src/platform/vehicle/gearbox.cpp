@@ -56,14 +56,22 @@ void BusVehicle::updateEngineSound() {
   if (!sound) return;
   if (engineVolume_ < 0) engineVolume_ = sound->volume;
   if (rpm_ <= 0) {  // engine off: silent, and back at idle when it starts again
+    enginePitch_ = 1;
+    engineLoad_ = 0;
     sound->setVolume(0);
     sound->setPitch(1);
     return;
   }
   // The clip is the idle. Its note rises with the revs, a little less than in proportion, so
-  // the top of the range stays a diesel's drone rather than a whine; pulling loads it up.
-  sound->setPitch(std::pow(rpm_ / kIdleRpm, 0.6f));
-  sound->setVolume(engineVolume_ * (0.8f + 0.45f * std::clamp(applied_.throttle, 0.f, 1.f)));
+  // the top of the range stays a diesel's drone rather than a whine; pulling (or reversing)
+  // loads it up. Both follow within a tenth of a second or so: a tapped key or a gear change
+  // should not click.
+  float dt = float(engine().time().deltaTime);
+  auto follow = [dt](float& v, float target, float seconds) { v += (target - v) * (1.f - std::exp(-dt / seconds)); };
+  follow(enginePitch_, std::pow(rpm_ / kIdleRpm, 0.6f), 0.08f);
+  follow(engineLoad_, std::min(1.f, std::fabs(applied_.throttle)), 0.15f);
+  sound->setPitch(enginePitch_);
+  sound->setVolume(engineVolume_ * (0.8f + 0.45f * engineLoad_));
 }
 
 }  // namespace cb

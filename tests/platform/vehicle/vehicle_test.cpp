@@ -210,17 +210,17 @@ TEST_F(Bus, EngineSoundFollowsTheRevs) {
     highest = std::max(highest, hum->pitch);
   }
   EXPECT_GE(vehicle->gear(), 4);
-  EXPECT_GT(lowest, 1.f);        // pulling away revs it up at once
+  EXPECT_GT(lowest, 1.f);        // pulling away revs it up
   EXPECT_GT(highest, 1.8f);      // near the shift point
   EXPECT_LT(highest, 2.5f);      // a drone, not a whine
-  EXPECT_FLOAT_EQ(hum->volume, 0.4f * 1.25f);
+  EXPECT_NEAR(hum->volume, 0.4f * 1.25f, 1e-3);
   vehicle->engineOn = false;
   drive(0, 0, 1);
   steps(2);
   EXPECT_FLOAT_EQ(hum->volume, 0.f);
   vehicle->engineOn = true;
   steps(2);
-  EXPECT_FLOAT_EQ(hum->volume, 0.4f * 0.8f);
+  EXPECT_FLOAT_EQ(hum->volume, 0.4f * 0.8f);  // idling: the brake is no load
 }
 
 // Headless runs must repeat bit for bit: the same drive twice ends in the same place.
