@@ -8,6 +8,7 @@
 
 #include "ads/ads.h"
 #include "app/runtime.h"
+#include "frontend/main_menu.h"
 #include "level/gameplay.h"
 #include "platform/physics/physics.h"
 #include "state/keys.h"
@@ -127,7 +128,7 @@ void Monkey::sceneUnloading(Scene& scene) {
   deadline_ = -1;
   endShown_ = false;
   patient_ = false;
-  if (finger_.down) finger_.down = false;  // the UI drops its capture with the scene
+  for (Finger& f : fingers_) f.down = false;  // the UI drops its captures with the scene
 }
 
 void Monkey::frameStart() {
@@ -191,19 +192,22 @@ void Monkey::act() {
   Input& in = *rt_.input;
 
   // What is held goes up when its time comes.
-  if (finger_.down) {
-    if (frame >= finger_.until) {
-      in.touch(finger_.id, TouchPhase::Ended, {finger_.x, finger_.y});
-      finger_.down = false;
-    } else if (finger_.dx != 0 || finger_.dy != 0) {
+  for (Finger& f : fingers_) {
+    if (!f.down) continue;
+    if (frame >= f.until) {
+      in.touch(f.id, TouchPhase::Ended, {f.x, f.y});
+      f.down = false;
+    } else if (f.dx != 0 || f.dy != 0) {
       glm::vec2 s = rt_.ui->screenSize();
-      finger_.x = std::clamp(finger_.x + finger_.dx, 0.f, s.x - 1);
-      finger_.y = std::clamp(finger_.y + finger_.dy, 0.f, s.y - 1);
-      in.touch(finger_.id, TouchPhase::Moved, {finger_.x, finger_.y});
+      f.x = std::clamp(f.x + f.dx, 0.f, s.x - 1);
+      f.y = std::clamp(f.y + f.dy, 0.f, s.y - 1);
+      in.touch(f.id, TouchPhase::Moved, {f.x, f.y});
     }
   }
+  // Back held on from a level into a scene where it leaves the game: let go at once.
+  bool backQuits = !keysHeld_.empty() && backKeyQuits();
   for (auto it = keysHeld_.begin(); it != keysHeld_.end();) {
-    if (frame >= it->second) {
+    if (frame >= it->second || (backQuits && it->first == "Escape")) {
       in.keyUp(it->first);
       it = keysHeld_.erase(it);
     } else {
@@ -242,7 +246,12 @@ void Monkey::act() {
 
   int roll = unifInt(patient_ ? 50 : 0, 99);
   if (roll < 50) {
-    if (!finger_.down) tapSomething();
+    if (!fingers_[0].down) {
+      tapSomething(fingers_[0]);
+      // Now and then a second finger in the same frame, so in the same physics step: two
+      // buttons of one panel, or one of a panel and one of what it covers.
+      if (fingers_[0].down && !fingers_[1].down && unifInt(0, 5) == 0) tapSomething(fingers_[1]);
+    }
   } else if (roll < 68) {
     // Escape is last. While the ad manager lives (from the start-up scene on) it is the back
     // key, which leaves the game at once: a player who pressed it would start the game again.
@@ -282,10 +291,11 @@ bool leavesTheGame(const UiControl& c) {
 bool Monkey::backKeyQuits() {
   Engine& eng = rt_.engine;
   if (Scene* kept = eng.keptScenePtr(); kept && !kept->all<AdsManagers>().empty()) return true;
-  return scene_ && !scene_->all<AdsManagers>().empty();
+  // The main menu leaves on it too, with or without the ad manager (a run begun in a level).
+  return scene_ && (!scene_->all<AdsManagers>().empty() || !scene_->all<MainMenu>().empty());
 }
 
-void Monkey::tapSomething() {
+void Monkey::tapSomething(Finger& finger) {
   glm::vec2 screen = rt_.ui->screenSize();
   std::vector<const UiNode*> targets;
   std::vector<UiRect> keepOff;
@@ -309,15 +319,15 @@ void Monkey::tapSomething() {
       if (r.contains(at)) return;  // not there: that one leaves the game
   }
   at = glm::clamp(at, glm::vec2(0.f), screen - 1.f);
-  finger_.down = true;
-  finger_.id = 40 + int(tally_.taps % 8);
-  finger_.x = at.x;
-  finger_.y = at.y;
+  finger.down = true;
+  finger.id = 40 + int(tally_.taps % 8);
+  finger.x = at.x;
+  finger.y = at.y;
   bool hold = unifInt(0, 4) == 0;  // a hold or a drag: pedals, the wheel, the joystick
-  finger_.until = long(rt_.engine.time().frame) + (hold ? unifInt(10, 180) : unifInt(1, 3));
-  finger_.dx = hold && unifInt(0, 1) ? float(unifReal(-12, 12)) : 0.f;
-  finger_.dy = hold && unifInt(0, 1) ? float(unifReal(-12, 12)) : 0.f;
-  rt_.input->touch(finger_.id, TouchPhase::Began, at);
+  finger.until = long(rt_.engine.time().frame) + (hold ? unifInt(10, 180) : unifInt(1, 3));
+  finger.dx = hold && unifInt(0, 1) ? float(unifReal(-12, 12)) : 0.f;
+  finger.dy = hold && unifInt(0, 1) ? float(unifReal(-12, 12)) : 0.f;
+  rt_.input->touch(finger.id, TouchPhase::Began, at);
   ++tally_.taps;
   note(std::string(hold ? "holds " : "taps ") + what);
 }

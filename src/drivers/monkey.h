@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <random>
@@ -41,8 +42,16 @@ class Monkey : public System {
   std::string summary() const;
 
  private:
+  // A finger on the screen: down now, moved, lifted when `until` comes.
+  struct Finger {
+    bool down = false;
+    int id = 0;
+    float x = 0, y = 0, dx = 0, dy = 0;
+    long until = 0;
+  };
+
   void act();
-  void tapSomething();
+  void tapSomething(Finger& finger);
   bool backKeyQuits();
   void check();
   void fail(const std::string& what);
@@ -62,13 +71,7 @@ class Monkey : public System {
   Scene* scene_ = nullptr;
   std::vector<Entity*> bodies_;  // entities with a physics body or a character controller
 
-  // A finger on the screen: down now, moved, lifted when `until` comes.
-  struct Finger {
-    bool down = false;
-    int id = 0;
-    float x = 0, y = 0, dx = 0, dy = 0;
-    long until = 0;
-  } finger_;
+  std::array<Finger, 2> fingers_;  // the second taps now and then in the same frame as the first
   std::vector<std::pair<std::string, long>> keysHeld_;  // key, frame to lift it
   long driveUntil_ = 0, walkUntil_ = 0, nextAct_ = 0;
   double lastButtonSeen_ = 0;  // unscaled time
