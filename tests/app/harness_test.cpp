@@ -29,7 +29,7 @@ std::vector<nlohmann::json> gameLines(const Played& r) {
 // finds the buttons itself, and nothing it does breaks an invariant. (The seed is one whose taps
 // reach a level within the five minutes; another may spend them all in the menus.)
 TEST(Monkey, FiveMinutesOfCarelessPlayBreakNothing) {
-  Played r = cbtest::play(CITYBUS_EXE, "--monkey 20261225 --seconds 300", "monkey-5min");
+  Played r = cbtest::play(CITYBUS_EXE, "--monkey 20261227 --seconds 300", "monkey-5min");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("no invariant broke"), std::string::npos) << r.out;
   int presses = 0;
