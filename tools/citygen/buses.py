@@ -62,7 +62,7 @@ def _body(b, ismodel2):
         ent("door", pos=[w / 2 + 0.02, 0.35, b.door_z - (b.door_w if ismodel2 else 0)], comps=[
             {"type": "Door"},
             {"type": "Animator", "controller": "door_fwd" if ismodel2 else "door"},
-            {"type": "SoundSource", "clip": "door", "enabled": False},
+            {"type": "SoundSource", "clip": "door", "enabled": False, "holdsInPause": True},
         ], children=[
             part("door1", "box", [0, 1.25, (1 if ismodel2 else -1) * b.door_w / 2], [0.08, 2.3, b.door_w],
                  [b.paint, "glass", b.door_mat]),
@@ -149,7 +149,7 @@ def bus(b, crowd_paths, is_model2):
         ent("cam1", pos=[0, 24, 20], rot=look_rot([0, 24, 20], [0, 0, -12]),
             comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 55},
                    clearance([0, b.height + 0.8, 0], [0, 0, -12])]),
-        ent("engine_sound", comps=[{"type": "SoundSource", "clip": "engine", "loop": True, "volume": 0.35}]),
+        ent("engine_sound", comps=[{"type": "SoundSource", "clip": "engine", "loop": True, "volume": 0.35, "holdsInPause": True}]),
     ]
     kids += cams
     kids += people.bus(b.name, seats(b), conductor_seat(b), d)
@@ -160,6 +160,6 @@ def bus(b, crowd_paths, is_model2):
                      friction=0.05),  # slides along a wall it brushes
         {"type": "BusVehicle", "wheelbase": b.wheelbase, "axleZ": b.axle, "maxSpeedKmh": b.max_kmh,
          "wheels": wheel_paths, "engineSound": "./engine_sound"},
-        {"type": "SoundSource", "clip": "parking", "enabled": False},
+        {"type": "SoundSource", "clip": "parking", "enabled": False, "holdsInPause": True},
     ] + _stop_components(crowd_paths)
     return ent(b.name, tag="Player", layer=LAYER_BUS, active=False, comps=comps, children=kids)

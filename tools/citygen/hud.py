@@ -156,7 +156,7 @@ def hud(pick_texts, drop_texts, objectives):
     for i, t in enumerate(COMPLAINTS):
         complaints.append(ui("c%d" % i, (0.5, 0.5), (0.5, 0.5), (0, 0), (1000, 80),
                              [dict(text(t, 46, (1, 0.93, 0.6, 1)), enabled=False),
-                              {"type": "SoundSource", "clip": "complain", "enabled": False, "spatial": False}]))
+                              {"type": "SoundSource", "clip": "complain", "enabled": False, "spatial": False, "holdsInPause": True}]))
     notices = ui("notices", (0.5, 1), (0.5, 1), (0, -300), (1200, 100), [], [
         ui("Signal_txt", (0.5, 0.5), (0.5, 0.5), (0, 0), (1100, 90),
            [dict(text("RED LIGHT!  You ran the signal: -5 coins", 50, (1, 0.35, 0.3, 1)), enabled=False)]),

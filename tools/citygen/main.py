@@ -121,7 +121,7 @@ def gameplay(lv_list):
     controller = ent("GamePlay", comps=[gp, doors], children=[
         ent("music", comps=[{"type": "SoundSource", "clip": "music", "loop": True, "music": True, "spatial": False,
                              "volume": 0.5}]),
-        ent("horn", active=False, comps=[{"type": "SoundSource", "clip": "horn", "loop": True, "spatial": False}]),
+        ent("horn", active=False, comps=[{"type": "SoundSource", "clip": "horn", "loop": True, "spatial": False, "holdsInPause": True}]),
     ])
     scene = {
         "name": "GamePlay",

@@ -189,7 +189,7 @@ def bus(name, seats, conductor_seat, door):
     kids.append(ent("crew", pos=_r(origin, 4), rot=crew, children=[
         ent("calinder", pos=class_seat, rot=seat_turn, active=False, comps=[
             {"type": "Animator", "controller": "conductor"},
-            {"type": "SoundSource", "clip": "call", "enabled": False},
+            {"type": "SoundSource", "clip": "call", "enabled": False, "holdsInPause": True},
             {"type": cls, "target": "../stairs_foot"}]),
         ent("stairs_foot", pos=_r(foot, 4)),
     ]))
@@ -343,7 +343,7 @@ def intro():
             {"type": "Animator", "controller": "walker"},
             {"type": "RigidBody", "mass": 75, "freezeRotation": [1, 1, 1]},
             {"type": "Collider", "shape": "capsule", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0], "friction": 0},
-            {"type": "SoundSource", "clip": "footsteps", "loop": True, "enabled": False},
+            {"type": "SoundSource", "clip": "footsteps", "loop": True, "enabled": False, "holdsInPause": True},
             {"type": "PlayerController", "_body": ".", "_joystick": "/canvas/joystick", "_animation": ".", "_moveSpeed": 3.2}]),
         ent("walkcam", pos=_world(start, yaw, [12, 4, zc - 16]), comps=[
             {"type": "Camera", "depth": -1, "fov": 60},

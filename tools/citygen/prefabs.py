@@ -119,7 +119,7 @@ def traffic_car():
         {"type": "RigidBody", "mass": 1200, "kinematic": True},
         box_collider([1.8, 1.3, 4.4], [0, 0.8, 0]),
         {"type": "TrafficCar", "points": [[0, 0, 0], [0, 0, -10]], "speed": 9},
-        {"type": "SoundSource", "clip": "crash", "enabled": False, "volume": 0.9},
+        {"type": "SoundSource", "clip": "crash", "enabled": False, "volume": 0.9, "holdsInPause": True},
     ], children=[
         part("body", "box", [0, 0.62, 0], [1.8, 0.65, 4.4], ["car_red"]),
         part("cabin", "box", [0, 1.2, 0.25], [1.6, 0.55, 2.3], ["car_red"]),

@@ -230,9 +230,14 @@ template <bool Samples> void AudioSystem::advance(Voice& v, float* out, int fram
 void AudioSystem::mix(float* out, int frames) {
   if (out) std::fill(out, out + frames, 0.f);  // silent too: a caller's buffer never holds garbage
   const Entity* ear = mixSamples_ ? listener() : nullptr;
+  const bool paused = engine_.time().timeScale < 1;
   for (auto& v : voices_) {
     if (v.clip->samples.empty()) {
       v.done = true;
+      continue;
+    }
+    if (paused && v.source && v.source->holdsInPause && !v.stopping) {
+      v.age = 0;  // fades in again from where it was held
       continue;
     }
     double rate = v.source ? std::max(0.01f, v.source->pitch) : 1.0;
@@ -295,6 +300,7 @@ void registerAudioTypes(Registry& reg) {
       .field("playOnShown", &SoundSource::playOnShown)
       .field("music", &SoundSource::music)
       .field("spatial", &SoundSource::spatial)
+      .field("holdsInPause", &SoundSource::holdsInPause)
       .field("minDistance", &SoundSource::minDistance)
       .field("maxDistance", &SoundSource::maxDistance)
       .action("Play", &SoundSource::play)

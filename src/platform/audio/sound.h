@@ -60,6 +60,8 @@ class SoundSource : public Component {
   bool playOnShown = true;   // authored
   bool music = false;        // authored: follows the music volume, not the sound-effects switch
   bool spatial = false;      // authored: attenuated by distance from the listener (the camera)
+  bool holdsInPause = false; // authored: a sound of the world (engine, doors, steps), held silent
+                             // where it is while the game is paused; the menus' clicks play on
   float minDistance = 8;     // authored: full volume within this distance (m)
   float maxDistance = 120;   // authored: silent beyond this distance (m)
 

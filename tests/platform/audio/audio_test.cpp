@@ -216,6 +216,32 @@ TEST_F(AudioTest, PitchChangesHowFastALoopRuns) {
   EXPECT_GT(crossings(fast), crossings(slow) * 3 / 2);
 }
 
+// While the game is paused the world's sounds hold where they are, silent, and go on from
+// there; the menus' own sounds and the music play on.
+TEST_F(AudioTest, WorldSoundsHoldWhilePausedAndGoOnAfter) {
+  SoundSource* engineHum = source("engine", "engine");
+  engineHum->loop = true;
+  engineHum->holdsInPause = true;
+  SoundSource* door = source("door", "door");
+  door->holdsInPause = true;
+  SoundSource* click = source("click", "click");
+  click->playOnShown = false;
+  start();
+  run(0.5);
+  engine.setTimeScale(0.0001);
+  EXPECT_EQ(peakOver(0.2), 0.f);
+  run(5.0);  // far longer than the door's hiss and thunk
+  EXPECT_TRUE(door->isPlaying());
+  click->play();
+  EXPECT_GT(peakOver(0.05), 0.f) << "the pause menu's click is heard";
+  engine.setTimeScale(1);
+  EXPECT_GT(peakOver(0.2), 0.f);
+  EXPECT_TRUE(door->isPlaying());
+  run(2.0);
+  EXPECT_FALSE(door->isPlaying()) << "ends its remaining second and a half";
+  EXPECT_TRUE(engineHum->isPlaying());
+}
+
 TEST_F(AudioTest, UnknownClipWarnsAndStaysSilent) {
   SoundSource* s = source("s", "hron");
   start();
