@@ -100,6 +100,7 @@ void Hud::driving(BusVehicle* v, bool engineRuns) {
     }
   }
   if (gear_txt) say(gear_txt, engineRuns && v ? v->gearName() : "-");
+  if (v) v->engineHeard = engineRuns;  // and heard as the dashboard shows it
   if (engine_of) {
     show(engine_of->child(1), engineRuns);
     show(engine_of->child(2), !engineRuns);

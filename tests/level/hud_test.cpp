@@ -10,6 +10,7 @@
 
 #include "level/gameplay.h"
 #include "level/hud.h"
+#include "platform/audio/sound.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
 #include "support/game.h"
@@ -93,11 +94,14 @@ TEST_P(HudDrive, SaysHowFastWhereToAndWhoRides) {
   ASSERT_TRUE(g.run([&] { return g.text(H + "/passengers/happy_passtxt") == "10"; }, 60));
   EXPECT_FALSE(g.shown(H + "/waiting"));
 
-  // The caption follows the engine, not the indicator button.
+  // The caption follows the engine, not the indicator button, and so does its sound.
+  SoundSource* hum = g.vehicle().engineSound->get<SoundSource>();
+  EXPECT_GT(hum->volume, 0.f);
   g.vehicle().engineOn = false;
   g.run([] { return false; }, 0.05);
   EXPECT_TRUE(g.shown(H + "/engine/engine_of/face_off"));
   EXPECT_EQ(g.litBars(), 0);
+  EXPECT_EQ(hum->volume, 0.f);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModels, HudDrive, ::testing::Values(1, 4));
@@ -117,6 +121,9 @@ TEST(Hud, TheEngineStartsWithTheDriverAboard) {
   EXPECT_TRUE(g.shown("/HUD/engine/engine_of/face_off"));
   EXPECT_EQ(g.litBars(), 0);
   EXPECT_FALSE(g.shown("/HUD/guide"));
+  ASSERT_NE(g.vehicle().engineSound, nullptr);
+  g.run([] { return false; }, 0.1);
+  EXPECT_EQ(g.vehicle().engineSound->get<SoundSource>()->volume, 0.f) << "and it is not heard";
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ class BusVehicle : public Component {
   std::vector<Entity*> wheels;       // optional wheel visuals: front left, front right, rear left, rear right
   Entity* engineSound = nullptr;     // optional: a looping SoundSource of the engine at idle; its
                                      // note and loudness follow the revs and the throttle
+  bool engineHeard = true;           // written by the level: false while the driver is not in his
+                                     // seat, when the dashboard shows the engine off (silent then)
 
   // --- reading
   float speedKmh() const;      // magnitude of the forward speed

@@ -55,7 +55,7 @@ void BusVehicle::updateEngineSound() {
   SoundSource* sound = engineSound ? engineSound->get<SoundSource>() : nullptr;
   if (!sound) return;
   if (engineVolume_ < 0) engineVolume_ = sound->volume;
-  if (rpm_ <= 0) {  // engine off: silent, and back at idle when it starts again
+  if (rpm_ <= 0 || !engineHeard) {  // engine off: silent, and back at idle when it starts again
     enginePitch_ = 1;
     engineLoad_ = 0;
     sound->setVolume(0);
