@@ -143,7 +143,7 @@ def loading_strip():
     return ui("loading", (0.5, 0), (0.5, 0), (0, 120), (720, 110), [image("pill", PANEL, raycast=False)], [
         ui("spinner", (0, 0.5), (0, 0.5), (62, 0), (74, 74),
            [image("wheel", GOLD, raycast=False), {"type": "Rotation", "rotate_value": -5}]),
-        ui("label", (0, 0), (1, 1), (40, 0), (-120, 0),
+        ui("label", (0, 0), (1, 1), (52, 0), (-144, 0),  # a finger's width clear of the wheel
            [text("Loading the city...", 44, WHITE, "middle left"), {"type": "AutoTypeText", "letterPause": 0.08, "sound": "typing"}]),
     ])
 
