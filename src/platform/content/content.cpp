@@ -1,6 +1,7 @@
 #include "platform/content/content.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <fstream>
 
@@ -102,6 +103,24 @@ void readMaterial(Material& m, const json& j, const std::function<void(const std
   }
 }
 
+namespace {
+// The parser quotes what it last read, which in a damaged file can be any bytes: shown as \xNN
+// so that the message stays one readable line of text.
+std::string printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += char(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+}  // namespace
+
 json ContentLibrary::parseJson(const std::string& text, const std::string& label) {
   try {
     return json::parse(text, nullptr, true, true);
@@ -115,12 +134,12 @@ json ContentLibrary::parseJson(const std::string& text, const std::string& label
         ++col;
       }
     }
-    std::string msg = e.what();
+    std::string msg = printable(e.what());
     if (auto p = msg.find("syntax error"); p != std::string::npos) msg = msg.substr(p);
     throw ContentError(label + ":" + std::to_string(line) + ":" + std::to_string(col) + ": expected valid JSON (" + msg + ")");
   } catch (const json::exception& e) {
     // A number too big for a double ("1e999") is not a syntax error but is broken all the same.
-    throw ContentError(label + ": expected valid JSON (" + std::string(e.what()) + ")");
+    throw ContentError(label + ": expected valid JSON (" + printable(e.what()) + ")");
   }
 }
 

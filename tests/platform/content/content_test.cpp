@@ -126,6 +126,7 @@ struct BrokenCase {
 TEST_F(ContentTest, BrokenFilesGiveOneLineNamingFileAndPlace) {
   const BrokenCase cases[] = {
       {"bad JSON", "{\"entities\": [ {\"name\": \"a\" ", "scenes/test.json:1:"},
+      {"stray bytes, quoted readably", "{\"entities\": [ {\"name\"\xff\n\x01 ", "last read: '\"name\"\\xff'"},
       {"unknown component type", R"({"entities": [{"name": "a", "components": [{"type": "Nope"}]}]})", "/entities/0/components/0/type"},
       {"unknown field", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "cout": 1}]}]})", "/entities/0/components/0/cout"},
       {"wrong kind of value", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "count": "many"}]}]})", "/entities/0/components/0/count"},
