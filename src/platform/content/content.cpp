@@ -56,6 +56,22 @@ std::string escapeKey(const std::string& k) {  // JSON pointer escaping
   return out;
 }
 
+// The parser quotes what it last read, which in a damaged file can be any bytes: shown as \xNN
+// so that the message stays one readable line of text.
+std::string printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += char(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 // Where a node of an expanded tree came from, for messages.
 struct Origin {
   std::string file;
@@ -102,24 +118,6 @@ void readMaterial(Material& m, const json& j, const std::function<void(const std
     }
   }
 }
-
-namespace {
-// The parser quotes what it last read, which in a damaged file can be any bytes: shown as \xNN
-// so that the message stays one readable line of text.
-std::string printable(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7f) {
-      out += char(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-}  // namespace
 
 json ContentLibrary::parseJson(const std::string& text, const std::string& label) {
   try {
