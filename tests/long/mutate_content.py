@@ -29,25 +29,18 @@ ODD = [None, -1, 0, 1e308, "x", [], {}, True, 2**63, "../../etc/passwd"]
 
 
 def edit(value, rng):
-    """One edit somewhere inside a parsed JSON value (in place)."""
-    if isinstance(value, dict) and value:
-        k = rng.choice(sorted(value))
-        r = rng.random()
-        if r < 0.25:
-            del value[k]
-        elif r < 0.5:
-            value[k] = rng.choice(ODD)
-        else:
-            edit(value[k], rng)
-    elif isinstance(value, list) and value:
-        i = rng.randrange(len(value))
-        r = rng.random()
-        if r < 0.2:
-            del value[i]
-        elif r < 0.4:
-            value[i] = rng.choice(ODD)
-        else:
-            edit(value[i], rng)
+    """One edit somewhere inside a parsed JSON value (in place): at a random key of an object
+    or element of a list, drop it, put an odd value there, or go on inside it."""
+    if not isinstance(value, (dict, list)) or not value:
+        return
+    k = rng.choice(sorted(value) if isinstance(value, dict) else range(len(value)))
+    r = rng.random()
+    if r < 0.25:
+        del value[k]
+    elif r < 0.5:
+        value[k] = rng.choice(ODD)
+    else:
+        edit(value[k], rng)
 
 
 def damage(data, rng):
