@@ -1,5 +1,5 @@
 # Where `cmake --install` puts the game: the layout desktop programs use. The program finds its
-# content at <its folder>/../share/citybus/content (src/app/runtime.cpp), so the data goes under
+# content at <its folder>/../share/citybus/content (src/runtime/runtime.cpp), so the data goes under
 # share/ literally, whatever CMAKE_INSTALL_DATADIR says.
 set(CB_APP_ID "org.citybus.citybus" CACHE STRING "AppStream id; also the desktop entry's file name")
 set(CB_SCREENSHOT_URL "https://example.invalid/citybus/screenshots" CACHE STRING

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "drivers/replay.h"
-#include "app/runtime.h"
+#include "autoplay/replay.h"
+#include "runtime/runtime.h"
 #include "common.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "common.h"
 #include "platform/content/content.h"
 

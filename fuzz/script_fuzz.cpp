@@ -1,7 +1,7 @@
 // Bytes -> the steps of a --script file.
 #include <string>
 
-#include "app/script.h"
+#include "runtime/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

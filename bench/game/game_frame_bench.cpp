@@ -2,8 +2,8 @@
 // the time of each part of the frame as counters: microseconds per frame.
 #include <benchmark/benchmark.h>
 
-#include "drivers/bot.h"
-#include "app/runtime.h"
+#include "autoplay/bot.h"
+#include "runtime/runtime.h"
 
 using namespace cb;
 

@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "drivers/bot.h"
-#include "drivers/monkey.h"
-#include "app/runtime.h"
+#include "autoplay/bot.h"
+#include "autoplay/monkey.h"
+#include "runtime/runtime.h"
 #include "app/window_mode.h"
 
 namespace cb {

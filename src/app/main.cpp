@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "drivers/replay.h"
-#include "app/runtime.h"
+#include "autoplay/replay.h"
+#include "runtime/runtime.h"
 #include "platform/services/daily_rewards.h"
 #include "state/keys.h"
 #include "app/window_mode.h"

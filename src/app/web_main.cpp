@@ -9,7 +9,7 @@
 #include <iostream>
 #include <memory>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "app/window_mode.h"
 #include "platform/input/sdl_pads.h"
 #include "platform/render/window.h"

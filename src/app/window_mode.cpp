@@ -13,8 +13,8 @@
 #include <system_error>
 #include <time.h>
 
-#include "drivers/replay.h"
-#include "app/runtime.h"
+#include "autoplay/replay.h"
+#include "runtime/runtime.h"
 #include "platform/input/sdl_pads.h"
 #include "platform/render/profile.h"
 #include "platform/render/window.h"

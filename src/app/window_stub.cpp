@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "app/window_mode.h"
 
 namespace cb {

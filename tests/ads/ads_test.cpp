@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/ads.h"
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "platform/services/mobile_ads.h"
 #include "state/keys.h"
 #include "support/trace.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "platform/input/sdl_pads.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/touch_controls.h"

@@ -5,9 +5,9 @@
 #include <functional>
 #include <set>
 
-#include "drivers/bot.h"
+#include "autoplay/bot.h"
 #include "level/route.h"
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "level/gameplay.h"
 #include "platform/core/camera.h"
 #include "stops/pick_point.h"

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "frontend/main_menu.h"
 #include "frontend/store.h"
 #include "platform/audio/sound.h"

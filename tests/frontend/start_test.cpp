@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "frontend/controls.h"
 #include "platform/audio/sound.h"
 #include "platform/services/daily_rewards.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "frontend/store.h"
 #include "frontend/widgets.h"
 #include "platform/audio/sound.h"

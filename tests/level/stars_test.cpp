@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "level/gameplay.h"
 #include "platform/audio/sound.h"
 #include "platform/ui/ui.h"

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "state/conductor_flags.h"
 #include "platform/anim/animator.h"
 #include "support/scratch.h"

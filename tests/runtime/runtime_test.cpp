@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/runtime.h"
-#include "app/script.h"
+#include "runtime/runtime.h"
+#include "runtime/script.h"
 #include "support/run.h"
 #include "support/scratch.h"
 #include "support/trace.h"

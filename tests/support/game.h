@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/runtime.h"
-#include "drivers/bot.h"
+#include "runtime/runtime.h"
+#include "autoplay/bot.h"
 
 namespace cbtest {
 

@@ -1,4 +1,4 @@
-#include "app/pad.h"
+#include "runtime/pad.h"
 
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"

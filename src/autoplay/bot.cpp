@@ -1,5 +1,5 @@
-#include "drivers/bot.h"
-#include "drivers/bot_people.h"
+#include "autoplay/bot.h"
+#include "autoplay/bot_people.h"
 
 #include <CLI/CLI.hpp>
 
@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "drivers/bot_people.h"
-#include "app/runtime.h"
+#include "autoplay/bot_people.h"
+#include "runtime/runtime.h"
 #include "level/route.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"

@@ -1,4 +1,4 @@
-#include "drivers/replay.h"
+#include "autoplay/replay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
 namespace cb {
 

@@ -1,4 +1,4 @@
-#include "app/script.h"
+#include "runtime/script.h"
 
 #include <cctype>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <sstream>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
 namespace cb {
 

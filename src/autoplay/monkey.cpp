@@ -1,4 +1,4 @@
-#include "drivers/monkey.h"
+#include "autoplay/monkey.h"
 
 #include <CLI/CLI.hpp>
 
@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "ads/ads.h"
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "frontend/main_menu.h"
 #include "level/gameplay.h"
 #include "platform/physics/physics.h"

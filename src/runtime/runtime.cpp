@@ -1,10 +1,10 @@
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
-#include "app/script.h"
+#include "runtime/script.h"
 #include "platform/ui/dump.h"
 #include "platform/services/web_links.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/anim/animator.h"
 #include "platform/audio/sound.h"
-#include "app/pad.h"
+#include "runtime/pad.h"
 #include "platform/content/content.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"

@@ -1,6 +1,6 @@
-#include "drivers/bot_people.h"
+#include "autoplay/bot_people.h"
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "movement/movement.h"
 #include "stops/driver.h"
 

@@ -1,4 +1,4 @@
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "ads/ads.h"
 #include "frontend/frontend.h"
 #include "movement/movement.h"
