@@ -4,8 +4,8 @@
 #include <string>
 
 #include "autoplay/replay.h"
-#include "runtime/runtime.h"
 #include "common.h"
+#include "runtime/runtime.h"
 
 namespace {
 std::unique_ptr<cb::Runtime> makeRuntime() {
@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cb::Replayer::prepare(o, path);
     cb::Replayer replay(*rt, path);
     double dt = 0;
-    for (int n = 0; n < 100000 && replay.next(dt); ++n) {
-    }
+    for (int n = 0; n < 100000 && replay.next(dt); ++n) {}
   } catch (const cb::ContentError&) {
   } catch (const std::exception&) {
     // main() ends with exit 2 and the message for these too

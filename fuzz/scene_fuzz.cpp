@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/runtime.h"
 #include "common.h"
 #include "platform/content/content.h"
+#include "runtime/runtime.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto steps = cb::Script::parse(text, "fuzz.txt");
     for (auto& s : steps)
       if (s.words.empty() || s.line <= 0) __builtin_trap();  // every step has an action and a line
-  } catch (const cb::ContentError&) {
-  }
+  } catch (const cb::ContentError&) {}
   return 0;
 }

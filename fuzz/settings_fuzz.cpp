@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cb::WebLinks links(engine);
   links.launch = false;
   links.loadSettings(file);  // never throws: a broken file is a warning and the placeholders
-  for (const char* name : {"store", "other_game", "developer", "privacy"}) (void)cb::WebLinks::isWebUrl(links.url(name));
+  for (const char* name : {"store", "other_game", "developer", "privacy"})
+    (void)cb::WebLinks::isWebUrl(links.url(name));
   return 0;
 }

@@ -1,7 +1,7 @@
 // Runs a fuzz target over files and folders of inputs without libFuzzer: the regression runs in
 // the g++ test build (every input that once crashed, and the committed corpus).
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>

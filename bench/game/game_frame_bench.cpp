@@ -42,7 +42,9 @@ void BM_GameFrame(benchmark::State& state) {
   }
   rt.engine.setProfile(nullptr);
 
-  auto perFrame = [&](double seconds) { return benchmark::Counter(seconds * 1e6 / double(std::max(1L, frames))); };
+  auto perFrame = [&](double seconds) {
+    return benchmark::Counter(seconds * 1e6 / double(std::max(1L, frames)));
+  };
   auto system = [&](const System* s) {
     auto it = profile.systems.find(s);
     return it == profile.systems.end() ? 0.0 : it->second;

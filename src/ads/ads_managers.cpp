@@ -37,14 +37,17 @@ void AdsManagers::onCreate() {
   }
   // Only a root entity can be kept; the manager's entity is one by content.
   entity().keepAcrossLoads = true;
-  bool ids = !appID.empty() && !bannerID.empty() && !LargebannerID.empty() && !interstitialID.empty() && !videoID.empty();
+  bool ids = !appID.empty() && !bannerID.empty() && !LargebannerID.empty() && !interstitialID.empty() &&
+             !videoID.empty();
   if (ids && !adsRemoved()) {
     RequestBanner();
     ShowBannerAd();
   }
 }
 
-void AdsManagers::onBegin() { MobileAds::of(engine()).initialize([] {}); }
+void AdsManagers::onBegin() {
+  MobileAds::of(engine()).initialize([] {});
+}
 
 void AdsManagers::onLateFrame() {
   if (auto* in = engine().service<Input>(); in && in->keyPressed("Escape")) engine().quit(0);
@@ -92,12 +95,14 @@ AdEvents AdsManagers::handlers() {
 }
 
 void AdsManagers::RequestBanner() {
-  banner = MobileAds::of(engine()).createBanner(bannerID, BannerView::Size::Banner, BannerView::Position::Top);
+  banner =
+      MobileAds::of(engine()).createBanner(bannerID, BannerView::Size::Banner, BannerView::Position::Top);
   attach(banner);
 }
 
 void AdsManagers::RequestLargeBanner() {
-  banner = MobileAds::of(engine()).createBanner(LargebannerID, BannerView::Size::MediumRectangle, BannerView::Position::BottomLeft);
+  banner = MobileAds::of(engine()).createBanner(LargebannerID, BannerView::Size::MediumRectangle,
+                                                BannerView::Position::BottomLeft);
   attach(banner);
 }
 

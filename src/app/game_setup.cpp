@@ -2,10 +2,10 @@
 
 #include <iostream>
 
+#include "app/window_mode.h"
 #include "autoplay/bot.h"
 #include "autoplay/monkey.h"
 #include "runtime/runtime.h"
-#include "app/window_mode.h"
 
 namespace cb {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <iostream>
 
-#include "autoplay/replay.h"
-#include "runtime/runtime.h"
-#include "platform/services/daily_rewards.h"
-#include "state/keys.h"
 #include "app/window_mode.h"
+#include "autoplay/replay.h"
+#include "platform/services/daily_rewards.h"
+#include "runtime/runtime.h"
+#include "state/keys.h"
 
 using namespace cb;
 
@@ -21,8 +21,10 @@ int main(int argc, char** argv) {
   double dt = 0;
   app.add_flag("--headless", headless, "Run without a window or sound device");
   app.add_option("--data-dir", opts.dataDir, "Folder of the save data (default: $XDG_DATA_HOME/citybus)");
-  app.add_option("--trace", opts.tracePath, "Write one JSON line per key write, log line, scene load, ad call, ...");
-  app.add_option("--dt", dt, "Fixed frame time in seconds (default 1/60 headless, real time in a window)")->check(CLI::PositiveNumber);
+  app.add_option("--trace", opts.tracePath,
+                 "Write one JSON line per key write, log line, scene load, ad call, ...");
+  app.add_option("--dt", dt, "Fixed frame time in seconds (default 1/60 headless, real time in a window)")
+      ->check(CLI::PositiveNumber);
   app.add_option("--seconds", opts.seconds, "Stop after this much game time")->check(CLI::NonNegativeNumber);
   app.add_option("--frames", opts.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
   app.add_option("--scene", opts.scene, "Start in this scene instead of the first of the build");
@@ -30,25 +32,33 @@ int main(int argc, char** argv) {
   app.add_option("--script", opts.scriptPath, "Timed inputs to play (see the README)");
   app.add_option("--screenshot", win.screenshot, "Write a PNG of the frame at --at seconds, then exit");
   app.add_option("--at", win.screenshotAt, "Game time of the screenshot or the layout dump");
-  app.add_option("--dump-ui", opts.dumpPath, "Write every element on screen (path, rectangle, text, fits) as JSON at --at seconds, then exit");
+  app.add_option(
+      "--dump-ui", opts.dumpPath,
+      "Write every element on screen (path, rectangle, text, fits) as JSON at --at seconds, then exit");
   std::vector<std::string> dumpSizes;
-  app.add_option("--dump-sizes", dumpSizes, "Lay the dump out at each WIDTHxHEIGHT in turn (one JSON object a line)")
+  app.add_option("--dump-sizes", dumpSizes,
+                 "Lay the dump out at each WIDTHxHEIGHT in turn (one JSON object a line)")
       ->delimiter(',')
       ->check([](const std::string& s) {
         int w = 0, h = 0;
         char x = 0;
-        return std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h) == 3 && (x == 'x' || x == 'X') && w >= 16 && h >= 16 ? std::string()
-                                                                                                                  : "expected WIDTHxHEIGHT";
+        return std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h) == 3 && (x == 'x' || x == 'X') && w >= 16 &&
+                       h >= 16
+                   ? std::string()
+                   : "expected WIDTHxHEIGHT";
       });
   app.add_option("--record", win.record, "Record this windowed session's inputs to FILE");
   app.add_option("--replay", win.replay, "Replay a recorded session");
   app.add_option("--width", win.width, "Window width")->check(CLI::PositiveNumber);
   app.add_option("--height", win.height, "Window height")->check(CLI::PositiveNumber);
-  app.add_option("--quality", win.quality, "Graphics quality: low, high or auto (default: the settings panel's choice)")
+  app.add_option("--quality", win.quality,
+                 "Graphics quality: low, high or auto (default: the settings panel's choice)")
       ->check(CLI::IsMember({"low", "high", "auto"}, CLI::ignore_case));
   std::string today;
   app.add_option("--today", today, "The date the daily rewards see, YYYY-MM-DD (default: the local date)")
-      ->check([](const std::string& s) { return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD"; });
+      ->check([](const std::string& s) {
+        return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD";
+      });
   addGameOptions(app);
 
   try {
@@ -71,7 +81,8 @@ int main(int argc, char** argv) {
   win.sizeGiven = app.count("--width") > 0 || app.count("--height") > 0;
   opts.dt = dt > 0 ? dt : (headless ? 1.0 / 60 : 0);
   if (!win.screenshot.empty() && headless) {
-    std::cerr << "citybus: --screenshot needs a window (leave out --headless; under Xvfb on a machine without a display)\n";
+    std::cerr << "citybus: --screenshot needs a window (leave out --headless; under Xvfb on a machine "
+                 "without a display)\n";
     return 2;
   }
 

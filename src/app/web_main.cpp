@@ -1,20 +1,20 @@
 // citybus in a browser page: the browser's frames drive the game (no blocking loop), the save
 // store lives in IndexedDB, and the page (web/index.html) passes its query parameters in as
 // the command line's options.
-#include <CLI/CLI.hpp>
 #include <emscripten.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
-#include "runtime/runtime.h"
 #include "app/window_mode.h"
 #include "platform/input/sdl_pads.h"
 #include "platform/render/window.h"
 #include "platform/services/daily_rewards.h"
 #include "platform/services/web_links.h"
+#include "runtime/runtime.h"
 
 using namespace cb;
 
@@ -30,7 +30,7 @@ struct WebGame {
   std::unique_ptr<Runtime> rt;
   std::unique_ptr<Window> win;
   std::unique_ptr<SdlPads> pads;
-  double last = 0;      // ms, the last frame's start
+  double last = 0;  // ms, the last frame's start
   bool fixedStep = false;
   bool ended = false;
   bool firstShown = false;
@@ -57,7 +57,11 @@ void finish(int status) {
   g.rt.reset();
   std::fflush(stdout);
   std::fflush(stderr);
-  EM_ASM({ if (Module.cbEnded) Module.cbEnded($0); }, exitStatus);
+  EM_ASM(
+      {
+        if (Module.cbEnded) Module.cbEnded($0);
+      },
+      exitStatus);
 }
 
 // The first frame once the store has been read: the game as runWindowed sets it up.
@@ -69,13 +73,16 @@ bool start() {
     g.rt = std::make_unique<Runtime>(g.opts);
     Runtime& rt = *g.rt;
     if (store < 0)
-      rt.engine.log().warn("save data: the browser keeps no data for this page; this game's progress lasts until the page closes");
+      rt.engine.log().warn(
+          "save data: the browser keeps no data for this page; this game's progress lasts until the page "
+          "closes");
     if (!g.today.empty()) DailyRewards::of(rt.engine).setToday(DailyRewards::parseDate(g.today));
     // a link opens in a new tab of the browser
     WebLinks& links = WebLinks::of(rt.engine);
     links.launch = true;
     links.launcher = [](const std::string& url) {
-      return EM_ASM_INT({ return Module.cbOpenLink ? Module.cbOpenLink(UTF8ToString($0)) : 0; }, url.c_str()) != 0;
+      return EM_ASM_INT({ return Module.cbOpenLink ? Module.cbOpenLink(UTF8ToString($0)) : 0; },
+                        url.c_str()) != 0;
     };
     if (int bad = setUpGame(rt); bad) {
       finish(bad);
@@ -142,7 +149,8 @@ void tick() {
       } while (!g.win->drawing);
       g.win->drawing = true;
     } else {
-      double dt = std::clamp((now - g.last) / 1000.0, 1.0 / 1000, 0.1);  // a stall does not throw the bus across the city
+      double dt = std::clamp((now - g.last) / 1000.0, 1.0 / 1000,
+                             0.1);  // a stall does not throw the bus across the city
       rt.engine.frame(dt);
     }
   } catch (const std::exception& e) {
@@ -214,20 +222,27 @@ int main(int argc, char** argv) {
   double dt = 0;
   app.add_option("--trace", g.opts.tracePath, "Write the trace here (the page: the console)");
   app.add_option("--dt", dt, "Fixed frame time in seconds")->check(CLI::PositiveNumber);
-  app.add_option("--seconds", g.opts.seconds, "Stop after this much game time")->check(CLI::NonNegativeNumber);
+  app.add_option("--seconds", g.opts.seconds, "Stop after this much game time")
+      ->check(CLI::NonNegativeNumber);
   app.add_option("--frames", g.opts.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
   app.add_option("--script", g.opts.scriptPath, "Timed inputs to play (the page: the text itself)");
   app.add_option("--scene", g.opts.scene, "Start in this scene instead of the first of the build");
   app.add_option("--width", g.window.width, "Window width (CSS pixels)")->check(CLI::PositiveNumber);
   app.add_option("--height", g.window.height, "Window height (CSS pixels)")->check(CLI::PositiveNumber);
   app.add_option("--today", g.today, "The date the daily rewards see, YYYY-MM-DD")
-      ->check([](const std::string& s) { return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD"; });
+      ->check([](const std::string& s) {
+        return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD";
+      });
   addGameOptions(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
-    EM_ASM({ if (Module.cbEnded) Module.cbEnded($0); }, code == 0 ? 0 : 2);
+    EM_ASM(
+        {
+          if (Module.cbEnded) Module.cbEnded($0);
+        },
+        code == 0 ? 0 : 2);
     return code == 0 ? 0 : 2;
   }
   g.opts.headless = false;

@@ -1,5 +1,7 @@
 #include "app/window_mode.h"
 
+#include <locale.h>
+#include <time.h>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -8,16 +10,14 @@
 #include <fstream>
 #include <future>
 #include <iostream>
-#include <locale.h>
 #include <string_view>
 #include <system_error>
-#include <time.h>
 
 #include "autoplay/replay.h"
-#include "runtime/runtime.h"
 #include "platform/input/sdl_pads.h"
 #include "platform/render/profile.h"
 #include "platform/render/window.h"
+#include "runtime/runtime.h"
 #include "state/keys.h"
 
 namespace cb {
@@ -54,7 +54,8 @@ void loadGeometry(const fs::path& file, WindowOptions& wo) {
   auto j = nlohmann::json::parse(in, nullptr, false);
   if (!j.is_object()) return;  // a broken file is as good as none
   auto num = [&](const char* k, int lo, int hi, int& out) {
-    if (j.contains(k) && j[k].is_number_integer() && j[k].get<int>() >= lo && j[k].get<int>() <= hi) out = j[k].get<int>();
+    if (j.contains(k) && j[k].is_number_integer() && j[k].get<int>() >= lo && j[k].get<int>() <= hi)
+      out = j[k].get<int>();
   };
   num("width", 320, 16384, wo.width);
   num("height", 240, 16384, wo.height);
@@ -65,7 +66,8 @@ void loadGeometry(const fs::path& file, WindowOptions& wo) {
 
 void saveGeometry(const fs::path& file, const Window::Geometry& g) {
   if (g.width <= 0 || g.height <= 0) return;
-  nlohmann::ordered_json j{{"x", g.x}, {"y", g.y}, {"width", g.width}, {"height", g.height}, {"fullscreen", g.fullscreen}};
+  nlohmann::ordered_json j{
+      {"x", g.x}, {"y", g.y}, {"width", g.width}, {"height", g.height}, {"fullscreen", g.fullscreen}};
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   fs::path tmp = file;
@@ -87,7 +89,8 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   WindowOptions wo;
   wo.width = opts.width;
   wo.height = opts.height;
-  bool automated = !opts.screenshot.empty() || !opts.replay.empty() || !rt.options().scriptPath.empty() || rt.options().dt > 0;
+  bool automated = !opts.screenshot.empty() || !opts.replay.empty() || !rt.options().scriptPath.empty() ||
+                   rt.options().dt > 0;
   wo.vsync = !automated;
   // A screenshot comes from a hidden window; CB_SCREENSHOT_SHOWN=1 keeps it shown, so the frame
   // is read back from what the window itself showed (the path a player sees, for tests).
@@ -135,12 +138,14 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
     std::cerr << "citybus: no window could be opened (is there a display? try xvfb-run, or --headless)\n";
     return 2;
   }
-  if (loading.valid()) loading.get();  // a content error goes on from here
-  else rt.start();
+  if (loading.valid())
+    loading.get();  // a content error goes on from here
+  else
+    rt.start();
   win->attach();
   rt.engine.addSystem(win.get(), true);  // its events reach Input in the same frame
   rt.resizeWindow = [w = win.get()](int width, int height) { w->setWindowSize(width, height); };
-  SdlPads pads(*rt.input);               // game controllers, plugged in now or later
+  SdlPads pads(*rt.input);                     // game controllers, plugged in now or later
   if (opts.replay.empty()) win->pads = &pads;  // a replay brings its own pad events
   render::profile::startup("first scene loaded");
   using clock = std::chrono::steady_clock;
@@ -207,9 +212,12 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
     double s = std::chrono::duration<double>(clock::now() - statStart).count();
     int64_t n = win->framesShown() - statFrames0;
     double cpu = processCpuSeconds() - statCpu0;
-    std::fprintf(stderr, "frame-stats: %lld frames in %.3f s, %.1f fps, %dx%d at render scale %.2f, quality %s, cpu %.2f ms a frame\n",
-                 (long long)n, s, s > 0 ? double(n) / s : 0.0, win->size().x, win->size().y, double(win->renderScale()),
-                 qualityName(win->quality()), n > 0 ? cpu * 1000.0 / double(n) : 0.0);
+    std::fprintf(stderr,
+                 "frame-stats: %lld frames in %.3f s, %.1f fps, %dx%d at render scale %.2f, quality %s, cpu "
+                 "%.2f ms a frame\n",
+                 (long long)n, s, s > 0 ? double(n) / s : 0.0, win->size().x, win->size().y,
+                 double(win->renderScale()), qualityName(win->quality()),
+                 n > 0 ? cpu * 1000.0 / double(n) : 0.0);
   }
   if (!rt.engine.quitRequested()) rt.engine.quit(0);
   if (remember) saveGeometry(geometryFile(rt), win->geometry());

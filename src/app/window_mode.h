@@ -14,7 +14,7 @@ struct WindowModeOptions {
   double screenshotAt = 0;
   std::string record, replay;
   int width = 1280, height = 720;
-  std::string quality;  // --quality: "auto", "low", "high"; "" = the stored setting
+  std::string quality;     // --quality: "auto", "low", "high"; "" = the stored setting
   bool sizeGiven = false;  // --width or --height: the remembered window size does not apply
 };
 

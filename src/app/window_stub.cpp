@@ -1,7 +1,7 @@
 #include <iostream>
 
-#include "runtime/runtime.h"
 #include "app/window_mode.h"
+#include "runtime/runtime.h"
 
 namespace cb {
 

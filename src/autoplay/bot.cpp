@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "autoplay/bot_people.h"
-#include "runtime/runtime.h"
 #include "level/route.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
+#include "runtime/runtime.h"
 #include "traffic/traffic_light.h"
 
 namespace cb {
@@ -34,10 +34,10 @@ constexpr const char* kLayoutPanel = "/Choice/control_panel";
 
 // How a careful driver handles the bus (m/s, m/s^2).
 constexpr float kCruise = 12.f;
-constexpr float kLateral = 2.0f;   // in bends
-constexpr float kBrake = 1.6f;     // planned braking
-constexpr float kHardBrake = 3.5f; // for lights and traffic
-constexpr float kReaction = 0.6f;  // seconds before pressing a button that appeared
+constexpr float kLateral = 2.0f;    // in bends
+constexpr float kBrake = 1.6f;      // planned braking
+constexpr float kHardBrake = 3.5f;  // for lights and traffic
+constexpr float kReaction = 0.6f;   // seconds before pressing a button that appeared
 
 glm::vec3 flat(glm::vec3 v) {
   v.y = 0;
@@ -49,11 +49,11 @@ glm::vec3 flat(glm::vec3 v) {
 
 struct Bot::State {
   Scene* scene = nullptr;
-  int level = 0;           // the level being played (0: none yet)
-  bool running = false;    // between the level's start and its end
-  double start = 0;        // game time the level began
-  double compAt = -1;      // "Comp" raised
-  bool paid = false;       // "Levels_cmp" written for this level
+  int level = 0;         // the level being played (0: none yet)
+  bool running = false;  // between the level's start and its end
+  double start = 0;      // game time the level began
+  double compAt = -1;    // "Comp" raised
+  bool paid = false;     // "Levels_cmp" written for this level
   Entity* bus = nullptr;
   BusVehicle* vehicle = nullptr;
   RigidBody* body = nullptr;
@@ -76,13 +76,13 @@ struct Bot::State {
   float reverseSteer = 0;
 
   // --- the menus
-  std::string tapPath;     // the button being reached for
-  double tapSeen = -1;     // since when it has been pressable
+  std::string tapPath;                    // the button being reached for
+  double tapSeen = -1;                    // since when it has been pressable
   std::string rateNo, claim, layoutLeft;  // found in the scene's buttons at its load
-  bool claimed = false;    // the day's prize is in "MY_REWARD_KEY"
-  double dailySince = -1;  // the daily-reward scene came up
-  bool continued = false;  // the calendar's CONTINUE was tapped
-  bool played = false;     // level 1 is done: the next menu visit leaves the game
+  bool claimed = false;                   // the day's prize is in "MY_REWARD_KEY"
+  double dailySince = -1;                 // the daily-reward scene came up
+  bool continued = false;                 // the calendar's CONTINUE was tapped
+  bool played = false;                    // level 1 is done: the next menu visit leaves the game
 };
 
 namespace {
@@ -102,9 +102,11 @@ std::string findButton(Scene& scene, const char* type, const char* action) {
 
 Bot::Bot(Runtime& rt, BotOptions opts) : rt_(rt), opts_(opts), s_(std::make_unique<State>()) {
   debug_ = std::getenv("CITYBUS_BOT_DEBUG") != nullptr;
-  subscription_ = rt_.prefs->subscribe(PrefsStore::Rank::Driver, [this](std::string_view key, PrefsStore::Type type, int i, float, std::string_view) {
-    if (type == PrefsStore::Type::Int) onPref(std::string(key), i);
-  });
+  subscription_ = rt_.prefs->subscribe(
+      PrefsStore::Rank::Driver,
+      [this](std::string_view key, PrefsStore::Type type, int i, float, std::string_view) {
+        if (type == PrefsStore::Type::Int) onPref(std::string(key), i);
+      });
 }
 
 Bot::~Bot() { rt_.prefs->unsubscribe(subscription_); }
@@ -158,8 +160,10 @@ void Bot::finishLevel(bool complete, const std::string& note) {
   if (r.level >= opts_.firstLevel && r.level <= opts_.lastLevel) {
     results_.push_back(r);
     char line[256];
-    if (complete) std::snprintf(line, sizeof line, "level %d complete %.1f s score %d", r.level, r.seconds, r.score);
-    else std::snprintf(line, sizeof line, "level %d failed after %.1f s: %s", r.level, r.seconds, note.c_str());
+    if (complete)
+      std::snprintf(line, sizeof line, "level %d complete %.1f s score %d", r.level, r.seconds, r.score);
+    else
+      std::snprintf(line, sizeof line, "level %d failed after %.1f s: %s", r.level, r.seconds, note.c_str());
     std::cout << line << std::endl;
   }
   if (!complete) {
@@ -172,7 +176,6 @@ void Bot::finishLevel(bool complete, const std::string& note) {
   }
   // The last completion panel stays up a moment, as it would for a player.
   if (r.level >= opts_.lastLevel) quitAt_ = rt_.engine.time().time + kLastPanelSeconds;
-
 }
 
 // What a long run must not pile up: entities, sequences, delayed calls, physics bodies, memory.
@@ -190,9 +193,10 @@ void Bot::printCounts() {
     if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2) rssKb = resident * (sysconf(_SC_PAGESIZE) / 1024);
     std::fclose(f);
   }
-  std::printf("counts campaign %d level %d: entities %zu active %zu sequences %zu calls %zu bodies %d rss_kb %ld\n", campaign_,
-              s_->level, entities, active, eng.scheduler().sequenceCount(), eng.scheduler().callCount(),
-              rt_.physics ? rt_.physics->bodyCount() : -1, rssKb);
+  std::printf(
+      "counts campaign %d level %d: entities %zu active %zu sequences %zu calls %zu bodies %d rss_kb %ld\n",
+      campaign_, s_->level, entities, active, eng.scheduler().sequenceCount(), eng.scheduler().callCount(),
+      rt_.physics ? rt_.physics->bodyCount() : -1, rssKb);
   std::fflush(stdout);
 }
 
@@ -361,8 +365,10 @@ void Bot::menuFlow() {
       tap(s.claim);
       return;
     }
-    if (settled(kLayoutPanel)) tap(s.layoutLeft);
-    else if (!s.continued && tap(kContinue)) s.continued = true;  // then wait for the slide
+    if (settled(kLayoutPanel))
+      tap(s.layoutLeft);
+    else if (!s.continued && tap(kContinue))
+      s.continued = true;  // then wait for the slide
   } else if (scene == "MainMenu") {
     if (ui.shown("/Menu/Loading_panel")) return;
     if (ui.shown("/Menu/controls_panel")) {
@@ -377,13 +383,17 @@ void Bot::menuFlow() {
       // Bus 1 is the free one: browse to it, then take it.
       Entity* price = s.scene->findPath("/Menu/Store_panel/info/price/txt");
       Text* t = price ? price->get<Text>() : nullptr;
-      if (t && t->text != "FREE") tap("/Menu/Store_panel/next_btn");
-      else tap("/Menu/Store_panel/info/select_btn");
+      if (t && t->text != "FREE")
+        tap("/Menu/Store_panel/next_btn");
+      else
+        tap("/Menu/Store_panel/info/select_btn");
     } else if (ui.shown("/Menu/Mod_panel")) {
       tap("/Menu/Mod_panel/levels");
     } else if (ui.shown("/Menu/Level_panel")) {
-      if (ui.shown("/Menu/Level_panel/set1")) tap("/Menu/Level_panel/set1/level1");
-      else tap("/Menu/Level_panel/nxt_btn");
+      if (ui.shown("/Menu/Level_panel/set1"))
+        tap("/Menu/Level_panel/set1/level1");
+      else
+        tap("/Menu/Level_panel/nxt_btn");
     }
   }
 }
@@ -457,7 +467,8 @@ void Bot::drive() {
   float delta = std::atan(2.f * wb * std::sin(alpha) / ld);
   float vmaxBus = s.vehicle->maxSpeedKmh / 3.6f;
   float t = std::clamp(std::fabs(v) / std::max(0.1f, vmaxBus), 0.f, 1.f);
-  float lock = glm::radians(s.vehicle->maxSteerDeg + (s.vehicle->highSpeedSteerDeg - s.vehicle->maxSteerDeg) * t);
+  float lock =
+      glm::radians(s.vehicle->maxSteerDeg + (s.vehicle->highSpeedSteerDeg - s.vehicle->maxSteerDeg) * t);
   float steer = std::clamp(delta / std::max(0.05f, lock), -1.f, 1.f);
 
   // Speed: the slowest of cruising, the bends ahead, the stop, the lights and what is ahead.
@@ -505,7 +516,8 @@ void Bot::drive() {
     if (ahead < 0 || ahead > 80 || std::fabs(side) > 3.6f) continue;
     float gap = ahead - 1.f - front - 1.0f;  // to the zone's near edge, a metre short of it
     bool stop = false;
-    if (l->phase() == TrafficLight::Phase::Red) stop = gap > -2.f;
+    if (l->phase() == TrafficLight::Phase::Red)
+      stop = gap > -2.f;
     else if (l->phase() == TrafficLight::Phase::Amber) {
       float clear = (gap + 2.f + 14.f) / std::max(std::fabs(v), 1.f);
       bool canStop = gap > v * v / (2.f * kHardBrake);
@@ -545,8 +557,8 @@ void Bot::drive() {
 
   if (debug_ && now - lastDebug_ >= 1.0) {
     lastDebug_ = now;
-    std::fprintf(stderr, "bot t=%.1f pos=(%.1f %.1f %.1f) v=%.2f want=%.2f steer=%.2f along=%.1f stop=%.1f\n", now, pos.x, pos.y,
-                 pos.z, v, want, steer, s.along, stopAt);
+    std::fprintf(stderr, "bot t=%.1f pos=(%.1f %.1f %.1f) v=%.2f want=%.2f steer=%.2f along=%.1f stop=%.1f\n",
+                 now, pos.x, pos.y, pos.z, v, want, steer, s.along, stopAt);
   }
   // Rubbing a wall or pinned against something: back off a few metres and try again.
   if (want > 1.f && std::fabs(v) < 0.2f) {
@@ -585,16 +597,21 @@ CLI::Option* levelsOption = nullptr;
 void addBotOptions(CLI::App& app, bool& autoplay, BotOptions& opts, std::string& levels) {
   app.add_flag("--autoplay", autoplay,
                "A bot plays like a person: through the menus to level 1 and back, or the levels asked for");
-  startLevelOption = app.add_option("--start-level", opts.startLevel, "Level the bot starts in (written to \"Levels\")")
-                         ->check(CLI::Range(1, 20));
-  levelsOption = app.add_option("--levels", levels, "Levels the bot must complete, A-B (default: the start level)");
+  startLevelOption =
+      app.add_option("--start-level", opts.startLevel, "Level the bot starts in (written to \"Levels\")")
+          ->check(CLI::Range(1, 20));
+  levelsOption =
+      app.add_option("--levels", levels, "Levels the bot must complete, A-B (default: the start level)");
   app.add_option("--bus", opts.bus, "Bus choice 1-6 (written to \"CarSelection\")")->check(CLI::Range(1, 6));
-  app.add_option("--campaigns", opts.campaigns, "Play the levels this many times over in one run")->check(CLI::Range(1, 100000));
-  app.add_flag("--counts", opts.counts, "Print live entities, sequences, delayed calls, bodies and memory at each level start");
+  app.add_option("--campaigns", opts.campaigns, "Play the levels this many times over in one run")
+      ->check(CLI::Range(1, 100000));
+  app.add_flag("--counts", opts.counts,
+               "Print live entities, sequences, delayed calls, bodies and memory at each level start");
 }
 
 int setUpBot(Runtime& rt, BotOptions opts, const std::string& levels) {
-  if (startLevelOption && levelsOption && startLevelOption->count() == 0 && levelsOption->count() == 0) opts.menus = true;
+  if (startLevelOption && levelsOption && startLevelOption->count() == 0 && levelsOption->count() == 0)
+    opts.menus = true;
   if (opts.menus) {
     // Everything is chosen in the menus; the bot starts where a player does.
     opts.startLevel = opts.firstLevel = opts.lastLevel = 1;
@@ -616,7 +633,8 @@ int setUpBot(Runtime& rt, BotOptions opts, const std::string& levels) {
       b = a;
     }
     if (a < 1 || b > 20 || b < a || a < opts.startLevel) {
-      std::cerr << "citybus: --levels " << levels << ": expected A-B with " << opts.startLevel << " <= A <= B <= 20\n";
+      std::cerr << "citybus: --levels " << levels << ": expected A-B with " << opts.startLevel
+                << " <= A <= B <= 20\n";
       return 2;
     }
     opts.firstLevel = a;

@@ -1,7 +1,7 @@
 #include "autoplay/bot_people.h"
 
-#include "runtime/runtime.h"
 #include "movement/movement.h"
+#include "runtime/runtime.h"
 #include "stops/driver.h"
 
 namespace cb::botpeople {

@@ -7,10 +7,10 @@
 #include <iostream>
 
 #include "ads/ads.h"
-#include "runtime/runtime.h"
 #include "frontend/main_menu.h"
 #include "level/gameplay.h"
 #include "platform/physics/physics.h"
+#include "runtime/runtime.h"
 #include "state/keys.h"
 
 namespace cb {
@@ -32,18 +32,22 @@ constexpr size_t kRecent = 16;
 
 Monkey::Monkey(Runtime& rt, uint64_t seed) : rt_(rt), seed_(seed), rng_(seed) {
   score_ = rt_.prefs->getInt(keys::Score);
-  subscription_ = rt_.prefs->subscribe(PrefsStore::Rank::Driver, [this](std::string_view key, PrefsStore::Type type, int i, float, std::string_view) {
-    if (type != PrefsStore::Type::Int) return;
-    if (key == keys::Score) onScore(i);
-    // Level 1's clock starts in the watch that consumes this "Time" = 1.
-    if (key == keys::Time && i == 1 && GamePlay::instance && rt_.prefs->getInt(keys::Levels) == 1) clockStarted(1);
-  });
+  subscription_ = rt_.prefs->subscribe(
+      PrefsStore::Rank::Driver,
+      [this](std::string_view key, PrefsStore::Type type, int i, float, std::string_view) {
+        if (type != PrefsStore::Type::Int) return;
+        if (key == keys::Score) onScore(i);
+        // Level 1's clock starts in the watch that consumes this "Time" = 1.
+        if (key == keys::Time && i == 1 && GamePlay::instance && rt_.prefs->getInt(keys::Levels) == 1)
+          clockStarted(1);
+      });
   auto previousLog = rt_.engine.log().observer;
   rt_.engine.log().observer = [this, previousLog](std::string_view level, std::string_view text) {
     if (previousLog) previousLog(level, text);
     if (level == "error") fail("an error line in the trace: " + std::string(text));
     // The level controller logs "Time" as it starts the clock of levels 2 to 20.
-    if (level == "info" && text == "Time" && GamePlay::instance) clockStarted(rt_.prefs->getInt(keys::Levels));
+    if (level == "info" && text == "Time" && GamePlay::instance)
+      clockStarted(rt_.prefs->getInt(keys::Levels));
   };
 }
 
@@ -55,11 +59,14 @@ Monkey::~Monkey() {
 
 std::string Monkey::summary() const {
   char b[512];
-  std::snprintf(b, sizeof b,
-                "monkey: seed %llu: %ld frames, %.1f s of game time; %ld taps, %ld key presses, %ld drives, %ld walks, %ld scene "
-                "changes; %d clocks started (%d levels played to the end), %d levels completed, %d failed; %s",
-                (unsigned long long)seed_, tally_.frames, rt_.engine.time().time, tally_.taps, tally_.keys, tally_.drives, tally_.walks,
-                tally_.sceneChanges, tally_.clocks, tally_.patientLevels, tally_.completed, tally_.failed, broken_ ? "an invariant broke" : "no invariant broke");
+  std::snprintf(
+      b, sizeof b,
+      "monkey: seed %llu: %ld frames, %.1f s of game time; %ld taps, %ld key presses, %ld drives, %ld walks, "
+      "%ld scene "
+      "changes; %d clocks started (%d levels played to the end), %d levels completed, %d failed; %s",
+      (unsigned long long)seed_, tally_.frames, rt_.engine.time().time, tally_.taps, tally_.keys,
+      tally_.drives, tally_.walks, tally_.sceneChanges, tally_.clocks, tally_.patientLevels, tally_.completed,
+      tally_.failed, broken_ ? "an invariant broke" : "no invariant broke");
   return b;
 }
 
@@ -68,7 +75,8 @@ int Monkey::unifInt(int a, int b) { return std::uniform_int_distribution<int>(a,
 
 void Monkey::note(std::string what) {
   char b[64];
-  std::snprintf(b, sizeof b, "frame %lld t %.2f: ", (long long)rt_.engine.time().frame, rt_.engine.time().time);
+  std::snprintf(b, sizeof b, "frame %lld t %.2f: ", (long long)rt_.engine.time().frame,
+                rt_.engine.time().time);
   recent_.push_back(b + what);
   if (recent_.size() > kRecent) recent_.pop_front();
 }
@@ -77,8 +85,8 @@ void Monkey::fail(const std::string& what) {
   if (broken_) return;
   broken_ = true;
   const Time& t = rt_.engine.time();
-  std::cerr << "monkey: seed " << seed_ << ", frame " << t.frame << " (t " << t.time << " s, scene \"" << rt_.engine.activeSceneName()
-            << "\"): " << what << "\n";
+  std::cerr << "monkey: seed " << seed_ << ", frame " << t.frame << " (t " << t.time << " s, scene \""
+            << rt_.engine.activeSceneName() << "\"): " << what << "\n";
   std::cerr << "monkey: the last things done:\n";
   for (auto& r : recent_) std::cerr << "  " << r << "\n";
   std::cerr << "monkey: replay with --monkey " << seed_ << " and the same options\n";
@@ -90,7 +98,7 @@ void Monkey::onScore(int value) {
   int delta = value - score_;
   score_ = value;
   if (delta == 0 || delta == GamePlay::kReward || delta == 50 || delta == -5) return;
-  if (delta <= -1000 && delta >= -5000) return;  // a bus from the store
+  if (delta <= -1000 && delta >= -5000) return;                          // a bus from the store
   if (delta > 0 && delta == rt_.prefs->getInt("MY_REWARD_KEY")) return;  // the daily rewards paid in
   fail("\"Score\" moved by " + std::to_string(delta) + " to " + std::to_string(value) +
        "; only +200, +50, -5, the daily credit or a price of 1000 to 5000 may move it");
@@ -178,7 +186,8 @@ void Monkey::check() {
   if (deadline_ >= 0 && !shown && t.time > deadline_) {
     char b[200];
     std::snprintf(b, sizeof b,
-                  "level %d has run %.2f s since its clock started (limit and completion: %.2f s) and shows neither the completion "
+                  "level %d has run %.2f s since its clock started (limit and completion: %.2f s) and shows "
+                  "neither the completion "
                   "nor the failure panel",
                   clockLevel_, t.time - clockAt_, deadline_ - kSlack - clockAt_);
     fail(b);
@@ -301,8 +310,10 @@ void Monkey::tapSomething(Finger& finger) {
   std::vector<UiRect> keepOff;
   for (const UiNode& n : rt_.ui->layout()) {
     if (!n.control || !n.control->interactable || !n.entity) continue;
-    if (leavesTheGame(*n.control)) keepOff.push_back(n.rect);
-    else targets.push_back(&n);
+    if (leavesTheGame(*n.control))
+      keepOff.push_back(n.rect);
+    else
+      targets.push_back(&n);
   }
   glm::vec2 at;
   std::string what;
@@ -344,10 +355,12 @@ int setUpMonkey(Runtime& rt, uint64_t seed) {
   PrefsStore& p = *rt.prefs;
   if (p.getInt(keys::CarSelection) < 1 || p.getInt(keys::CarSelection) > 6)
     p.setInt(keys::CarSelection, std::uniform_int_distribution<int>(1, 6)(pick));
-  if (p.getInt(keys::Levels) < 1 || p.getInt(keys::Levels) > 20) p.setInt(keys::Levels, std::uniform_int_distribution<int>(1, 20)(pick));
+  if (p.getInt(keys::Levels) < 1 || p.getInt(keys::Levels) > 20)
+    p.setInt(keys::Levels, std::uniform_int_distribution<int>(1, 20)(pick));
   // A returning player, so that the level pages offer more than level 1 (whose clock waits for
   // the driver's walk to the bus) and levels are played from the menus.
-  if (!p.has(keys::Levels_cmp, PrefsStore::Type::Int)) p.setInt(keys::Levels_cmp, std::uniform_int_distribution<int>(0, 19)(pick));
+  if (!p.has(keys::Levels_cmp, PrefsStore::Type::Int))
+    p.setInt(keys::Levels_cmp, std::uniform_int_distribution<int>(0, 19)(pick));
   rt.addSystem(std::make_unique<Monkey>(rt, seed), true);
   return 0;
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 #include "runtime/runtime.h"
@@ -18,7 +18,8 @@ namespace {
 json eventToJson(const Input::Event& e) {
   json j = {{"k", int(e.kind)}};
   if (!e.key.empty()) j["key"] = e.key;
-  if (e.kind == Input::Event::MouseMove || e.kind == Input::Event::TouchEv || e.kind == Input::Event::PadAxis) j["pos"] = {e.pos.x, e.pos.y};
+  if (e.kind == Input::Event::MouseMove || e.kind == Input::Event::TouchEv || e.kind == Input::Event::PadAxis)
+    j["pos"] = {e.pos.x, e.pos.y};
   if (e.kind == Input::Event::MouseMove) j["d"] = {e.delta.x, e.delta.y};
   if (e.kind == Input::Event::TouchEv) {
     j["id"] = e.id;
@@ -48,7 +49,8 @@ int intOr(const json& j, const char* key, int def) { return j.contains(key) ? in
 Input::Event eventFromJson(const json& j) {
   if (!j.is_object()) throw std::invalid_argument("expected an input event object");
   int k = intOf(j.at("k"));
-  if (k < Input::Event::KeyDown || k > Input::Event::TouchEv) throw std::invalid_argument("unknown input event kind " + std::to_string(k));
+  if (k < Input::Event::KeyDown || k > Input::Event::TouchEv)
+    throw std::invalid_argument("unknown input event kind " + std::to_string(k));
   Input::Event e(Input::Event::Kind(k), j.value("key", ""));
   auto pair = [](const json& a) {
     if (!a.is_array() || a.size() != 2) throw std::invalid_argument("expected [x, y]");
@@ -58,7 +60,8 @@ Input::Event eventFromJson(const json& j) {
   if (j.contains("d")) e.delta = pair(j["d"]);
   e.id = intOr(j, "id", 0);
   int ph = intOr(j, "ph", 0);
-  if (ph < int(TouchPhase::Began) || ph > int(TouchPhase::Ended)) throw std::invalid_argument("unknown touch phase " + std::to_string(ph));
+  if (ph < int(TouchPhase::Began) || ph > int(TouchPhase::Ended))
+    throw std::invalid_argument("unknown touch phase " + std::to_string(ph));
   e.phase = TouchPhase(ph);
   return e;
 }
@@ -75,13 +78,18 @@ const char* typeName(PrefsStore::Type t) {
 
 Recorder::Recorder(Runtime& rt, const std::string& path) : rt_(rt), out_(path, std::ios::trunc) {
   if (!out_) throw ContentError("cannot write the recording " + path);
-  json head = {{"citybus_recording", 1}, {"scene", rt.options().scene}, {"content", contentHash(rt.content->dir().string())}};
+  json head = {{"citybus_recording", 1},
+               {"scene", rt.options().scene},
+               {"content", contentHash(rt.content->dir().string())}};
   json prefs = json::array();
   for (auto& e : rt.prefs->entries()) {
     json v = {{"key", e.key}, {"type", typeName(e.type)}};
-    if (e.type == PrefsStore::Type::Int) v["value"] = e.i;
-    else if (e.type == PrefsStore::Type::Float) v["value"] = e.f;
-    else v["value"] = e.s;
+    if (e.type == PrefsStore::Type::Int)
+      v["value"] = e.i;
+    else if (e.type == PrefsStore::Type::Float)
+      v["value"] = e.f;
+    else
+      v["value"] = e.s;
     prefs.push_back(v);
   }
   head["prefs"] = prefs;
@@ -162,7 +170,8 @@ Replayer::Replayer(Runtime& rt, const std::string& path) : rt_(rt), path_(path) 
     }
   }
   if (n == 0) throw ContentError(path + ":1: expected a citybus recording");
-  std::string recorded = head.contains("content") && head["content"].is_string() ? head["content"].get<std::string>() : "";
+  std::string recorded =
+      head.contains("content") && head["content"].is_string() ? head["content"].get<std::string>() : "";
   std::string ours = contentHash(rt.content->dir().string());
   if (!recorded.empty() && recorded != ours)
     throw ContentError(path + ":1: recorded with other content (" + recorded + ", this game's is " + ours +
@@ -172,10 +181,14 @@ Replayer::Replayer(Runtime& rt, const std::string& path) : rt_(rt), path_(path) 
   try {
     for (auto& p : head.value("prefs", json::array())) {
       std::string key = p.at("key").get<std::string>(), type = p.at("type").get<std::string>();
-      if (type == "int") rt.prefs->setInt(key, intOf(p.at("value")));
-      else if (type == "float") rt.prefs->setFloat(key, floatOf(p.at("value")));
-      else if (type == "string") rt.prefs->setString(key, p.at("value").get<std::string>());
-      else throw std::invalid_argument("int, float or string, got \"" + type + "\"");
+      if (type == "int")
+        rt.prefs->setInt(key, intOf(p.at("value")));
+      else if (type == "float")
+        rt.prefs->setFloat(key, floatOf(p.at("value")));
+      else if (type == "string")
+        rt.prefs->setString(key, p.at("value").get<std::string>());
+      else
+        throw std::invalid_argument("int, float or string, got \"" + type + "\"");
     }
   } catch (const std::exception& e) {
     rt.prefs->setMuted(false);
@@ -199,7 +212,8 @@ std::string contentHash(const std::string& dir) {
   namespace fs = std::filesystem;
   std::vector<fs::path> files;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
     if (it->is_regular_file()) files.push_back(fs::relative(it->path(), dir));
   std::sort(files.begin(), files.end());
   // FNV-1a over each relative path and its bytes.

@@ -17,8 +17,8 @@ class Runtime;
 class Recorder {
  public:
   Recorder(Runtime& rt, const std::string& path);  // throws ContentError when it cannot write
-  void frame(double dt);                            // before each frame
-  void after();                                     // after each frame
+  void frame(double dt);                           // before each frame
+  void after();                                    // after each frame
   void finish();
 
  private:

@@ -24,8 +24,10 @@ void Controls::onCreate() { LogControl(); }
 
 void Controls::LogControl() {
   int c = engine().prefs().getInt(keys::Control);
-  if (c == 0) log("Left");
-  else if (c == 1) log("Right");
+  if (c == 0)
+    log("Left");
+  else if (c == 1)
+    log("Right");
 }
 
 void Controls::onShown() {
@@ -72,8 +74,10 @@ void Controls::No() { daily_reward->setActive(false); }
 void Controls::Rate() { WebLinks::of(engine()).openLink(links::Store); }
 
 void Controls::CloseCalendar() {
-  if (Entity* part = calendar_canvas->child(2)) part->setActive(false);
-  else throw ContentError(entity().path() + ": Controls.calendar_canvas has no child at position 2");
+  if (Entity* part = calendar_canvas->child(2))
+    part->setActive(false);
+  else
+    throw ContentError(entity().path() + ": Controls.calendar_canvas has no child at position 2");
   engine().loadScene(kMenu);
 }
 

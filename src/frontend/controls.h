@@ -8,8 +8,8 @@ namespace cb {
 // (also on the store's "rewardassign" entity): each claim adds its prize to "MY_REWARD_KEY".
 class Controls : public Component {
  public:
-  Ref<Entity> control_panel;  // authored: carries MovePanelLeftToRight and MovePanelLeft
-  Ref<Entity> daily_reward;   // authored: the calendar panel
+  Ref<Entity> control_panel;    // authored: carries MovePanelLeftToRight and MovePanelLeft
+  Ref<Entity> daily_reward;     // authored: the calendar panel
   Ref<Entity> calendar_canvas;  // authored: the calendar's canvas; its child 2 is hidden on close
 
   ~Controls() override;

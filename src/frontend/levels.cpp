@@ -31,7 +31,8 @@ void Levels::markTiles(Entity& page, int first, int completed) {
       for (int s = 0; s < int(row->children().size()); ++s)
         if (Entity* lit = row->child(s)->child(0)) lit->setActive(s < stars);
     if (Entity* mark = tile->childByName("done")) mark->setActive(done);
-    if (Entity* next = tile->childByName("next")) next->setActive(n - 1 == completed);  // no overflow on an edited save
+    if (Entity* next = tile->childByName("next"))
+      next->setActive(n - 1 == completed);  // no overflow on an edited save
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "frontend/widgets.h"
 #include "platform/audio/sound.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
@@ -12,7 +13,6 @@
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
 #include "state/keys.h"
-#include "frontend/widgets.h"
 
 namespace cb {
 
@@ -73,9 +73,12 @@ void MainMenu::onLateFrame() {
     return;
   }
   std::string steering = p.getString(keys::Steering);
-  if (steering == "steering") mark(*stering_img);
-  else if (steering == "tilt") mark(*tilt_img);
-  else if (steering == "button") mark(*btn_img);
+  if (steering == "steering")
+    mark(*stering_img);
+  else if (steering == "tilt")
+    mark(*tilt_img);
+  else if (steering == "button")
+    mark(*btn_img);
   score_txt->setText(std::to_string(p.getInt(keys::Score)));
 }
 
@@ -150,7 +153,8 @@ void MainMenu::Levelselection(int lvlno) {
   PrefsStore& p = engine().prefs();
   int open = std::clamp(p.getInt(keys::Levels_cmp), 0, 19) + 1;  // level 1 is always open
   if (lvlno < 1 || lvlno > 20 || lvlno > open) {
-    engine().log().warn("level " + std::to_string(lvlno) + " is locked (levels open: 1-" + std::to_string(open) + ")");
+    engine().log().warn("level " + std::to_string(lvlno) + " is locked (levels open: 1-" +
+                        std::to_string(open) + ")");
     return;
   }
   leaving_ = true;

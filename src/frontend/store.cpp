@@ -35,7 +35,8 @@ void Store::creditDailyRewards() {
   PrefsStore& p = engine().prefs();
   int total = p.getInt(keys::MY_REWARD_KEY);
   // A save from before the store kept count: its total was paid in when "dr" reached 2.
-  if (!p.has(kRewardCredited, PrefsStore::Type::Int) && p.getInt(keys::dr) == 2) p.setInt(kRewardCredited, total);
+  if (!p.has(kRewardCredited, PrefsStore::Type::Int) && p.getInt(keys::dr) == 2)
+    p.setInt(kRewardCredited, total);
   int credited = p.getInt(kRewardCredited);
   long long owed = static_cast<long long>(total) - credited;
   if (owed <= 0) return;
@@ -54,7 +55,9 @@ void Store::onBegin() {
   coin->setText(std::to_string(engine().prefs().getInt(keys::Score)));
   priceColor_ = txt->color;
   listener_ = rewardassign->get<Controls>();
-  if (!listener_) engine().log().warn("Store.rewardassign (" + rewardassign->path() + ") has no Controls: daily-reward claims here are not counted");
+  if (!listener_)
+    engine().log().warn("Store.rewardassign (" + rewardassign->path() +
+                        ") has no Controls: daily-reward claims here are not counted");
   AdMediation::of(engine()).showBanner();
 }
 

@@ -15,9 +15,9 @@ class Controls;
 
 // One bus of the store's ring.
 struct StoreBus {
-  int price;            // 0: free
-  const char* label;    // what the price label shows while the bus is not owned
-  const char* key;      // purchase key (1 = owned); null: always owned
+  int price;              // 0: free
+  const char* label;      // what the price label shows while the bus is not owned
+  const char* key;        // purchase key (1 = owned); null: always owned
   bool nextBtn, prevBtn;  // the browse buttons its page shows
 };
 inline constexpr std::array<StoreBus, 6> kStoreBuses{{
@@ -55,10 +55,10 @@ class Store : public Component {
   int temp = 0, star = 0;
 
   // What the page says the player can do (authored, each optional).
-  Ref<Entity> lock;            // on an unowned bus
-  Ref<Entity> in_use;          // on the bus the game scene will show
-  Ref<Entity> buy_dim;         // over the buy button while the price is above the balance
-  Ref<Entity> reward_loading;  // on the video button until a video is available
+  Ref<Entity> lock;                                // on an unowned bus
+  Ref<Entity> in_use;                              // on the bus the game scene will show
+  Ref<Entity> buy_dim;                             // over the buy button while the price is above the balance
+  Ref<Entity> reward_loading;                      // on the video button until a video is available
   glm::vec4 short_color{0.95f, 0.3f, 0.25f, 1.f};  // the price label's colour then
 
   void onBegin() override;

@@ -5,8 +5,8 @@
 #include "frontend/frontend.h"
 #include "platform/audio/sound.h"
 #include "platform/core/engine.h"
-#include "platform/core/registry.h"
 #include "platform/core/mesh_renderer.h"
+#include "platform/core/registry.h"
 #include "platform/prefs/prefs_store.h"
 #include "state/keys.h"
 #include "state/volume.h"
@@ -77,7 +77,8 @@ void ColorChange::Wait1() {
 
 void Rotation::onFrame() {
   Entity& e = entity();
-  e.setLocalRotation(e.localRotation() * glm::angleAxis(glm::radians(rotate_value), glm::vec3(0.f, 0.f, 1.f)));
+  e.setLocalRotation(e.localRotation() *
+                     glm::angleAxis(glm::radians(rotate_value), glm::vec3(0.f, 0.f, 1.f)));
 }
 
 // ---------------------------------------------------------------- frame rate
@@ -156,7 +157,10 @@ void ClickSound::clicked() {
 // ---------------------------------------------------------------- registration
 
 namespace {
-template <class C> void slide(Registry& reg, const char* name) { reg.type<C>(name); }
+template <class C>
+void slide(Registry& reg, const char* name) {
+  reg.type<C>(name);
+}
 }  // namespace
 
 void registerWidgetTypes(Registry& reg) {
@@ -166,7 +170,9 @@ void registerWidgetTypes(Registry& reg) {
   slide<MovePanelRight>(reg, kSlideTargets[3].name);
   slide<MovePanelRightToLeft>(reg, kSlideTargets[4].name);
   slide<MovePanelTopToBottom>(reg, kSlideTargets[5].name);
-  reg.type<AutoTypeText>("AutoTypeText").field("letterPause", &AutoTypeText::letterPause).field("sound", &AutoTypeText::sound);
+  reg.type<AutoTypeText>("AutoTypeText")
+      .field("letterPause", &AutoTypeText::letterPause)
+      .field("sound", &AutoTypeText::sound);
   reg.type<ColorChange>("ColorChange")
       .field("blue", &ColorChange::blue)
       .field("red", &ColorChange::red)

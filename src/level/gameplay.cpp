@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "level/hud.h"
-#include "state/conductor_flags.h"
 #include "platform/core/mesh_renderer.h"
 #include "platform/core/registry.h"
 #include "platform/prefs/prefs_store.h"
@@ -13,14 +12,15 @@
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
 #include "state/coins.h"
+#include "state/conductor_flags.h"
+#include "state/content_lookup.h"
 #include "state/keys.h"
 #include "state/stars.h"
+#include "state/state.h"
 #include "state/volume.h"
 #include "stops/door.h"
 #include "stops/drop_point.h"
 #include "stops/pick_point.h"
-#include "state/content_lookup.h"
-#include "state/state.h"
 
 namespace cb {
 
@@ -35,7 +35,9 @@ MeshRenderer& renderer(Entity& e, const char* field) {
   return content::need<MeshRenderer>(e, "MeshRenderer", std::string("GamePlay.") + field);
 }
 
-Animator& animator(Entity& e, const char* field) { return content::need<Animator>(e, "Animator", std::string("GamePlay.") + field); }
+Animator& animator(Entity& e, const char* field) {
+  return content::need<Animator>(e, "Animator", std::string("GamePlay.") + field);
+}
 
 }  // namespace
 
@@ -79,8 +81,13 @@ void GamePlay::chooseBus() {
   Material* slot0 = nullptr;  // null: slot 0 keeps its authored material
   Material* slot2 = nullptr;
   switch (choice) {
-    case 2: body = slot0 = needMaterial(bus1_m_b, "bus1_m_b"), slot2 = needMaterial(bus1_m_d1, "bus1_m_d1"); break;
-    case 3: body = slot0 = needMaterial(bus1_m_b1new, "bus1_m_b1new"), slot2 = needMaterial(bus1_m_d1new, "bus1_m_d1new"); break;
+    case 2:
+      body = slot0 = needMaterial(bus1_m_b, "bus1_m_b"), slot2 = needMaterial(bus1_m_d1, "bus1_m_d1");
+      break;
+    case 3:
+      body = slot0 = needMaterial(bus1_m_b1new, "bus1_m_b1new"),
+      slot2 = needMaterial(bus1_m_d1new, "bus1_m_d1new");
+      break;
     case 5: body = slot2 = needMaterial(bus2_m_b, "bus2_m_b"); break;
     case 6: body = slot2 = needMaterial(bus2_m_bnew, "bus2_m_bnew"); break;
   }
@@ -95,8 +102,8 @@ void GamePlay::chooseBus() {
   MeshRenderer& d1 = renderer(door1, door1Name);
   matarray = d1.materials;
   if (matarray.size() < 3)
-    throw ContentError(std::string("GamePlay.") + door1Name + " (" + door1.path() + ") needs at least 3 material slots, it has " +
-                       std::to_string(matarray.size()));
+    throw ContentError(std::string("GamePlay.") + door1Name + " (" + door1.path() +
+                       ") needs at least 3 material slots, it has " + std::to_string(matarray.size()));
   if (slot0) matarray[0] = slot0;
   matarray[2] = slot2;
   d1.materials = matarray;
@@ -148,7 +155,8 @@ void GamePlay::onBegin() {
   int known = int(levels->children().size());
   if (n < 0 || n > known) {
     // A damaged save: say so and let the bus stand, rather than end the game.
-    e.log().warn("Levels = " + std::to_string(n) + " is not a level of this scene (1-" + std::to_string(known) + "); no level is started");
+    e.log().warn("Levels = " + std::to_string(n) + " is not a level of this scene (1-" +
+                 std::to_string(known) + "); no level is started");
     n = 0;
   }
   if (n >= 1) {
@@ -177,12 +185,16 @@ void GamePlay::onBegin() {
 
   std::string steering = e.prefs().getString(keys::Steering);
   if (auto* vc = e.service<VehicleControls>()) {
-    if (steering == "steering") vc->setMobileInput(MobileInput::SteeringWheel);
-    else if (steering == "tilt") vc->setMobileInput(MobileInput::Tilt);
-    else if (steering == "button") vc->setMobileInput(MobileInput::Buttons);
+    if (steering == "steering")
+      vc->setMobileInput(MobileInput::SteeringWheel);
+    else if (steering == "tilt")
+      vc->setMobileInput(MobileInput::Tilt);
+    else if (steering == "button")
+      vc->setMobileInput(MobileInput::Buttons);
   }
 
-  if (auto music = storedMusicVolume(e.prefs())) content::need<SoundSource>(*sound, "SoundSource", "GamePlay.sound").setVolume(*music);
+  if (auto music = storedMusicVolume(e.prefs()))
+    content::need<SoundSource>(*sound, "SoundSource", "GamePlay.sound").setVolume(*music);
 
   AdMediation::of(e).hideBanner();
 }
@@ -196,7 +208,8 @@ std::string GamePlay::clockText(int remaining) {
 
 void GamePlay::startClock(int level) {
   if (level < 1 || size_t(level) > time.size())
-    throw ContentError("GamePlay.time has " + std::to_string(time.size()) + " limits; level " + std::to_string(level) + " needs one");
+    throw ContentError("GamePlay.time has " + std::to_string(time.size()) + " limits; level " +
+                       std::to_string(level) + " needs one");
   start(LevelTimeDisplay(time[size_t(level - 1)]));
 }
 
@@ -272,7 +285,9 @@ Sequence GamePlay::waitComplete() {
   int before = state::getInt(e, keys::Score);
   long long fines = std::max(0LL, static_cast<long long>(scoreAtStart_) - before);
   Total_rewardtxt->setText(std::to_string(kReward - fines));
-  if (reward_sum) reward_sum->setText(fines ? std::to_string(kReward) + " - " + std::to_string(fines) + " fines" : "Reward");
+  if (reward_sum)
+    reward_sum->setText(fines ? std::to_string(kReward) + " - " + std::to_string(fines) + " fines"
+                              : "Reward");
   state::setInt(e, keys::Score, addCoins(before, kReward));
   Total_cointxt->setText(std::to_string(state::getInt(e, keys::Score)));
   // The highest level completed: replaying an earlier one must not lock the later ones again.
@@ -527,7 +542,8 @@ void registerLevelTypes(Registry& reg) {
       .action("Rate", &GamePlay::Rate);
   // The next-level action's delayed level start, named for the trace; not a button action.
   auto begin = static_cast<void (GamePlay::*)()>(&GamePlay::onBegin);
-  if (std::string(actionName(begin)) != "onBegin") ActionNames<GamePlay>::list().push_back({begin, "onBegin"});
+  if (std::string(actionName(begin)) != "onBegin")
+    ActionNames<GamePlay>::list().push_back({begin, "onBegin"});
 }
 
 }  // namespace cb

@@ -51,7 +51,9 @@ void Hud::levelChanged(int level) {
     }
   }
   say(objective_txt, level > 0 && size_t(level) <= objectives.size() ? objectives[size_t(level - 1)] : "");
-  objectiveUntil_ = level > 0 && objective_txt && !objective_txt->text.empty() ? engine().time().time + objective_seconds : 0;
+  objectiveUntil_ = level > 0 && objective_txt && !objective_txt->text.empty()
+                        ? engine().time().time + objective_seconds
+                        : 0;
 }
 
 void Hud::onLateFrame() {
@@ -60,7 +62,8 @@ void Hud::onLateFrame() {
   Entity* bus = gp->player;
   // The level controller's start runs again for every level, a moment after the next button.
   int level = gp->openWorld() ? 0 : gp->count;
-  bool started = gp->openWorld() || (level >= 1 && gp->levels && gp->levels->child(level - 1) && gp->levels->child(level - 1)->activeSelf());
+  bool started = gp->openWorld() || (level >= 1 && gp->levels && gp->levels->child(level - 1) &&
+                                     gp->levels->child(level - 1)->activeSelf());
   if (!begun_ || level != level_) {
     begun_ = true;
     levelChanged(level);
@@ -93,7 +96,8 @@ void Hud::driving(BusVehicle* v, bool engineRuns) {
   if (rpm) {
     int bars = std::min(17, int(rpm->children().size()));
     float revs = engineRuns && v ? v->rpm() : 0.f;
-    int lit = std::clamp(int(std::lround(revs / BusVehicle::kGaugeRpm * float(bars))), engineRuns ? 1 : 0, bars);
+    int lit =
+        std::clamp(int(std::lround(revs / BusVehicle::kGaugeRpm * float(bars))), engineRuns ? 1 : 0, bars);
     if (lit != lit_) {
       lit_ = lit;
       for (int i = 0; i < bars; ++i) rpm->child(i)->setActive(i < lit);
@@ -173,15 +177,17 @@ void Hud::guidance(const Entity& bus) {
   }
   distance_ = metres;
   int shown = int(std::lround(metres));
-  say(guide_txt, shown >= 1000 ? std::to_string(shown / 100 / 10) + "." + std::to_string(shown / 100 % 10) + " km"
-                               : std::to_string(shown) + " m");
+  say(guide_txt, shown >= 1000
+                     ? std::to_string(shown / 100 / 10) + "." + std::to_string(shown / 100 % 10) + " km"
+                     : std::to_string(shown) + " m");
   // Bearing of the aim from the bus's heading: positive to the right.
   glm::vec2 fwd = glm::normalize(flat(bus.forward()) + glm::vec2(1e-6f, 0.f));
   glm::vec2 d = target - at;
   // Our axes: right of heading (dx, dz) is (-dz, dx).
   float ahead = glm::dot(d, fwd), right = glm::dot(d, glm::vec2(-fwd.y, fwd.x));
   arrow_ = glm::degrees(std::atan2(right, ahead));
-  if (guide_arrow) guide_arrow->setLocalRotation(glm::angleAxis(glm::radians(-arrow_), glm::vec3(0.f, 0.f, 1.f)));
+  if (guide_arrow)
+    guide_arrow->setLocalRotation(glm::angleAxis(glm::radians(-arrow_), glm::vec3(0.f, 0.f, 1.f)));
 }
 
 void registerHudTypes(Registry& reg) {

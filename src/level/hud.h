@@ -27,24 +27,24 @@ class GuideRoute : public Component {
 // drive shows the driving figures only. It only reads the game and writes labels.
 class Hud : public Component {
  public:
-  Ref<Text> speed_txt;             // km/h
-  Ref<Entity> rpm;                 // its children 0-16 are the bars, lit from the left
-  Ref<Text> gear_txt;              // optional
-  Ref<Entity> engine_of;           // children 1 and 2: the caption's "on" and "off" faces
-  Ref<Entity> passengers;          // the rider counter's pill (hidden in free drive)
-  Ref<Text> riders_txt;            // riders on board
-  Ref<Entity> waiting;             // shown while riders wait at the pick-up stop
+  Ref<Text> speed_txt;     // km/h
+  Ref<Entity> rpm;         // its children 0-16 are the bars, lit from the left
+  Ref<Text> gear_txt;      // optional
+  Ref<Entity> engine_of;   // children 1 and 2: the caption's "on" and "off" faces
+  Ref<Entity> passengers;  // the rider counter's pill (hidden in free drive)
+  Ref<Text> riders_txt;    // riders on board
+  Ref<Entity> waiting;     // shown while riders wait at the pick-up stop
   Ref<Text> waiting_txt;
-  Ref<Entity> guide;               // the guidance pill
-  Ref<Entity> guide_arrow;         // turned (local z) to point along the road
-  Ref<Text> guide_txt;             // metres to the stop
-  Ref<Text> guide_label;           // which stop
-  Ref<Entity> objective;           // the banner at a level start
+  Ref<Entity> guide;        // the guidance pill
+  Ref<Entity> guide_arrow;  // turned (local z) to point along the road
+  Ref<Text> guide_txt;      // metres to the stop
+  Ref<Text> guide_label;    // which stop
+  Ref<Entity> objective;    // the banner at a level start
   Ref<Text> objective_txt;
   std::vector<std::string> objectives;  // one per level, entry i for level i+1
   float objective_seconds = 6.f;
-  float look_ahead = 30.f;         // metres along the road the arrow aims at
-  float off_route = 45.f;          // further from the road than this, the arrow aims straight
+  float look_ahead = 30.f;  // metres along the road the arrow aims at
+  float off_route = 45.f;   // further from the road than this, the arrow aims straight
 
   void onLateFrame() override;
 
@@ -61,15 +61,15 @@ class Hud : public Component {
   void guidance(const Entity& bus);
   void riders(const Entity& bus);
 
-  int level_ = -1;          // the level the cached parts belong to (0: free drive)
+  int level_ = -1;  // the level the cached parts belong to (0: free drive)
   bool begun_ = false;
   double objectiveUntil_ = 0;
   const GuideRoute* route_ = nullptr;
   Entity* pickMarker_ = nullptr;  // the level's pick-up marker: on until the bus reaches the stop
   Entity* waitingGroup_ = nullptr;
-  std::vector<Entity*> riders_;   // the riders of the bus in play
+  std::vector<Entity*> riders_;  // the riders of the bus in play
   const Entity* rideOf_ = nullptr;
-  int segment_ = 0;               // the route segment the bus was last nearest
+  int segment_ = 0;  // the route segment the bus was last nearest
   int speed_ = -1, lit_ = -1;
   float distance_ = -1, arrow_ = 0;
   bool toDrop_ = false;

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "movement/movement.h"
-#include "platform/core/engine.h"
 #include "platform/core/camera.h"
+#include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 
 namespace cb {

@@ -13,8 +13,10 @@ namespace cb {
 // Our world is right-handed: a positive turn about +Y goes to the left.
 void turnRight(Entity& e, float degrees, bool worldAxis) {
   glm::quat q = glm::angleAxis(glm::radians(-degrees), kUp);
-  if (worldAxis) e.setWorldRotation(q * e.worldRotation());
-  else e.setLocalRotation(e.localRotation() * q);
+  if (worldAxis)
+    e.setWorldRotation(q * e.worldRotation());
+  else
+    e.setLocalRotation(e.localRotation() * q);
 }
 
 // --- PlayerController
@@ -83,8 +85,10 @@ void CameraController::onFrame() {
 void CameraFollow::onFrame() {
   Input* in = engine().service<Input>();
   if (!in) return;
-  if (in->keyPressed(moveBackKey)) isMovingBack = true;
-  else if (in->keyReleased(moveBackKey)) isMovingBack = false;
+  if (in->keyPressed(moveBackKey))
+    isMovingBack = true;
+  else if (in->keyReleased(moveBackKey))
+    isMovingBack = false;
 }
 
 void CameraFollow::onLateFrame() {

@@ -40,8 +40,8 @@ class CharacterControl : public Component {
  public:
   float speed = 6.f;
   float sensitivity = 100.f;
-  float xRotation = 0.f;         // accumulated pitch (looking down positive), not clamped
-  Entity* cam = nullptr;         // the child "Camera"
+  float xRotation = 0.f;  // accumulated pitch (looking down positive), not clamped
+  Entity* cam = nullptr;  // the child "Camera"
   CharacterController* charController = nullptr;
 
   void onBegin() override;

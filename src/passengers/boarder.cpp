@@ -1,10 +1,10 @@
 // Boarding passengers. The code only steers and sets animation parameters: the walk and climb
 // clips carry them, and zones placed along the way tell them where they are.
+#include "passengers/boarder.h"
 #include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
-#include "passengers/boarder.h"
 #include "state/conductor_flags.h"
 
 namespace cb {
@@ -76,7 +76,9 @@ void Boarder::onZoneEnter(Entity& other) {
 
 // Rides with the bus from here on, staying where it is in the world.
 void Boarder::climbIn() {
-  if (!Bus) throw ContentError(std::string(table.name) + " " + entity().path() + ": no entity tagged \"Bus\" to climb into");
+  if (!Bus)
+    throw ContentError(std::string(table.name) + " " + entity().path() +
+                       ": no entity tagged \"Bus\" to climb into");
   Entity& e = entity();
   glm::vec3 p = e.worldPosition();
   glm::quat r = e.worldRotation();
@@ -91,12 +93,14 @@ void Boarder::capsuleOn() {
       col->setEnabled(true);
       return;
     }
-  throw ContentError(std::string(table.name) + " " + entity().path() + ": needs a capsule Collider to switch on once aboard");
+  throw ContentError(std::string(table.name) + " " + entity().path() +
+                     ": needs a capsule Collider to switch on once aboard");
 }
 
 void Boarder::handOver(int entry) {
   if (entry >= int(people.size()))
-    throw ContentError(std::string(table.name) + " " + entity().path() + ": people needs an entry " + std::to_string(entry));
+    throw ContentError(std::string(table.name) + " " + entity().path() + ": people needs an entry " +
+                       std::to_string(entry));
   people[size_t(entry)]->setActive(true);
 }
 

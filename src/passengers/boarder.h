@@ -18,12 +18,12 @@ class Animator;
 // only what sets its class apart.
 struct BoarderTable {
   const char* name;
-  bool busTied = true;        // false: obeys either conductor and has one pair of waypoints
-  bool waitsStanding = false; // the controller's seated pose is left at onBegin
-  bool hasNewwait = true;     // bus model 2's call starts Newwait (else `wait`)
+  bool busTied = true;                       // false: obeys either conductor and has one pair of waypoints
+  bool waitsStanding = false;                // the controller's seated pose is left at onBegin
+  bool hasNewwait = true;                    // bus model 2's call starts Newwait (else `wait`)
   double wait[4] = {0.5, 2.0, 1.0, 0.5};     // start sequence after bus model 1's call: waits of steps 1-4
   double newwait[4] = {0.5, 2.0, 1.0, 0.5};  // the same after bus model 2's call
-  Vec3d startTurn{0, 90, 0};  // turn before steering starts, relative to the parent
+  Vec3d startTurn{0, 90, 0};                 // turn before steering starts, relative to the parent
   // "Bus" zone boarding
   const char* busLog = nullptr;  // logged at its first step
   double busWalk = 0.9;          // walk in through the door
@@ -31,7 +31,7 @@ struct BoarderTable {
   bool busWalksOn = true;        // walks on 0.2 s after the turn before stopping
   int busEntry = 1;              // `people` entry switched on
   // "Blocks" zone boarding
-  bool blocks = true;            // false: "Blocks" zones are ignored
+  bool blocks = true;  // false: "Blocks" zones are ignored
   Vec3d blocksTurn{-90, 90, -90};
   const char* blocksTurnLog = nullptr;  // logged right after the turn
   const char* blocksLog = "Active";     // logged with the hand-over
@@ -71,7 +71,8 @@ class Boarder : public Component {
   void handOver(int entry);
 };
 
-extern const BoarderTable kCivilianFemale, kCivilianFemale1, kCivilianFemale2, kCivilianFemale3, kCivilianFemale_New;
+extern const BoarderTable kCivilianFemale, kCivilianFemale1, kCivilianFemale2, kCivilianFemale3,
+    kCivilianFemale_New;
 
 class CivilianFemale : public Boarder {
  public:

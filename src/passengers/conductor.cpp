@@ -1,10 +1,10 @@
 // The bus conductor: out and calling when the doors open, back in his seat when the close
 // button is pressed. His flags are shared by every instance of his class and outlive scenes.
+#include "passengers/conductor.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/sound.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs_store.h"
-#include "passengers/conductor.h"
 #include "state/keys.h"
 
 namespace cb {
@@ -134,7 +134,12 @@ void Conductor::seatNow() {
   cancelSequences();  // ends the returns too, and their count with them
   if (!out) return;
   sound(false);
-  set({{"Stand", false}, {"idle", false}, {"walk", false}, {"StairDown", false}, {"StairUp", false}, {"call", false}});
+  set({{"Stand", false},
+       {"idle", false},
+       {"walk", false},
+       {"StairDown", false},
+       {"StairUp", false},
+       {"call", false}});
   entity().setLocalPosition(table.seatPos.vec());
   setLocalTurn(entity(), table.seatTurn);
   set({{"Sit", true}});

@@ -3,12 +3,12 @@
 // button is pressed, and only then hands the bus back ("calinder", "closebtn").
 #include <vector>
 
-#include "state/conductor_flags.h"
 #include "passengers/shared.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 #include "platform/core/sequence.h"
+#include "state/conductor_flags.h"
 
 namespace cb {
 
@@ -22,10 +22,10 @@ struct ConductorTable {
   bool walksOut = false;        // a short walk to the door before stepping down
   Vec3d outTurn{0, 90, -90};    // facing the stairs
   double stairDown = 2.2;
-  Vec3d callTurn{-90, 90, -90}; // facing the stop while calling
-  Vec3d doorTurn{180, 90, -90}; // at the foot of the stairs, facing in
+  Vec3d callTurn{-90, 90, -90};  // facing the stop while calling
+  Vec3d doorTurn{180, 90, -90};  // at the foot of the stairs, facing in
   double climb = 2.5;
-  Vec3d seatPos;                // his seat in the crew frame (the generator places the frame)
+  Vec3d seatPos;  // his seat in the crew frame (the generator places the frame)
   Vec3d seatTurn;
 };
 
@@ -71,7 +71,8 @@ class Calinder : public Conductor, public CalinderFlags {
 };
 class Calinder1 : public Conductor, public Calinder1Flags {
  public:
-  Calinder1() : Conductor(kCalinder1, {Calinder1Flags::chk, Calinder1Flags::call, Calinder1Flags::door_chk}) {}
+  Calinder1()
+      : Conductor(kCalinder1, {Calinder1Flags::chk, Calinder1Flags::call, Calinder1Flags::door_chk}) {}
 };
 
 }  // namespace cb

@@ -1,11 +1,11 @@
 // In-bus passengers: to a seat when switched on, out through the doors at the drop-off stop.
 // Only poses are copied and turns set here; the clips walk them down the aisle and the stairs.
+#include "passengers/in_bus.h"
 #include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs_store.h"
-#include "passengers/in_bus.h"
 #include "state/conductor_flags.h"
 #include "state/keys.h"
 
@@ -42,7 +42,8 @@ Sequence InBus::wait() {
 void InBus::onLateFrame() {
   PrefsStore& prefs = engine().prefs();
   // Bus arrived, doors open, conductor called: every passenger arms itself 0.1 s later.
-  if (prefs.getInt(keys::CallPass) == 1 && prefs.getInt(keys::DropPoint) == 1 && prefs.getInt(keys::DoorDropPass) == 1)
+  if (prefs.getInt(keys::CallPass) == 1 && prefs.getInt(keys::DropPoint) == 1 &&
+      prefs.getInt(keys::DoorDropPass) == 1)
     invoke(&InBus::InvokeWait, 0.1);
   if (targetlook && model1()) {
     targetlook = false;
@@ -69,7 +70,9 @@ void InBus::InvokeWait() {
 void InBus::openExit(bool open) {
   Entity* t = scene().findByName("BusInTrigger");
   if (!t) {
-    if (!warnedTrigger_) engine().log().warn(std::string(table.name) + " " + entity().path() + ": no active \"BusInTrigger\" in the scene");
+    if (!warnedTrigger_)
+      engine().log().warn(std::string(table.name) + " " + entity().path() +
+                          ": no active \"BusInTrigger\" in the scene");
     warnedTrigger_ = true;
     return;
   }

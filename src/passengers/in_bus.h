@@ -17,8 +17,8 @@ class Animator;
 // The defaults are BusFemale3's, the class that reports the end of boarding and alighting.
 struct InBusTable {
   const char* name;
-  bool sitPass = true;           // writes "SitPass" when switched on, "DropPass" once it has left
-  double seatDelay = 0;          // before the walk to the seat starts (0: at once)
+  bool sitPass = true;   // writes "SitPass" when switched on, "DropPass" once it has left
+  double seatDelay = 0;  // before the walk to the seat starts (0: at once)
   double seatWalk = 2.5;
   double afterSit = 0.1;         // wait after sitting down (0: ends there)
   bool departureLog = true;      // "DoorOpenBtn-call-DropPoint"

@@ -1,9 +1,9 @@
 // What sets each passenger and conductor class apart from its siblings, and the content
 // registration of every class under its own name.
-#include "platform/core/actions.h"
-#include "platform/core/registry.h"
 #include "passengers/passengers.h"
 #include "passengers/walks.h"
+#include "platform/core/actions.h"
+#include "platform/core/registry.h"
 
 namespace cb {
 
@@ -12,64 +12,126 @@ namespace cb {
 // upright, and one frame serves them all.
 
 const BoarderTable kCivilianFemale{.name = "CivilianFemale"};
-const BoarderTable kCivilianFemale1{.name = "CivilianFemale1", .wait = {1.5, 2.5, 2.0, 0.5}, .newwait = {1.5, 2.5, 1.0, 0.5},
-                                    .busWalk = 1.2, .blocksLog = nullptr};
-const BoarderTable kCivilianFemale2{.name = "CivilianFemale2", .wait = {0.5, 2.0, 1.0, 0.1}, .newwait = {0.5, 2.0, 1.0, 0.1},
-                                    .busWalk = 1.2, .blocksLog = nullptr};
+const BoarderTable kCivilianFemale1{.name = "CivilianFemale1",
+                                    .wait = {1.5, 2.5, 2.0, 0.5},
+                                    .newwait = {1.5, 2.5, 1.0, 0.5},
+                                    .busWalk = 1.2,
+                                    .blocksLog = nullptr};
+const BoarderTable kCivilianFemale2{.name = "CivilianFemale2",
+                                    .wait = {0.5, 2.0, 1.0, 0.1},
+                                    .newwait = {0.5, 2.0, 1.0, 0.1},
+                                    .busWalk = 1.2,
+                                    .blocksLog = nullptr};
 // Waits standing and needs no getting up: the first wait is the whole 7 s before walking.
-const BoarderTable kCivilianFemale3{.name = "CivilianFemale3", .waitsStanding = true, .hasNewwait = false,
-                                    .wait = {7.0, 0, 0, 0.5}, .newwait = {7.0, 0, 0, 0.5}, .busLog = "77777", .busWalk = 1.2,
-                                    .blocksTurnLog = "88888", .blocksLog = nullptr};
+const BoarderTable kCivilianFemale3{.name = "CivilianFemale3",
+                                    .waitsStanding = true,
+                                    .hasNewwait = false,
+                                    .wait = {7.0, 0, 0, 0.5},
+                                    .newwait = {7.0, 0, 0, 0.5},
+                                    .busLog = "77777",
+                                    .busWalk = 1.2,
+                                    .blocksTurnLog = "88888",
+                                    .blocksLog = nullptr};
 // Not tied to a bus model: obeys either conductor, one pair of waypoints, no "Blocks" boarding.
-const BoarderTable kCivilianFemale_New{.name = "CivilianFemale_New", .busTied = false, .hasNewwait = false, .busWalk = 1.2,
-                                       .busWalksOn = false, .busEntry = 0, .blocks = false, .blocksTurn = {0, 0, 0},
+const BoarderTable kCivilianFemale_New{.name = "CivilianFemale_New",
+                                       .busTied = false,
+                                       .hasNewwait = false,
+                                       .busWalk = 1.2,
+                                       .busWalksOn = false,
+                                       .busEntry = 0,
+                                       .blocks = false,
+                                       .blocksTurn = {0, 0, 0},
                                        .blocksLog = nullptr};
 
 // --- conductors (the defaults are Calinder's); their seats come from the generator's table
 
-const ConductorTable kCalinder{.name = "Calinder", .seatPos = walks::Calinder.pos, .seatTurn = walks::Calinder.turn};
-const ConductorTable kCalinder1{.name = "Calinder1", .logBeforeStart = true, .standWait = 2.0, .walksOut = true,
-                                .outTurn = {0, -90, 90}, .stairDown = 1.5, .callTurn = {90, 90, -90}, .doorTurn = {0, 90, -90},
-                                .climb = 1.5, .seatPos = walks::Calinder1.pos, .seatTurn = walks::Calinder1.turn};
+const ConductorTable kCalinder{
+    .name = "Calinder", .seatPos = walks::Calinder.pos, .seatTurn = walks::Calinder.turn};
+const ConductorTable kCalinder1{.name = "Calinder1",
+                                .logBeforeStart = true,
+                                .standWait = 2.0,
+                                .walksOut = true,
+                                .outTurn = {0, -90, 90},
+                                .stairDown = 1.5,
+                                .callTurn = {90, 90, -90},
+                                .doorTurn = {0, 90, -90},
+                                .climb = 1.5,
+                                .seatPos = walks::Calinder1.pos,
+                                .seatTurn = walks::Calinder1.turn};
 
 // --- in-bus passengers (the defaults are BusFemale3's); the walks to the seat and down the
 // aisle come from the generator's table, which places the seats and aisle poses for them
 
-const InBusTable kBusFemale3{.name = "BusFemale3", .seatDelay = walks::BusFemale3.seatDelay, .seatWalk = walks::BusFemale3.seatWalk,
-                             .aisleWalk = walks::BusFemale3.aisleWalk, .newAisleWalk = walks::BusFemale3.newAisleWalk};
-const InBusTable kBusFemale{.name = "BusFemale", .sitPass = false, .seatDelay = walks::BusFemale.seatDelay,
-                            .seatWalk = walks::BusFemale.seatWalk, .afterSit = 0, .departureLog = false, .departWait = 5.0,
-                            .standposWait = 0.1, .aisleWalk = walks::BusFemale.aisleWalk, .finalWalk = 0.85,
-                            .newAisleWalk = walks::BusFemale.newAisleWalk, .newExitWalk = 0.8, .newExitStairs = 1.0,
+const InBusTable kBusFemale3{.name = "BusFemale3",
+                             .seatDelay = walks::BusFemale3.seatDelay,
+                             .seatWalk = walks::BusFemale3.seatWalk,
+                             .aisleWalk = walks::BusFemale3.aisleWalk,
+                             .newAisleWalk = walks::BusFemale3.newAisleWalk};
+const InBusTable kBusFemale{.name = "BusFemale",
+                            .sitPass = false,
+                            .seatDelay = walks::BusFemale.seatDelay,
+                            .seatWalk = walks::BusFemale.seatWalk,
+                            .afterSit = 0,
+                            .departureLog = false,
+                            .departWait = 5.0,
+                            .standposWait = 0.1,
+                            .aisleWalk = walks::BusFemale.aisleWalk,
+                            .finalWalk = 0.85,
+                            .newAisleWalk = walks::BusFemale.newAisleWalk,
+                            .newExitWalk = 0.8,
+                            .newExitStairs = 1.0,
                             .clearsCall = true};
-const InBusTable kBusFemale1{.name = "BusFemale1", .sitPass = false, .seatDelay = walks::BusFemale1.seatDelay,
-                             .seatWalk = walks::BusFemale1.seatWalk, .afterSit = 0, .departureLog = false, .departWait = 3.5,
-                             .standposWait = 0.1, .aisleWalk = walks::BusFemale1.aisleWalk, .finalWalk = 0.8,
-                             .newAisleWalk = walks::BusFemale1.newAisleWalk, .newTriggerPause = 0.1, .newExitWalk = 0.8,
+const InBusTable kBusFemale1{.name = "BusFemale1",
+                             .sitPass = false,
+                             .seatDelay = walks::BusFemale1.seatDelay,
+                             .seatWalk = walks::BusFemale1.seatWalk,
+                             .afterSit = 0,
+                             .departureLog = false,
+                             .departWait = 3.5,
+                             .standposWait = 0.1,
+                             .aisleWalk = walks::BusFemale1.aisleWalk,
+                             .finalWalk = 0.8,
+                             .newAisleWalk = walks::BusFemale1.newAisleWalk,
+                             .newTriggerPause = 0.1,
+                             .newExitWalk = 0.8,
                              .newExitStairs = 1.0};
-const InBusTable kBusFemale2{.name = "BusFemale2", .sitPass = false, .seatDelay = walks::BusFemale2.seatDelay,
-                             .seatWalk = walks::BusFemale2.seatWalk, .afterSit = 0, .departureLog = false, .departWait = 1.5,
-                             .standposWait = 0.1, .aisleWalk = walks::BusFemale2.aisleWalk, .finalWalk = 0.75,
-                             .newAisleWalk = walks::BusFemale2.newAisleWalk, .exitWalk = 0.7, .newExitWalk = 0.8,
+const InBusTable kBusFemale2{.name = "BusFemale2",
+                             .sitPass = false,
+                             .seatDelay = walks::BusFemale2.seatDelay,
+                             .seatWalk = walks::BusFemale2.seatWalk,
+                             .afterSit = 0,
+                             .departureLog = false,
+                             .departWait = 1.5,
+                             .standposWait = 0.1,
+                             .aisleWalk = walks::BusFemale2.aisleWalk,
+                             .finalWalk = 0.75,
+                             .newAisleWalk = walks::BusFemale2.newAisleWalk,
+                             .exitWalk = 0.7,
+                             .newExitWalk = 0.8,
                              .newExitStairs = 1.0};
 
 namespace {
 
-template <class C> void boarder(Registry& reg, const char* name, bool busTied) {
+template <class C>
+void boarder(Registry& reg, const char* name, bool busTied) {
   auto t = reg.type<C>(name);
-  t.template field<Ref<Entity>>("target", &Boarder::target).template field<Ref<Entity>>("target1", &Boarder::target1);
+  t.template field<Ref<Entity>>("target", &Boarder::target)
+      .template field<Ref<Entity>>("target1", &Boarder::target1);
   t.template field<std::vector<Ref<Entity>>>("people", &Boarder::people);
   if (busTied) {
-    t.template field<Ref<Entity>>("targetnew", &Boarder::targetnew).template field<Ref<Entity>>("targetnew1", &Boarder::targetnew1);
+    t.template field<Ref<Entity>>("targetnew", &Boarder::targetnew)
+        .template field<Ref<Entity>>("targetnew1", &Boarder::targetnew1);
     t.template field<Ref<Entity>>("bus1", &Boarder::bus1).template field<Ref<Entity>>("bus2", &Boarder::bus2);
   }
 }
 
-template <class C> void conductor(Registry& reg, const char* name) {
+template <class C>
+void conductor(Registry& reg, const char* name) {
   reg.type<C>(name).template field<Ref<Entity>>("target", &Conductor::target);
 }
 
-template <class C> void inBus(Registry& reg, const char* name) {
+template <class C>
+void inBus(Registry& reg, const char* name) {
   reg.type<C>(name)
       .template field<Ref<Entity>>("target", &InBus::target)
       .template field<Ref<Entity>>("sitpos", &InBus::sitpos)

@@ -1,6 +1,6 @@
 // A waiting crowd member: gets up and follows bus model 1's conductor's call, once.
-#include "platform/anim/animator.h"
 #include "passengers/people.h"
+#include "platform/anim/animator.h"
 #include "state/conductor_flags.h"
 
 namespace cb {

@@ -7,8 +7,8 @@
 namespace cb::walks {
 
 struct InBusWalks {
-  double seatDelay, seatWalk;        // before the walk to the seat, and the walk
-  double aisleWalk, newAisleWalk;    // the departure's aisle walk on bus model 1 and 2
+  double seatDelay, seatWalk;      // before the walk to the seat, and the walk
+  double aisleWalk, newAisleWalk;  // the departure's aisle walk on bus model 1 and 2
 };
 
 inline constexpr InBusWalks BusFemale3{0.0, 2.5, 2.0, 4.0};

@@ -1,15 +1,15 @@
-#include "runtime/runtime.h"
 #include "ads/ads.h"
 #include "frontend/frontend.h"
-#include "movement/movement.h"
-#include "passengers/passengers.h"
-#include "stops/driver.h"
-#include "traffic/traffic_light.h"
 #include "level/gameplay.h"
 #include "level/route.h"
+#include "movement/movement.h"
+#include "passengers/passengers.h"
 #include "platform/core/register_core.h"
 #include "platform/services/register_services.h"
+#include "runtime/runtime.h"
+#include "stops/driver.h"
 #include "stops/register_stops.h"
+#include "traffic/traffic_light.h"
 
 namespace cb {
 

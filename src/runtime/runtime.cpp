@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iostream>
 
-#include "runtime/script.h"
-#include "platform/ui/dump.h"
 #include "platform/services/web_links.h"
+#include "platform/ui/dump.h"
+#include "runtime/script.h"
 
 namespace cb {
 
@@ -23,8 +23,10 @@ class UiDumper : public System {
     if (!rt_.dumpDue() || !rt_.engine.time().reached(o.dumpAt)) return;
     rt_.markDumpDone();
     bool ok = rt_.writeUiDump(o.dumpPath);
-    if (!ok) rt_.engine.quit(1);
-    else if (!o.dumpThenGoOn) rt_.engine.quit(0);
+    if (!ok)
+      rt_.engine.quit(1);
+    else if (!o.dumpThenGoOn)
+      rt_.engine.quit(0);
   }
 
  private:
@@ -38,7 +40,8 @@ std::string Runtime::defaultContentDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    for (fs::path p : {exe.parent_path() / "content", exe.parent_path() / ".." / "share" / "citybus" / "content"})
+    for (fs::path p :
+         {exe.parent_path() / "content", exe.parent_path() / ".." / "share" / "citybus" / "content"})
       if (fs::exists(p / "build.json")) return p.string();
   }
   return CB_SOURCE_CONTENT_DIR;
@@ -60,19 +63,32 @@ void Runtime::init() {
 
   // Save data: every write is traced; the frame's writes are committed at its end.
   auto warn = [this](const std::string& m) { engine.log().warn(m); };
-  if (opts_.memoryPrefs) prefs = std::make_unique<PrefsStore>();
-  else prefs = std::make_unique<PrefsStore>(opts_.dataDir.empty() ? PrefsStore::defaultDir() : fs::path(opts_.dataDir), warn);
-  prefs->subscribe(PrefsStore::Rank::Trace, [this](std::string_view key, PrefsStore::Type type, int i, float f, std::string_view s) {
-    if (!engine.trace().isOpen()) return;
-    nlohmann::ordered_json j;
-    j["key"] = key;
-    switch (type) {
-      case PrefsStore::Type::Int: j["type"] = "int"; j["value"] = i; break;
-      case PrefsStore::Type::Float: j["type"] = "float"; j["value"] = f; break;
-      case PrefsStore::Type::String: j["type"] = "string"; j["value"] = s; break;
-    }
-    engine.trace().write("pref", std::move(j));
-  });
+  if (opts_.memoryPrefs)
+    prefs = std::make_unique<PrefsStore>();
+  else
+    prefs = std::make_unique<PrefsStore>(
+        opts_.dataDir.empty() ? PrefsStore::defaultDir() : fs::path(opts_.dataDir), warn);
+  prefs->subscribe(PrefsStore::Rank::Trace,
+                   [this](std::string_view key, PrefsStore::Type type, int i, float f, std::string_view s) {
+                     if (!engine.trace().isOpen()) return;
+                     nlohmann::ordered_json j;
+                     j["key"] = key;
+                     switch (type) {
+                       case PrefsStore::Type::Int:
+                         j["type"] = "int";
+                         j["value"] = i;
+                         break;
+                       case PrefsStore::Type::Float:
+                         j["type"] = "float";
+                         j["value"] = f;
+                         break;
+                       case PrefsStore::Type::String:
+                         j["type"] = "string";
+                         j["value"] = s;
+                         break;
+                     }
+                     engine.trace().write("pref", std::move(j));
+                   });
   engine.setPrefs(prefs.get());
   // After a frame's writes reach the disk the trace says so, and is flushed: every write above
   // a "commit" line survives a kill of the process (the kill test checks exactly that).
@@ -110,7 +126,8 @@ void Runtime::init() {
   engine.provide<VehicleControls>(vehicles.get());
   physics = std::make_unique<PhysicsWorld>(engine);
   anim = std::make_unique<AnimSystem>(engine, dir);
-  audio = std::make_unique<AudioSystem>(engine, opts_.headless ? AudioSystem::Mode::Headless : AudioSystem::Mode::LaterDevice);
+  audio = std::make_unique<AudioSystem>(
+      engine, opts_.headless ? AudioSystem::Mode::Headless : AudioSystem::Mode::LaterDevice);
   audio->setMixSamples(!opts_.headless);  // headless, nobody hears them
 
   if (!opts_.dumpPath.empty()) {
@@ -165,7 +182,8 @@ void Runtime::start() {
   started_ = true;
   const auto& build = engine.buildList();
   std::string first = opts_.scene.empty() ? (build.empty() ? std::string() : build[0]) : opts_.scene;
-  if (first.empty()) throw ContentError(content->dir().string() + "/build.json: /scenes: expected at least one scene");
+  if (first.empty())
+    throw ContentError(content->dir().string() + "/build.json: /scenes: expected at least one scene");
   engine.loadSceneNow(first);
 }
 
@@ -180,8 +198,7 @@ bool Runtime::step() {
 }
 
 int Runtime::run() {
-  while (step()) {
-  }
+  while (step()) {}
   if (!engine.quitRequested()) engine.quit(0);
   prefs->commit();
   engine.trace().flush();

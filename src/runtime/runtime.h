@@ -7,7 +7,6 @@
 
 #include "platform/anim/animator.h"
 #include "platform/audio/sound.h"
-#include "runtime/pad.h"
 #include "platform/content/content.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -16,21 +15,22 @@
 #include "platform/ui/text_layout.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
+#include "runtime/pad.h"
 
 namespace cb {
 
 struct RuntimeOptions {
   bool headless = true;
-  std::string dataDir;      // "" = the default location
-  bool memoryPrefs = false; // tests: keep nothing on disk
+  std::string dataDir;       // "" = the default location
+  bool memoryPrefs = false;  // tests: keep nothing on disk
   std::string tracePath;
-  double dt = 1.0 / 60;     // fixed frame time; <= 0 = real time (windowed play)
-  double seconds = -1;      // stop after this much game time (< 0: no limit)
-  long frames = -1;         // stop after this many frames (< 0: no limit)
-  std::string scene;        // "" = build position 0
-  std::string contentDir;   // "" = the installed or source content
+  double dt = 1.0 / 60;    // fixed frame time; <= 0 = real time (windowed play)
+  double seconds = -1;     // stop after this much game time (< 0: no limit)
+  long frames = -1;        // stop after this many frames (< 0: no limit)
+  std::string scene;       // "" = build position 0
+  std::string contentDir;  // "" = the installed or source content
   std::string scriptPath;
-  bool quiet = false;       // no log lines on stderr
+  bool quiet = false;            // no log lines on stderr
   glm::ivec2 screen{1280, 720};  // headless: the screen the interface is laid out for
   // The layout dump (--dump-ui): written at dumpAt, then the run ends unless dumpThenGoOn.
   std::string dumpPath;
@@ -56,7 +56,8 @@ class Runtime {
   // Frames until the run ends (quit, limits); returns the exit status.
   int run();
   // Runs frames until `pred` holds or `maxSeconds` of game time pass; true if it held.
-  template <class P> bool runUntil(P pred, double maxSeconds) {
+  template <class P>
+  bool runUntil(P pred, double maxSeconds) {
     double end = engine.time().time + maxSeconds;
     while (!pred()) {
       if (engine.time().time >= end || !step()) return pred();

@@ -93,7 +93,9 @@ std::vector<Script::Step> Script::parse(const std::string& text, const std::stri
     const Shape* shape = nullptr;
     for (auto& sh : kShapes)
       if (w[i] == sh.name) shape = &sh;
-    if (!shape) fail("one of press, hold, pref, key, joystick, drive, touch, pad, resize, dump, quit; got \"" + w[i] + "\"");
+    if (!shape)
+      fail("one of press, hold, pref, key, joystick, drive, touch, pad, resize, dump, quit; got \"" + w[i] +
+           "\"");
     s.words.assign(w.begin() + long(i), w.end());
     if (shape->words == 3 && std::string(shape->name) == "pref" && s.words.size() > 4) {
       // a string value may contain spaces
@@ -115,25 +117,30 @@ std::vector<Script::Step> Script::parse(const std::string& text, const std::stri
     }
     if (a == "resize")
       for (size_t k = 1; k < 3; ++k)
-        if (!integer(s.words[k], d) || d < 16 || d > 16384) fail("a size in pixels after \"resize\", got \"" + s.words[k] + "\"");
+        if (!integer(s.words[k], d) || d < 16 || d > 16384)
+          fail("a size in pixels after \"resize\", got \"" + s.words[k] + "\"");
     if (a == "joystick" || a == "drive")
       for (size_t k = 1; k < s.words.size(); ++k)
         if (!number(s.words[k], d)) fail("numbers after \"" + a + "\", got \"" + s.words[k] + "\"");
     if (a == "touch") {
       const std::string& p = s.words[1];
       if (p != "down" && p != "move" && p != "up") fail("\"touch down|move|up X Y\"");
-      if (!number(s.words[2], d) || !number(s.words[3], d)) fail("reference-pixel coordinates after \"touch " + p + "\"");
+      if (!number(s.words[2], d) || !number(s.words[3], d))
+        fail("reference-pixel coordinates after \"touch " + p + "\"");
     }
     if (a == "pad") {
       const std::string& kind = s.words[1];
       if (kind == "button") {
-        if (!oneOf(s.words[2], {"a", "b", "x", "y", "back", "start", "guide", "lb", "rb", "ls", "rs", "up", "down", "left", "right"}))
-          fail("a pad button (a, b, x, y, back, start, lb, rb, ls, rs, up, down, left, right), got \"" + s.words[2] + "\"");
+        if (!oneOf(s.words[2], {"a", "b", "x", "y", "back", "start", "guide", "lb", "rb", "ls", "rs", "up",
+                                "down", "left", "right"}))
+          fail("a pad button (a, b, x, y, back, start, lb, rb, ls, rs, up, down, left, right), got \"" +
+               s.words[2] + "\"");
         if (s.words[3] != "down" && s.words[3] != "up") fail("\"pad button NAME down|up\"");
       } else if (kind == "axis") {
         if (!oneOf(s.words[2], {"lx", "ly", "rx", "ry", "lt", "rt"}))
           fail("a pad axis (lx, ly, rx, ry, lt, rt), got \"" + s.words[2] + "\"");
-        if (!number(s.words[3], d) || d < -1 || d > 1) fail("an axis value from -1 to 1, got \"" + s.words[3] + "\"");
+        if (!number(s.words[3], d) || d < -1 || d > 1)
+          fail("an axis value from -1 to 1, got \"" + s.words[3] + "\"");
       } else {
         fail("\"pad button NAME down|up\" or \"pad axis NAME VALUE\"");
       }
@@ -184,12 +191,17 @@ void Script::perform(Step& s) {
     rt_.ui->hold(w[1], w[2] == "down");
   } else if (a == "pref") {
     auto& p = *rt_.prefs;
-    if (w[1] == "int") p.setInt(w[2], int(std::stod(w[3])));  // "1e3" is 1000, as parse() read it
-    else if (w[1] == "float") p.setFloat(w[2], f(w[3]));
-    else p.setString(w[2], w[3]);
+    if (w[1] == "int")
+      p.setInt(w[2], int(std::stod(w[3])));  // "1e3" is 1000, as parse() read it
+    else if (w[1] == "float")
+      p.setFloat(w[2], f(w[3]));
+    else
+      p.setString(w[2], w[3]);
   } else if (a == "key") {
-    if (w[1] == "down") rt_.input->keyDown(w[2]);
-    else rt_.input->keyUp(w[2]);
+    if (w[1] == "down")
+      rt_.input->keyDown(w[2]);
+    else
+      rt_.input->keyUp(w[2]);
   } else if (a == "joystick") {
     rt_.ui->setJoystick({f(w[1]), f(w[2])});
   } else if (a == "drive") {
@@ -200,15 +212,21 @@ void Script::perform(Step& s) {
     rt_.vehicles->set(DriveSource::Script, in);
   } else if (a == "touch") {
     glm::vec2 pos = rt_.ui->referenceToScreen({f(w[2]), f(w[3])});
-    TouchPhase ph = w[1] == "down" ? TouchPhase::Began : w[1] == "move" ? TouchPhase::Moved : TouchPhase::Ended;
+    TouchPhase ph = w[1] == "down"   ? TouchPhase::Began
+                    : w[1] == "move" ? TouchPhase::Moved
+                                     : TouchPhase::Ended;
     rt_.input->touch(0, ph, pos);
   } else if (a == "pad") {
-    if (w[1] == "button") rt_.input->padButton(w[2], w[3] == "down");
-    else rt_.input->padAxis(w[2], f(w[3]));
+    if (w[1] == "button")
+      rt_.input->padButton(w[2], w[3] == "down");
+    else
+      rt_.input->padAxis(w[2], f(w[3]));
   } else if (a == "resize") {
     int width = int(std::stod(w[1])), height = int(std::stod(w[2]));
-    if (rt_.resizeWindow) rt_.resizeWindow(width, height);
-    else rt_.ui->setScreenSize({width, height});
+    if (rt_.resizeWindow)
+      rt_.resizeWindow(width, height);
+    else
+      rt_.ui->setScreenSize({width, height});
   } else if (a == "dump") {
     rt_.writeUiDump(w[1]);
   } else if (a == "quit") {

@@ -19,7 +19,7 @@ class Script : public System {
  public:
   struct Step {
     int line = 0;
-    bool whenShown = false;   // waits for `watch` to show, then `delay` seconds
+    bool whenShown = false;  // waits for `watch` to show, then `delay` seconds
     std::string watch;
     double at = 0;
     std::vector<std::string> words;  // the action: "press PATH", "pref int K V", ...

@@ -6,9 +6,9 @@
 
 #include "platform/anim/animator.h"
 #include "platform/audio/sound.h"
+#include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/errors.h"
-#include "platform/core/camera.h"
 #include "platform/physics/physics.h"
 
 namespace cb::content {
@@ -25,9 +25,15 @@ inline Entity& child(Entity& e, int index, const std::string& what) {
   throw ContentError(what + " (" + e.path() + ") has no child " + std::to_string(index));
 }
 
-inline void setCamera(Entity& e, bool on, const std::string& what) { need<Camera>(e, "Camera", what).setEnabled(on); }
-inline void setSound(Entity& e, bool on, const std::string& what) { need<SoundSource>(e, "SoundSource", what).setEnabled(on); }
-inline void setKinematic(Entity& e, bool on, const std::string& what) { need<RigidBody>(e, "RigidBody", what).setKinematic(on); }
+inline void setCamera(Entity& e, bool on, const std::string& what) {
+  need<Camera>(e, "Camera", what).setEnabled(on);
+}
+inline void setSound(Entity& e, bool on, const std::string& what) {
+  need<SoundSource>(e, "SoundSource", what).setEnabled(on);
+}
+inline void setKinematic(Entity& e, bool on, const std::string& what) {
+  need<RigidBody>(e, "RigidBody", what).setKinematic(on);
+}
 
 // The first active entity with the tag into `ref`. When none is active the last one found is
 // kept (a stop entered again after its marker was hidden still runs); a tag never found leaves

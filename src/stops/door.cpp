@@ -1,8 +1,8 @@
 #include "stops/door.h"
 
 #include "state/conductor_flags.h"
-#include "state/keys.h"
 #include "state/content_lookup.h"
+#include "state/keys.h"
 #include "state/state.h"
 
 namespace cb {
@@ -118,7 +118,8 @@ void Door_Open_Close::Wait() {
 }
 
 static Door& doorInPlay() {
-  if (!Door::instance) throw ContentError("no bus door has started: the bus in play needs a Door on its door entity");
+  if (!Door::instance)
+    throw ContentError("no bus door has started: the bus in play needs a Door on its door entity");
   return *Door::instance;
 }
 

@@ -3,11 +3,11 @@
 #include "level/gameplay.h"
 #include "movement/movement.h"
 #include "platform/anim/animator.h"
+#include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/errors.h"
-#include "platform/core/registry.h"
-#include "platform/core/camera.h"
 #include "platform/core/mesh_renderer.h"
+#include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/ui.h"
@@ -38,7 +38,9 @@ void Driver::onBegin() {
 void Driver::camera(bool on) {
   // The driving camera rides with the bus: a save naming no bus (already warned of) has none.
   if (!mainCamera && GamePlay::instance && !GamePlay::instance->player) return;
-  if (!mainCamera) throw ContentError("Driver " + entity().path() + ": no entity tagged \"MainCamera\" for the driving camera");
+  if (!mainCamera)
+    throw ContentError("Driver " + entity().path() +
+                       ": no entity tagged \"MainCamera\" for the driving camera");
   if (auto* c = mainCamera->get<Camera>()) c->setEnabled(on);
 }
 
@@ -47,7 +49,9 @@ void Driver::camera(bool on) {
 void Driver::takeCrewOfBusInPlay() {
   if (!bus2 || !bus2->activeInHierarchy()) return;
   if (!driver_inbus1 || !calinder1 || passenger_inbus1.size() < kPassengers)
-    throw ContentError("Driver " + entity().path() + ": bus model 2 is in play but driver_inbus1, calinder1 and 5 passenger_inbus1 are not all set");
+    throw ContentError(
+        "Driver " + entity().path() +
+        ": bus model 2 is in play but driver_inbus1, calinder1 and 5 passenger_inbus1 are not all set");
   driver_inbus = driver_inbus1;
   calinder = calinder1;
   passenger_inbus = passenger_inbus1;
@@ -93,7 +97,8 @@ Sequence Driver::Wait() {
   camera(true);
   driver->setActive(false);
   canvas->setActive(false);
-  if (!GamePlay::instance) throw ContentError("Driver " + entity().path() + ": the scene has no level controller (GamePlay)");
+  if (!GamePlay::instance)
+    throw ContentError("Driver " + entity().path() + ": the scene has no level controller (GamePlay)");
   GamePlay::instance->timer = prefs.getInt(keys::Levels);
   prefs.setInt(keys::Time, 1);
   seatPassengers();

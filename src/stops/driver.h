@@ -16,10 +16,10 @@ class Registry;
 // drive) skips the walk and seats everyone at once.
 class Driver : public Component {
  public:
-  Entity* mainCamera = nullptr;  // found by tag "MainCamera" in level 1
-  Ref<Entity> driver;            // the walking driver
-  Ref<Entity> driver_inbus;      // the driver seated in the bus
-  Ref<Entity> calinder;          // the conductor, on with the seated driver
+  Entity* mainCamera = nullptr;              // found by tag "MainCamera" in level 1
+  Ref<Entity> driver;                        // the walking driver
+  Ref<Entity> driver_inbus;                  // the driver seated in the bus
+  Ref<Entity> calinder;                      // the conductor, on with the seated driver
   std::vector<Ref<Entity>> passenger;        // the five waiting outside in level 1
   std::vector<Ref<Entity>> passenger_inbus;  // their seated counterparts
   // The same crew in bus model 2: the walk-in seats the crew of the bus in play.

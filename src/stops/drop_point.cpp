@@ -1,8 +1,8 @@
 #include "stops/drop_point.h"
 
 #include "platform/ui/ui.h"
-#include "state/keys.h"
 #include "state/content_lookup.h"
+#include "state/keys.h"
 #include "state/state.h"
 
 namespace cb {
@@ -37,7 +37,8 @@ void DropPoint::onBegin() {
   for (int k = 0; k <= lastPeopleIndex(state::getInt(engine(), keys::Levels)); ++k) {
     if (size_t(k) >= people.size())
       throw ContentError("DropPoint.people has " + std::to_string(people.size()) + " entries; level " +
-                         std::to_string(state::getInt(engine(), keys::Levels)) + " needs " + std::to_string(k + 1));
+                         std::to_string(state::getInt(engine(), keys::Levels)) + " needs " +
+                         std::to_string(k + 1));
     people[size_t(k)]->setActive(true);
   }
 
@@ -91,8 +92,8 @@ Sequence DropPoint::Wait() {
     pic->setOpacity(1);
     pic->fadeTo(0, 3);
     img->setActive(false);
-    Entity& text = content::child(content::child(*txtinfo, 0, "DropPoint.txtinfo"), state::getInt(engine(), keys::Levels),
-                              "DropPoint.txtinfo's first child");
+    Entity& text = content::child(content::child(*txtinfo, 0, "DropPoint.txtinfo"),
+                                  state::getInt(engine(), keys::Levels), "DropPoint.txtinfo's first child");
     txtinfo->setActive(true);
     text.setActive(true);
     co_await seconds(3);
@@ -132,8 +133,8 @@ Sequence DropPoint::Wait() {
   dropimag->setActive(true);
   controls(false);
   co_await seconds(0.5);
-  Entity& text = content::child(content::child(*txtinfo, 0, "DropPoint.txtinfo"), state::getInt(engine(), keys::Levels),
-                            "DropPoint.txtinfo's first child");
+  Entity& text = content::child(content::child(*txtinfo, 0, "DropPoint.txtinfo"),
+                                state::getInt(engine(), keys::Levels), "DropPoint.txtinfo's first child");
   txtinfo->setActive(true);
   text.setActive(true);
   co_await seconds(1);

@@ -21,10 +21,10 @@ class DropPoint : public Component {
   static inline DropPoint* instance = nullptr;
 
   // --- authored
-  Ref<Entity> img;      // fade cover
-  Ref<Image> pic;       // its image
-  Ref<Entity> parking;  // parking notice
-  Ref<Entity> dropimag; // drop-off overlay
+  Ref<Entity> img;       // fade cover
+  Ref<Image> pic;        // its image
+  Ref<Entity> parking;   // parking notice
+  Ref<Entity> dropimag;  // drop-off overlay
   Ref<Entity> drvc_btn, drvc_btn1;
   Ref<Entity> pause, time;
   Ref<Entity> txtinfo;  // child 0 holds one text per level: child n for level n

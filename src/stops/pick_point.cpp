@@ -1,7 +1,7 @@
 #include "stops/pick_point.h"
 
-#include "state/keys.h"
 #include "state/content_lookup.h"
+#include "state/keys.h"
 #include "state/state.h"
 
 namespace cb {

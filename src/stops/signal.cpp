@@ -2,8 +2,8 @@
 
 #include "platform/ui/ui.h"
 #include "state/coins.h"
-#include "state/keys.h"
 #include "state/content_lookup.h"
+#include "state/keys.h"
 #include "state/state.h"
 #include "traffic/traffic_light.h"
 
@@ -28,7 +28,8 @@ static constexpr double kSwitchedOnWithin = Time::kFixedStep + 0.1;
 void Signal::onZoneEnter(Entity& other) {
   if (other.tag != "Stop") return;
   const TrafficLight* light = TrafficLight::ofZone(other);
-  bool aroundUs = light && light->zoneOnSince() >= 0 && engine().time().time - light->zoneOnSince() <= kSwitchedOnWithin;
+  bool aroundUs =
+      light && light->zoneOnSince() >= 0 && engine().time().time - light->zoneOnSince() <= kSwitchedOnWithin;
   droveIn_[&other] = !aroundUs;
   if (!aroundUs) start(Collision_wait());
 }
@@ -71,7 +72,8 @@ void Signal::Complaint() {
   if (count < 1 || count > 6 || !chk) return;
   static constexpr double kShowFor[6] = {2, 2, 2, 3, 2, 2};
   if (passenger_txt.size() < 6)
-    throw ContentError("Signal.passenger_txt has " + std::to_string(passenger_txt.size()) + " labels; it needs 6");
+    throw ContentError("Signal.passenger_txt has " + std::to_string(passenger_txt.size()) +
+                       " labels; it needs 6");
   Text& label = *passenger_txt[size_t(count - 1)];
   label.setEnabled(true);
   content::setSound(label.entity(), true, "Signal.passenger_txt[" + std::to_string(count - 1) + "]");

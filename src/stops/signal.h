@@ -18,12 +18,12 @@ class Signal : public Component {
   static constexpr int kFine = 5;
   static constexpr float kStillSpeed = 1.0f;  // m/s: below this the bus is waiting, not driving through
 
-  Ref<Text> Signal_txt;               // authored
+  Ref<Text> Signal_txt;                  // authored
   std::vector<Ref<Text>> passenger_txt;  // authored, six; each label's entity has a SoundSource
-  Ref<Entity> sadnes;                 // authored: complaints 1, 3, 5
-  Ref<Entity> shouting;               // authored: complaints 2, 4, 6
-  int count = 0;                      // the complaint to show, 1..6
-  bool chk = false;                   // a complaint is pending
+  Ref<Entity> sadnes;                    // authored: complaints 1, 3, 5
+  Ref<Entity> shouting;                  // authored: complaints 2, 4, 6
+  int count = 0;                         // the complaint to show, 1..6
+  bool chk = false;                      // a complaint is pending
 
   void onCreate() override;
   void onBegin() override;

@@ -25,7 +25,8 @@ glm::vec3 TrafficCar::pointAt(float s) const {
 
 void TrafficCar::onBegin() {
   cum_.assign(1, 0.f);
-  for (size_t i = 0; i < points.size(); ++i) cum_.push_back(cum_.back() + glm::length(points[(i + 1) % points.size()] - points[i]));
+  for (size_t i = 0; i < points.size(); ++i)
+    cum_.push_back(cum_.back() + glm::length(points[(i + 1) % points.size()] - points[i]));
   total_ = cum_.back();
   s_ = startDistance;
   v_ = speed;
@@ -88,7 +89,8 @@ void TrafficCar::onPhysicsStep() {
   // Sharp bend within the next 12 m: slow down for it.
   glm::vec3 later = pointAt(s_ + 14.f) - pointAt(s_ + 10.f);
   later.y = 0;
-  if (glm::length(later) > 1e-3f && glm::dot(glm::normalize(later), fwd) < 0.85f) target = std::min(target, cornerSpeed);
+  if (glm::length(later) > 1e-3f && glm::dot(glm::normalize(later), fwd) < 0.85f)
+    target = std::min(target, cornerSpeed);
   target = std::min(target, std::sqrt(2.f * decel * std::max(0.f, obst - gap)));
   target = std::min(target, std::sqrt(2.f * decel * std::max(0.f, zone - 0.6f)));
   if (obst < gap) target = 0;
@@ -107,8 +109,10 @@ void TrafficCar::onPhysicsStep() {
     waited_ = 0;
   }
 
-  if (v_ < target) v_ = std::min(target, v_ + accel * dt);
-  else v_ = std::max(target, v_ - 2.f * decel * dt);
+  if (v_ < target)
+    v_ = std::min(target, v_ + accel * dt);
+  else
+    v_ = std::max(target, v_ - 2.f * decel * dt);
   s_ = std::fmod(s_ + v_ * dt, total_);
   place();
 }

@@ -16,17 +16,17 @@ struct RaycastHit;
 class TrafficCar : public Component {
  public:
   // --- authored
-  std::vector<glm::vec3> points;  // the loop, world positions at road level, in driving order
-  float startDistance = 0.f;      // metres along the loop at the start
-  float speed = 9.f;              // cruising speed, m/s
-  float accel = 2.5f;             // m/s^2
-  float decel = 6.f;              // m/s^2, comfortable braking
-  float gap = 4.f;                // bumper to obstacle when halted, m
-  float length = 4.4f;            // bumper to bumper, m
-  float lookAhead = 28.f;         // how far the rays reach, m
-  float cornerSpeed = 5.f;        // m/s through sharp bends
+  std::vector<glm::vec3> points;        // the loop, world positions at road level, in driving order
+  float startDistance = 0.f;            // metres along the loop at the start
+  float speed = 9.f;                    // cruising speed, m/s
+  float accel = 2.5f;                   // m/s^2
+  float decel = 6.f;                    // m/s^2, comfortable braking
+  float gap = 4.f;                      // bumper to obstacle when halted, m
+  float length = 4.4f;                  // bumper to bumper, m
+  float lookAhead = 28.f;               // how far the rays reach, m
+  float cornerSpeed = 5.f;              // m/s through sharp bends
   std::vector<int> sensorLayers{8, 9};  // what it keeps its distance from (the bus, other cars)
-  int zoneLayer = 17;             // layer of the stop zones
+  int zoneLayer = 17;                   // layer of the stop zones
 
   // --- state
   float distance() const { return s_; }

@@ -45,9 +45,12 @@ TrafficLight::Phase TrafficLight::phaseAt(double t, double* left) const {
   if (p < 0) p += c;
   Phase ph;
   double end;
-  if (p < greenTime) ph = Phase::Green, end = greenTime;
-  else if (p < greenTime + amberTime) ph = Phase::Amber, end = greenTime + amberTime;
-  else ph = Phase::Red, end = c;
+  if (p < greenTime)
+    ph = Phase::Green, end = greenTime;
+  else if (p < greenTime + amberTime)
+    ph = Phase::Amber, end = greenTime + amberTime;
+  else
+    ph = Phase::Red, end = c;
   if (left) *left = end - p;
   return ph;
 }

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/ads.h"
-#include "runtime/runtime.h"
 #include "platform/services/mobile_ads.h"
+#include "runtime/runtime.h"
 #include "state/keys.h"
 #include "support/trace.h"
 
@@ -37,14 +37,15 @@ class Ads : public ::testing::Test {
     manager = rt->ui->findPath("/AdsManagers")->get<AdsManagers>();
   }
   void run(double seconds) {
-    for (int i = 0; i < int(seconds * 60 + 0.5) && rt->step(); ++i) {
-    }
+    for (int i = 0; i < int(seconds * 60 + 0.5) && rt->step(); ++i) {}
   }
   cbtest::TraceLines lines(const std::string& kind) { return traceFile_.read(rt->engine, kind); }
   std::vector<std::string> calls() {
     std::vector<std::string> out;
     for (auto& j : lines("ad"))
-      if (j["call"].get<std::string>().rfind("sdk_", 0) == 0) out.push_back(j["call"].get<std::string>() + (j.contains("op") ? ":" + j["op"].get<std::string>() : ""));
+      if (j["call"].get<std::string>().rfind("sdk_", 0) == 0)
+        out.push_back(j["call"].get<std::string>() +
+                      (j.contains("op") ? ":" + j["op"].get<std::string>() : ""));
     return out;
   }
   int logged(const char* text) {

@@ -45,7 +45,8 @@ TEST(Autoplay, CompletesLevelsTwoToFiveInARow) {
   for (auto& j : r.trace) {
     if (isLog(j, "4") || isLog(j, "5")) stops.push_back({j["text"], j["t"].get<double>(), -1, {}});
     for (const char* k : {"Comp", "DropPoint", "Drop_chk"})
-      if (!stops.empty() && isPref(j, k, 1) && !stops.back().keys.count(k)) stops.back().keys[k] = j["t"].get<double>();
+      if (!stops.empty() && isPref(j, k, 1) && !stops.back().keys.count(k))
+        stops.back().keys[k] = j["t"].get<double>();
     if (j["kind"] == "pref" && j["key"] == "Score") scores.push_back(j["value"]);
     if (j["kind"] == "pref" && j["key"] == "Levels_cmp") completed.push_back(j["value"]);
   }

@@ -30,7 +30,8 @@ struct Game {
     cbtest::GameStart g;
     g.level = level, g.bus = bus, g.bot = bot, g.openWorld = openWorld;
     if (!script.empty())
-      g.scriptPath = cbtest::writeFile(cbtest::scratchDir("crew-" + cbtest::testId()) / "play.script", script);
+      g.scriptPath =
+          cbtest::writeFile(cbtest::scratchDir("crew-" + cbtest::testId()) / "play.script", script);
     rt = cbtest::startGame(g);
   }
   Entity* at(const std::string& p) const { return rt->engine.scene()->findPath(p); }
@@ -104,7 +105,8 @@ TEST(CrewScene, LevelOneOnBusFourSwapsTheWalkerIntoBusTwo) {
   EXPECT_FALSE(g.on("/buses/bus2/driver_inbus"));
   EXPECT_FALSE(g.on("/buses/bus2/crew/calinder"));
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(g.on("/buses/bus2/ride/rider_" + std::to_string(i)));
-  ASSERT_TRUE(g.runUntil([&] { return !g.on("/levels/level_1/walk/walker"); }, 60)) << "the driver never boarded";
+  ASSERT_TRUE(g.runUntil([&] { return !g.on("/levels/level_1/walk/walker"); }, 60))
+      << "the driver never boarded";
   EXPECT_TRUE(g.on("/buses/bus2/driver_inbus"));
   EXPECT_TRUE(g.on("/buses/bus2/crew/calinder"));
   for (int i = 0; i < 5; ++i) {
@@ -148,7 +150,8 @@ TEST(CrewScene, TheWalkInIsOffOutsideLevelOne) {
     g.runFor(0.5);
     EXPECT_FALSE(g.on("/levels/level_1/walk/walker"));
     EXPECT_FALSE(g.on("/levels/level_1/walk/walkcam"));
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(g.on("/levels/level_1/walk/waiting/waiting_" + std::to_string(i)));
+    for (int i = 0; i < 5; ++i)
+      EXPECT_FALSE(g.on("/levels/level_1/walk/waiting/waiting_" + std::to_string(i)));
     EXPECT_TRUE(g.on(busPath(c.bus) + "/driver_inbus"));
     EXPECT_TRUE(g.on(busPath(c.bus) + "/crew/calinder"));
     EXPECT_EQ(g.view(), busPath(c.bus) + "/maincam");
@@ -168,7 +171,8 @@ TEST(CrewScene, RidersTakeTheirSeatsWithoutWalkingThroughTheRows) {
         Entity* r = g.at(ride + "rider_" + std::to_string(i));
         Entity* seat = g.at(ride + "seat_" + std::to_string(i));
         glm::vec3 inBus = glm::inverse(g.at(busPath(bus))->worldMatrix()) * glm::vec4(r->worldPosition(), 1);
-        glm::vec3 seatBus = glm::inverse(g.at(busPath(bus))->worldMatrix()) * glm::vec4(seat->worldPosition(), 1);
+        glm::vec3 seatBus =
+            glm::inverse(g.at(busPath(bus))->worldMatrix()) * glm::vec4(seat->worldPosition(), 1);
         float ahead = seatBus.z - inBus.z;
         worst[i] = std::max(worst.count(i) ? worst[i] : -100.f, ahead);
       }
@@ -196,7 +200,7 @@ TEST(CrewScene, TheConductorCallsStandingOnTheGround) {
     Entity* b = g.at(busPath(bus));
     glm::vec3 inBus = glm::inverse(b->worldMatrix()) * glm::vec4(c->worldPosition(), 1);
     float ground = inBus.x > 1.75f ? 0.15f : 0.f;  // the kerb line of a stop, in the parked bus's frame
-    EXPECT_GT(inBus.x, 1.4f);  // out of the door
+    EXPECT_GT(inBus.x, 1.4f);                      // out of the door
     EXPECT_NEAR(c->worldPosition().y, ground, 0.06);
   }
 }

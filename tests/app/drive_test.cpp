@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "runtime/runtime.h"
 #include "platform/input/sdl_pads.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/touch_controls.h"
+#include "runtime/runtime.h"
 #include "traffic/traffic_light.h"
 
 using namespace cb;
@@ -66,7 +66,12 @@ TEST_P(Signals, OnlyADriveThroughOnRedIsFined) {
   DriveInput hold{0, 0, 1, false}, go{1, 0, 0, false};
   rt->vehicles->set(DriveSource::Script, hold);
   bool warned = false;
-  auto watch = [&](auto pred) { return [&, pred] { warned |= warning->enabled(); return pred(); }; };
+  auto watch = [&](auto pred) {
+    return [&, pred] {
+      warned |= warning->enabled();
+      return pred();
+    };
+  };
   const double cycle = light->cycle() + 1;
   if (c.runsTheRed) {
     ASSERT_TRUE(rt->runUntil(phaseIs(P::Green), cycle));
@@ -89,10 +94,11 @@ TEST_P(Signals, OnlyADriveThroughOnRedIsFined) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBusModels, Signals,
-                         ::testing::Values(SignalCase{1, false, 0}, SignalCase{4, false, 0}, SignalCase{1, true, 5},
-                                           SignalCase{4, true, 5}),
+                         ::testing::Values(SignalCase{1, false, 0}, SignalCase{4, false, 0},
+                                           SignalCase{1, true, 5}, SignalCase{4, true, 5}),
                          [](const auto& info) {
-                           return "Bus" + std::to_string(info.param.bus) + (info.param.runsTheRed ? "RunsTheRed" : "WaitsAtTheLine");
+                           return "Bus" + std::to_string(info.param.bus) +
+                                  (info.param.runsTheRed ? "RunsTheRed" : "WaitsAtTheLine");
                          });
 
 // A pad plugged in while the game runs: its stick turns the on-screen wheel and the bus's
@@ -101,7 +107,8 @@ TEST(Gamepad, AVirtualPadSteersAndOpensTheDoors) {
   auto rt = gameScene(1);
   SdlPads pads(*rt->input);
   if (!pads.ok()) GTEST_SKIP() << "no SDL game-controller subsystem: " << SDL_GetError();
-  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                        SDL_CONTROLLER_BUTTON_MAX, 0);
   ASSERT_GE(index, 0) << SDL_GetError();
   SDL_Joystick* joy = SDL_JoystickOpen(index);
   ASSERT_NE(joy, nullptr) << SDL_GetError();
@@ -131,7 +138,8 @@ TEST(Gamepad, AVirtualPadSteersAndOpensTheDoors) {
   frames(2);
   SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 0);
   frames(2);
-  EXPECT_EQ(rt->prefs->getInt("DoorOpen") + rt->prefs->getInt("DoorOpenBtn"), 0);  // consumed by the conductor and the controls
+  EXPECT_EQ(rt->prefs->getInt("DoorOpen") + rt->prefs->getInt("DoorOpenBtn"),
+            0);  // consumed by the conductor and the controls
   EXPECT_FALSE(rt->ui->shown("/HUD/btn_open"));
 
   SDL_JoystickClose(joy);

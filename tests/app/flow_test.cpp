@@ -41,16 +41,18 @@ class CompletionCardTap : public ::testing::TestWithParam<QuickTap> {};
 TEST_P(CompletionCardTap, ActsAfterTheRewardOfTheLevelPlayed) {
   const QuickTap c = GetParam();
   std::string card = std::string("/HUD/complete/card/") + c.button;
-  std::string args = "--autoplay --start-level " + std::to_string(c.level) + " --levels " + std::to_string(c.level) + "-" +
-                     std::to_string(c.last) + " --bus 1";
-  Played r = playScript(args, "when shown " + card + " after 0.1 press " + card + "\n", std::string(c.button) + std::to_string(c.level));
+  std::string args = "--autoplay --start-level " + std::to_string(c.level) + " --levels " +
+                     std::to_string(c.level) + "-" + std::to_string(c.last) + " --bus 1";
+  Played r = playScript(args, "when shown " + card + " after 0.1 press " + card + "\n",
+                        std::string(c.button) + std::to_string(c.level));
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_GE(presses(r.trace, card), 1) << "the tap reached the card";
   EXPECT_EQ(values(r, "Levels_cmp"), c.completed);
   std::vector<int> score = values(r, "Score");
   ASSERT_EQ(score.size(), c.completed.size());  // one reward a completion, no fine
   for (size_t i = 0; i < score.size(); ++i) EXPECT_EQ(score[i], 200 * int(i + 1));
-  for (int n : c.completed) EXPECT_NE(r.out.find("level " + std::to_string(n) + " complete "), std::string::npos) << r.out;
+  for (int n : c.completed)
+    EXPECT_NE(r.out.find("level " + std::to_string(n) + " complete "), std::string::npos) << r.out;
 
   if (*c.sceneAfter) {
     // The scene loads after the reward, and a replayed level starts its clock again.
@@ -68,28 +70,30 @@ TEST_P(CompletionCardTap, ActsAfterTheRewardOfTheLevelPlayed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, CompletionCardTap,
-                         ::testing::Values(QuickTap{"next", 2, 3, {2, 3}, ""}, QuickTap{"next", 6, 7, {6, 7}, ""},
-                                           QuickTap{"replay", 2, 2, {2}, "GamePlay"}, QuickTap{"home", 2, 2, {2}, "MainMenu"}),
-                         [](const auto& info) { return std::string(info.param.button) + std::to_string(info.param.level); });
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, CompletionCardTap,
+    ::testing::Values(QuickTap{"next", 2, 3, {2, 3}, ""}, QuickTap{"next", 6, 7, {6, 7}, ""},
+                      QuickTap{"replay", 2, 2, {2}, "GamePlay"}, QuickTap{"home", 2, 2, {2}, "MainMenu"}),
+    [](const auto& info) { return std::string(info.param.button) + std::to_string(info.param.level); });
 
 // Level 3 chosen on the level page, nobody drives: the clock runs out; "TRY AGAIN" reloads the
 // scene without the failure showing a second time.
 TEST(Failure, ReplayShowsTheFailureOnce) {
-  Played r = playScript("--scene MainMenu",
-                        "at 0 pref int CarSelection 1\n"
-                        "at 0 pref int Levels_cmp 2\n"
-                        "when shown /Menu/controls_panel/right after 0.5 press /Menu/controls_panel/right\n"
-                        "when shown /Menu/Main_panel/play after 0.5 press /Menu/Main_panel/play\n"
-                        "when shown /Menu/Store_panel/info/select_btn after 0.5 press /Menu/Store_panel/info/select_btn\n"
-                        "when shown /Menu/Mod_panel/levels after 0.5 press /Menu/Mod_panel/levels\n"
-                        "when shown /Menu/Level_panel/set1/level3 after 0.5 press /Menu/Level_panel/set1/level3\n"
-                        "when shown /Menu/Loading_panel after 0.8 press /AdsOverlay/Interstitial/Close\n"
-                        // the failure's interstitial takes every touch until it is closed
-                        "when shown /HUD/fail/card/replay after 0.3 press /AdsOverlay/Interstitial/Close\n"
-                        "when shown /HUD/fail/card/replay after 0.5 press /HUD/fail/card/replay\n"
-                        "when shown /HUD/fail/card/replay after 2 quit\n",
-                        "fail-replay");
+  Played r = playScript(
+      "--scene MainMenu",
+      "at 0 pref int CarSelection 1\n"
+      "at 0 pref int Levels_cmp 2\n"
+      "when shown /Menu/controls_panel/right after 0.5 press /Menu/controls_panel/right\n"
+      "when shown /Menu/Main_panel/play after 0.5 press /Menu/Main_panel/play\n"
+      "when shown /Menu/Store_panel/info/select_btn after 0.5 press /Menu/Store_panel/info/select_btn\n"
+      "when shown /Menu/Mod_panel/levels after 0.5 press /Menu/Mod_panel/levels\n"
+      "when shown /Menu/Level_panel/set1/level3 after 0.5 press /Menu/Level_panel/set1/level3\n"
+      "when shown /Menu/Loading_panel after 0.8 press /AdsOverlay/Interstitial/Close\n"
+      // the failure's interstitial takes every touch until it is closed
+      "when shown /HUD/fail/card/replay after 0.3 press /AdsOverlay/Interstitial/Close\n"
+      "when shown /HUD/fail/card/replay after 0.5 press /HUD/fail/card/replay\n"
+      "when shown /HUD/fail/card/replay after 2 quit\n",
+      "fail-replay");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(presses(r.trace, "/HUD/fail/card/replay"), 1);
   int fails = 0, interstitials = 0, loads = 0;

@@ -45,7 +45,8 @@ TEST(Monkey, FiveMinutesOfCarelessPlayBreakNothing) {
 
 // A coin amount outside the table is reported with the seed and the frame, and the run fails.
 TEST(Monkey, ReportsABrokenInvariantWithSeedAndFrame) {
-  Played r = cbtest::play(CITYBUS_EXE, "--monkey 5 --scene GamePlay --seconds 10", "monkey-score", "at 2 pref int Score 7\n");
+  Played r = cbtest::play(CITYBUS_EXE, "--monkey 5 --scene GamePlay --seconds 10", "monkey-score",
+                          "at 2 pref int Score 7\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("monkey: seed 5, frame 120"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("\"Score\" moved by 7"), std::string::npos) << r.err;
@@ -73,11 +74,13 @@ TEST(Determinism, ALevelAtThirtyFramesASecondTwice) {
 // replay keeps its hands off the save data.
 TEST(RecordReplay, RoundTripGivesTheSameTraceAndWritesNoSaveData) {
   fs::path dir = scratchDir("harness-round-trip");
-  std::string script = writeFile(dir / "drive.script",
-                             "at 0.5 key down Up\nat 3 key down Left\nat 4 key up Left\nat 5 touch down 960 540\n"
-                             "at 5.2 touch up 960 540\nat 6 key up Up\nat 6 key down Space\nat 9 quit\n");
+  std::string script =
+      writeFile(dir / "drive.script",
+                "at 0.5 key down Up\nat 3 key down Left\nat 4 key up Left\nat 5 touch down 960 540\n"
+                "at 5.2 touch up 960 540\nat 6 key up Up\nat 6 key down Space\nat 9 quit\n");
   std::string rec = (dir / "session.rec").string();
-  Played recorded = cbtest::play(CITYBUS_EXE, "--scene GamePlay --script " + script + " --record " + rec, "rec");
+  Played recorded =
+      cbtest::play(CITYBUS_EXE, "--scene GamePlay --script " + script + " --record " + rec, "rec");
   ASSERT_EQ(recorded.status, 0) << recorded.err;
   Played replayed = cbtest::play(CITYBUS_EXE, "--replay " + rec, "replay");
   ASSERT_EQ(replayed.status, 0) << replayed.err;
@@ -99,13 +102,17 @@ TEST(RecordReplay, BrokenRecordingsExitTwoWithFileAndLine) {
     const char* says;
   } cases[] = {
       {"not-json", head + "\n{\"dt\":0.016}\n{\"dt\":0.016\n", 3, "expected a JSON object"},
-      {"event-kind-text", head + "\n{\"dt\":0.016,\"events\":[{\"k\":\"down\"}]}\n", 2, "expected a recorded frame"},
-      {"event-kind-unknown", head + "\n{\"dt\":0.016,\"events\":[{\"k\":42}]}\n", 2, "unknown input event kind"},
+      {"event-kind-text", head + "\n{\"dt\":0.016,\"events\":[{\"k\":\"down\"}]}\n", 2,
+       "expected a recorded frame"},
+      {"event-kind-unknown", head + "\n{\"dt\":0.016,\"events\":[{\"k\":42}]}\n", 2,
+       "unknown input event kind"},
       {"screen-short", head + "\n{\"dt\":0.016}\n{\"dt\":0.016,\"screen\":[1280]}\n", 3, "[width, height]"},
       {"dt-negative", head + "\n{\"dt\":-1}\n", 2, "frame length"},
       {"not-a-recording", "{\"hello\":1}\n", 1, "expected a citybus recording"},
-      {"other-content", R"({"citybus_recording":1,"scene":"GamePlay","content":"fnv1a64:0000000000000000"})" "\n{\"dt\":0.016}\n", 1,
-       "recorded with other content"},
+      {"other-content",
+       R"({"citybus_recording":1,"scene":"GamePlay","content":"fnv1a64:0000000000000000"})"
+       "\n{\"dt\":0.016}\n",
+       1, "recorded with other content"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,7 +126,8 @@ TEST(RecordReplay, BrokenRecordingsExitTwoWithFileAndLine) {
 
 // A bot that cannot finish its level (the brake held down) says why and exits with 1.
 TEST(Autoplay, AFailedLevelExitsOne) {
-  Played r = cbtest::play(CITYBUS_EXE, "--autoplay --start-level 3 --levels 3-3", "bot-fails", "at 0 drive 0 0 1\n");
+  Played r =
+      cbtest::play(CITYBUS_EXE, "--autoplay --start-level 3 --levels 3-3", "bot-fails", "at 0 drive 0 0 1\n");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("level 3 failed after"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("time ran out"), std::string::npos) << r.out;

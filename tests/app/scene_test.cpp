@@ -6,10 +6,10 @@
 #include <set>
 
 #include "autoplay/bot.h"
-#include "level/route.h"
-#include "runtime/runtime.h"
 #include "level/gameplay.h"
+#include "level/route.h"
 #include "platform/core/camera.h"
+#include "runtime/runtime.h"
 #include "stops/pick_point.h"
 #include "traffic/traffic_car.h"
 #include "traffic/traffic_light.h"
@@ -164,9 +164,10 @@ TEST_F(GameScene, TrafficCarsAndSignalsAreWiredUp) {
 }
 
 TEST_F(GameScene, TheHudHoldsThePanelsTextsAndButtons) {
-  for (const char* p : {"/HUD/btn_open", "/HUD/btn_close", "/HUD/complete/card/next", "/HUD/fail/card/replay",
-                        "/HUD/pause_panel/card/resume", "/HUD/pause", "/HUD/horn_btn", "/HUD/engine", "/HUD/camera_btn",
-                        "/HUD/controls_btn", "/drvcanvas/controls", "/drvcanvas1/controls", "/canvas/joystick"})
+  for (const char* p :
+       {"/HUD/btn_open", "/HUD/btn_close", "/HUD/complete/card/next", "/HUD/fail/card/replay",
+        "/HUD/pause_panel/card/resume", "/HUD/pause", "/HUD/horn_btn", "/HUD/engine", "/HUD/camera_btn",
+        "/HUD/controls_btn", "/drvcanvas/controls", "/drvcanvas1/controls", "/canvas/joystick"})
     EXPECT_NE(path(p), nullptr) << p;
   EXPECT_GE(path("/HUD/pick_info")->child(0)->children().size(), 16u);
   EXPECT_GE(path("/HUD/drop_info")->child(0)->children().size(), 21u);
@@ -200,8 +201,8 @@ TEST(MainMenuScene, PlayLeadsThroughTheStoreToTheGameScene) {
   rt.prefs->setInt("hom", 1);
   rt.start();
   rt.step();
-  for (const char* b : {"/Menu/Main_panel/play", "/Menu/Store_panel/info/select_btn", "/Menu/Mod_panel/levels",
-                        "/Menu/Level_panel/set1/level1"}) {
+  for (const char* b : {"/Menu/Main_panel/play", "/Menu/Store_panel/info/select_btn",
+                        "/Menu/Mod_panel/levels", "/Menu/Level_panel/set1/level1"}) {
     rt.runUntil([&] { return rt.ui->pressable(b); }, 1.0);
     ASSERT_TRUE(rt.ui->press(b)) << b;
     for (int i = 0; i < 40; ++i) rt.step();  // a moment between taps, as a player takes

@@ -24,7 +24,8 @@ class CampaignTest : public ::testing::TestWithParam<Campaign> {};
 
 // Seconds from the last line before `i` matching `start` to line i, within the same level
 // (negative: none).
-template <class P> double since(const std::vector<nlohmann::json>& t, size_t i, P start) {
+template <class P>
+double since(const std::vector<nlohmann::json>& t, size_t i, P start) {
   for (size_t k = i; k-- > 0;) {
     if (start(t[k])) return t[i]["t"].get<double>() - t[k]["t"].get<double>();
     if (t[k]["kind"] == "pref" && t[k]["key"] == "Levels") break;
@@ -34,8 +35,9 @@ template <class P> double since(const std::vector<nlohmann::json>& t, size_t i, 
 
 TEST_P(CampaignTest, AllTwentyLevelsComplete) {
   const Campaign c = GetParam();
-  auto r = cbtest::play(CITYBUS_EXE, "--autoplay --start-level 1 --levels 1-20 --bus " + std::to_string(c.bus),
-                        "campaign-bus" + std::to_string(c.bus));
+  auto r =
+      cbtest::play(CITYBUS_EXE, "--autoplay --start-level 1 --levels 1-20 --bus " + std::to_string(c.bus),
+                   "campaign-bus" + std::to_string(c.bus));
   EXPECT_EQ(r.status, 0) << r.out;
   std::istringstream lines(r.out);
   int complete = 0;
@@ -49,7 +51,8 @@ TEST_P(CampaignTest, AllTwentyLevelsComplete) {
   for (size_t i = 0; i < t.size(); ++i) {
     if (isPref(t[i], "CallPass", 1)) {
       ++calls;
-      EXPECT_NEAR(since(t, i, [](auto& j) { return isLog(j, "0000"); }), c.call, kFrame + 1e-6) << "line " << i;
+      EXPECT_NEAR(since(t, i, [](auto& j) { return isLog(j, "0000"); }), c.call, kFrame + 1e-6)
+          << "line " << i;
     }
     if (isPref(t[i], "calinder", 1)) {
       double d = since(t, i, [](auto& j) { return isLog(j, "StairAgain"); });
@@ -61,7 +64,8 @@ TEST_P(CampaignTest, AllTwentyLevelsComplete) {
       EXPECT_NEAR(d, c.seating, kFrame + 1e-6) << "line " << i;
       // "closebtn" comes with it
       bool closebtn = false;
-      for (size_t k = i; k < t.size() && t[k]["frame"] == t[i]["frame"]; ++k) closebtn |= isPref(t[k], "closebtn", 1);
+      for (size_t k = i; k < t.size() && t[k]["frame"] == t[i]["frame"]; ++k)
+        closebtn |= isPref(t[k], "closebtn", 1);
       for (size_t k = i; k-- > 0 && t[k]["frame"] == t[i]["frame"];) closebtn |= isPref(t[k], "closebtn", 1);
       EXPECT_TRUE(closebtn) << "line " << i;
     }
@@ -73,7 +77,8 @@ TEST_P(CampaignTest, AllTwentyLevelsComplete) {
       EXPECT_LE(wait, 2.0 + kFrame + 1e-6) << "line " << i;
     }
   }
-  EXPECT_GE(calls, 30);    // a pick-up and a drop-off call in each of levels 6 to 20 (and level 5 if its doors open)
+  EXPECT_GE(calls,
+            30);  // a pick-up and a drop-off call in each of levels 6 to 20 (and level 5 if its doors open)
   EXPECT_GE(returns, 30);
   EXPECT_EQ(reseated, 0);
   // The bot halts for every red light: twenty rewards and not one fine.
@@ -84,11 +89,12 @@ TEST_P(CampaignTest, AllTwentyLevelsComplete) {
   }
   EXPECT_EQ(fines, 0);
   EXPECT_EQ(score, 4000);
-  EXPECT_EQ(drops, 15);    // everyone off at each drop-off of levels 6 to 20
+  EXPECT_EQ(drops, 15);  // everyone off at each drop-off of levels 6 to 20
   EXPECT_EQ(ends, 15);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBusModels, CampaignTest, ::testing::Values(Campaign{1, 5.75, 3.45}, Campaign{4, 6.45, 2.45}),
+INSTANTIATE_TEST_SUITE_P(BothBusModels, CampaignTest,
+                         ::testing::Values(Campaign{1, 5.75, 3.45}, Campaign{4, 6.45, 2.45}),
                          [](const auto& info) { return "Bus" + std::to_string(info.param.bus); });
 
 }  // namespace

@@ -9,17 +9,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/runtime.h"
 #include "frontend/main_menu.h"
 #include "frontend/store.h"
 #include "platform/audio/sound.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
+#include "runtime/runtime.h"
 #include "state/keys.h"
+#include "support/names.h"
 #include "support/press.h"
 #include "support/trace.h"
-#include "support/names.h"
 
 using namespace cb;
 
@@ -131,10 +131,13 @@ TEST_P(StorePage, ShowsItsBusItsPanelAndItsPrice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StorePage,
-                         ::testing::Values(PageCase{1, true, "FREE"}, PageCase{2, false, "1000"}, PageCase{3, false, "2000"},
-                                           PageCase{4, false, "3000"}, PageCase{5, false, "4000"}, PageCase{6, false, "5000"},
+                         ::testing::Values(PageCase{1, true, "FREE"}, PageCase{2, false, "1000"},
+                                           PageCase{3, false, "2000"}, PageCase{4, false, "3000"},
+                                           PageCase{5, false, "4000"}, PageCase{6, false, "5000"},
                                            PageCase{4, true, "PURCHASED"}, PageCase{6, true, "PURCHASED"}),
-                         [](const auto& info) { return "Bus" + cbtest::num(info.param.bus) + (info.param.owned ? "Owned" : ""); });
+                         [](const auto& info) {
+                           return "Bus" + cbtest::num(info.param.bus) + (info.param.owned ? "Owned" : "");
+                         });
 
 struct BuyCase {
   int bus;
@@ -164,9 +167,13 @@ TEST_P(StoreBuy, PaysThePriceOrSaysNotEnough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoreBuy,
-                         ::testing::Values(BuyCase{2, 1000, true}, BuyCase{2, 999, false}, BuyCase{6, 5000, true},
-                                           BuyCase{6, 4999, false}, BuyCase{4, -20, false}),
-                         [](const auto& info) { return "Bus" + cbtest::num(info.param.bus) + "With" + cbtest::num(info.param.coins); });
+                         ::testing::Values(BuyCase{2, 1000, true}, BuyCase{2, 999, false},
+                                           BuyCase{6, 5000, true}, BuyCase{6, 4999, false},
+                                           BuyCase{4, -20, false}),
+                         [](const auto& info) {
+                           return "Bus" + cbtest::num(info.param.bus) + "With" +
+                                  cbtest::num(info.param.coins);
+                         });
 
 TEST_F(Menu, ASecondBuyPressPaysNothingMore) {
   boot([](PrefsStore& p) { p.setInt(keys::Score, 2500); });
@@ -181,7 +188,9 @@ TEST_F(Menu, ASecondBuyPressPaysNothingMore) {
 }
 
 // "Next3", "Previous1" or "": the store's buttons pressed `n` times (+ next, - previous).
-std::string presses(int n) { return n > 0 ? "Next" + cbtest::num(n) : n < 0 ? "Previous" + cbtest::num(-n) : ""; }
+std::string presses(int n) {
+  return n > 0 ? "Next" + cbtest::num(n) : n < 0 ? "Previous" + cbtest::num(-n) : "";
+}
 
 struct RingCase {
   int from;
@@ -206,9 +215,12 @@ TEST_P(StoreRing, BrowsingWrapsRoundTheSixBuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoreRing,
-                         ::testing::Values(RingCase{6, 1, 1}, RingCase{1, -1, 6}, RingCase{6, 2, 2}, RingCase{1, -2, 5},
-                                           RingCase{3, -1, 2}, RingCase{5, -1, 4}, RingCase{2, 13, 3}),
-                         [](const auto& info) { return "From" + cbtest::num(info.param.from) + presses(info.param.presses); });
+                         ::testing::Values(RingCase{6, 1, 1}, RingCase{1, -1, 6}, RingCase{6, 2, 2},
+                                           RingCase{1, -2, 5}, RingCase{3, -1, 2}, RingCase{5, -1, 4},
+                                           RingCase{2, 13, 3}),
+                         [](const auto& info) {
+                           return "From" + cbtest::num(info.param.from) + presses(info.param.presses);
+                         });
 
 // Select pressed in the same frame as next or previous, before the store's step has shown
 // the new page: it acts on the page that was on screen, so it leaves with that bus (owned, or
@@ -240,9 +252,13 @@ TEST_P(StoreSelect, LeavesOnlyWithABusThePlayerOwns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoreSelect,
-                         ::testing::Values(SelectCase{1, -1, true, 1}, SelectCase{6, 1, true, 6}, SelectCase{1, 1, true, 1},
-                                           SelectCase{1, -2, true, 1}, SelectCase{2, 0, false, 0}),
-                         [](const auto& info) { return "From" + cbtest::num(info.param.from) + presses(info.param.presses) + "Select"; });
+                         ::testing::Values(SelectCase{1, -1, true, 1}, SelectCase{6, 1, true, 6},
+                                           SelectCase{1, 1, true, 1}, SelectCase{1, -2, true, 1},
+                                           SelectCase{2, 0, false, 0}),
+                         [](const auto& info) {
+                           return "From" + cbtest::num(info.param.from) + presses(info.param.presses) +
+                                  "Select";
+                         });
 
 TEST_F(Menu, StoreWrapLogsOnceAndShowsTheFirstBus) {
   boot();
@@ -291,8 +307,8 @@ TEST_F(Menu, ASaveThatWasPaidInBeforeGetsNothingAgain) {
 // when the store that asked has gone by then.
 struct VideoCase {
   const char* name;
-  bool toTheEnd;    // watched to the end, or closed after a second
-  bool leaveMenu;   // the menu scene reloaded while it plays
+  bool toTheEnd;   // watched to the end, or closed after a second
+  bool leaveMenu;  // the menu scene reloaded while it plays
   int paid;
 };
 
@@ -309,8 +325,8 @@ TEST_P(RewardedVideo, PaysFiftyOnceOnlyWhenWatchedToTheEnd) {
   int shown = 0;
   for (auto& j : trace("ad")) shown += j["call"] == "show_rewarded" && j.value("available", false);
   ASSERT_EQ(shown, 1) << "the video plays";
-  at(S).get<Store>()->ShowRewardedVideo();  // a second tap while the video plays
-  EXPECT_EQ(key(keys::Score), 0);           // nothing before the video has ended
+  at(S).get<Store>()->ShowRewardedVideo();          // a second tap while the video plays
+  EXPECT_EQ(key(keys::Score), 0);                   // nothing before the video has ended
   if (c.leaveMenu) engine().loadScene("MainMenu");  // the store that asked is gone when the video ends
   run(c.toTheEnd ? AdMediation::of(engine()).effective().rewardedVideoSeconds + 1 : 1);
   AdMediation::of(engine()).closeRewarded();
@@ -356,8 +372,9 @@ TEST_P(LevelCovers, OpenEveryLevelUpToOneAboveTheLastCompleted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LevelCovers,
-                         ::testing::Values(CoverCase{0, 1, 0}, CoverCase{9, 10, 0}, CoverCase{10, 10, 1}, CoverCase{20, 10, 10},
-                                           CoverCase{-3, 1, 0}, CoverCase{2147483647, 10, 10}),
+                         ::testing::Values(CoverCase{0, 1, 0}, CoverCase{9, 10, 0}, CoverCase{10, 10, 1},
+                                           CoverCase{20, 10, 10}, CoverCase{-3, 1, 0},
+                                           CoverCase{2147483647, 10, 10}),
                          [](const auto& info) { return "Completed" + cbtest::num(info.param.completed); });
 
 TEST_F(Menu, PageButtonsSwapThePages) {
@@ -409,7 +426,8 @@ TEST_F(Menu, ALockedLevelIsNotStarted) {
   EXPECT_EQ(writesOf(keys::Levels), 0);
   EXPECT_FALSE(on("/Menu/Loading_panel"));
   int refused = 0;
-  for (auto& j : trace("log")) refused += j["text"].get<std::string>().find("level 5 is locked") != std::string::npos;
+  for (auto& j : trace("log"))
+    refused += j["text"].get<std::string>().find("level 5 is locked") != std::string::npos;
   EXPECT_EQ(refused, 1) << "the tap reached the level choice, which refused it";
   // and level 1, open, beside it starts
   ASSERT_TRUE(press(L + "/set1/level1"));
@@ -423,7 +441,8 @@ TEST_F(Menu, DamagedProgressStillOpensLevelOneAndTopsOutAtTwenty) {
     const char* level;
     int chosen;
   };
-  for (const Case& c : {Case{-3, "/set1/level1", 1}, Case{-2147483647 - 1, "/set1/level1", 1}, Case{2147483647, "/set2/level20", 20}}) {
+  for (const Case& c : {Case{-3, "/set1/level1", 1}, Case{-2147483647 - 1, "/set1/level1", 1},
+                        Case{2147483647, "/set2/level20", 20}}) {
     SCOPED_TRACE(c.completed);
     boot([&](PrefsStore& p) { p.setInt(keys::Levels_cmp, c.completed); });
     at("/Menu/Main_panel").setActive(false);

@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/runtime.h"
 #include "frontend/controls.h"
 #include "platform/audio/sound.h"
 #include "platform/services/daily_rewards.h"
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
+#include "runtime/runtime.h"
 #include "state/keys.h"
 #include "support/press.h"
 #include "support/trace.h"
@@ -46,8 +46,7 @@ class Start : public ::testing::Test {
   }
   void run(double seconds) {
     double end = rt->engine.time().time + seconds;
-    while (rt->engine.time().time < end - 1e-9 && rt->step()) {
-    }
+    while (rt->engine.time().time < end - 1e-9 && rt->step()) {}
   }
   // A tap, then the frame that follows it.
   bool press(const std::string& path, std::source_location where = std::source_location::current()) {
@@ -113,7 +112,9 @@ TEST_F(Start, StoredMusicVolumeAppliesEvenAtNothing) {
     const char* name;
     float stored;  // < 0: never written
     float volume;
-  } cases[] = {{"never written", -1, 0.6f}, {"slid to nothing", 0.f, 0.f}, {"very quiet", 0.0005f, 0.0005f},
+  } cases[] = {{"never written", -1, 0.6f},
+               {"slid to nothing", 0.f, 0.f},
+               {"very quiet", 0.0005f, 0.0005f},
                {"a chosen volume", 0.4f, 0.4f}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);

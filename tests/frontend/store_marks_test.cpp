@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "runtime/runtime.h"
 #include "frontend/store.h"
 #include "frontend/widgets.h"
 #include "platform/audio/sound.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
+#include "runtime/runtime.h"
 #include "state/keys.h"
 #include "state/stars.h"
 
@@ -95,18 +95,19 @@ TEST_P(StoreMarks, ThePageSaysWhatThePlayerCanDo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StoreMarks,
-                         ::testing::Values(MarkCase{"free bus in use", 1, 0, false, false, true, false, false},
-                                           MarkCase{"unaffordable", 3, 1500, false, true, false, true, true},
-                                           MarkCase{"affordable", 2, 1500, false, true, false, false, false},
-                                           MarkCase{"exactly the price", 2, 1000, false, true, false, false, false},
-                                           MarkCase{"owned", 2, 0, true, false, true, false, false}),
-                         [](const auto& i) {
-                           std::string n = i.param.name;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoreMarks,
+    ::testing::Values(MarkCase{"free bus in use", 1, 0, false, false, true, false, false},
+                      MarkCase{"unaffordable", 3, 1500, false, true, false, true, true},
+                      MarkCase{"affordable", 2, 1500, false, true, false, false, false},
+                      MarkCase{"exactly the price", 2, 1000, false, true, false, false, false},
+                      MarkCase{"owned", 2, 0, true, false, true, false, false}),
+    [](const auto& i) {
+      std::string n = i.param.name;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
 
 TEST_F(Front, TheVideoButtonSaysLoadingUntilAVideoIsThere) {
   boot();
@@ -133,8 +134,10 @@ TEST_F(Front, AStoreNoticeNeverOutlivesTheStorePanel) {
     const std::string notice = S + (bought ? "/purchase_txt" : "/fail_txt");
     EXPECT_TRUE(on(notice));
     run(0.05);
-    if (bought) ASSERT_TRUE(press(S + "/info/select_btn"));
-    else ASSERT_TRUE(press(S + "/back"));
+    if (bought)
+      ASSERT_TRUE(press(S + "/info/select_btn"));
+    else
+      ASSERT_TRUE(press(S + "/back"));
     EXPECT_FALSE(self(notice));
     run(2);
     ASSERT_TRUE(press(bought ? "/Menu/Mod_panel/back" : "/Menu/Main_panel/play"));
@@ -200,7 +203,7 @@ TEST_F(Front, TilesShowTheBestStarsTheCompletedAndTheNextLevel) {
     const char* tile;
     int stars;
     bool done, next;
-  } cases[] = {{"/set1/level1", 3, true, false}, {"/set1/level2", 2, true, false},
+  } cases[] = {{"/set1/level1", 3, true, false},  {"/set1/level2", 2, true, false},
                {"/set1/level3", 1, true, false},  // completed before stars were kept
                {"/set2/level11", 1, true, false}, {"/set2/level12", 3, true, false},
                {"/set2/level13", 0, false, true}, {"/set2/level14", 0, false, false}};

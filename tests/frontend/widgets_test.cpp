@@ -10,8 +10,8 @@
 #include "frontend/frontend.h"
 #include "frontend/widgets.h"
 #include "platform/core/engine.h"
-#include "platform/core/registry.h"
 #include "platform/core/mesh_renderer.h"
+#include "platform/core/registry.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/ui.h"
 #include "support/trace.h"
@@ -57,8 +57,9 @@ TEST_F(Widgets, EachSlideTypeHasItsOwnTarget) {
   struct {
     const char* type;
     glm::vec3 target;
-  } cases[] = {{"MovePanelBottomToTop", {0, -1080, 0}}, {"MovePanelLeft", {2160, 0, 0}}, {"MovePanelLeftToRight", {0, 0, 0}},
-               {"MovePanelRight", {0, 0, 0}},          {"MovePanelRightToLeft", {-2160, 0, 0}}, {"MovePanelTopToBottom", {0, 1080, 0}}};
+  } cases[] = {{"MovePanelBottomToTop", {0, -1080, 0}}, {"MovePanelLeft", {2160, 0, 0}},
+               {"MovePanelLeftToRight", {0, 0, 0}},     {"MovePanelRight", {0, 0, 0}},
+               {"MovePanelRightToLeft", {-2160, 0, 0}}, {"MovePanelTopToBottom", {0, 1080, 0}}};
   for (auto& c : cases) {
     auto comp = Registry::global().make(c.type);
     auto* slide = dynamic_cast<MovePanel*>(comp.get());
@@ -121,8 +122,8 @@ TEST_F(Widgets, APanelWaitingOutOfViewStaysOutOfViewOnEveryScreenShape) {
   in->add<MovePanelRight>();
   wake();
   run(1.0);
-  for (glm::ivec2 screen : {glm::ivec2(1920, 1080), glm::ivec2(2560, 1080), glm::ivec2(3840, 1080), glm::ivec2(1280, 1024),
-                            glm::ivec2(1024, 768), glm::ivec2(720, 1280)}) {
+  for (glm::ivec2 screen : {glm::ivec2(1920, 1080), glm::ivec2(2560, 1080), glm::ivec2(3840, 1080),
+                            glm::ivec2(1280, 1024), glm::ivec2(1024, 768), glm::ivec2(720, 1280)}) {
     SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
     ui.setScreenSize(screen);
     for (Entity* away : {right, below}) {

@@ -80,7 +80,8 @@ TEST_P(HudDrive, SaysHowFastWhereToAndWhoRides) {
   ASSERT_GE(seen.size(), 5u);
   EXPECT_LT(seen.back(), 25.f);
   int rises = 0;
-  for (size_t i = 1; i < seen.size(); ++i) rises += seen[i] > seen[i - 1] + 3.f;  // a metre or two while creeping in traffic is the bus off the line
+  for (size_t i = 1; i < seen.size(); ++i)
+    rises += seen[i] > seen[i - 1] + 3.f;  // a metre or two while creeping in traffic is the bus off the line
   std::string list;
   for (float d : seen) list += std::to_string(int(d)) + " ";
   EXPECT_LE(rises, 1) << "the distance should count down: " << list;
@@ -112,7 +113,8 @@ TEST(Hud, FreeDriveShowsNoGuidance) {
   g.rt->vehicles->set(DriveSource::Script, DriveInput{1, 0, 0, false});
   g.run([] { return false; }, 4);
   EXPECT_GT(std::stoi(g.text("/HUD/rpm/speed/speed_txt")), 10);
-  for (const char* p : {"/HUD/guide", "/HUD/objective", "/HUD/passengers", "/HUD/waiting"}) EXPECT_FALSE(g.shown(p)) << p;
+  for (const char* p : {"/HUD/guide", "/HUD/objective", "/HUD/passengers", "/HUD/waiting"})
+    EXPECT_FALSE(g.shown(p)) << p;
 }
 
 // Level 1 begins on foot: the engine is off until the driver takes his seat.

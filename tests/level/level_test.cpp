@@ -115,14 +115,15 @@ TEST_P(LevelStart, SwitchesTheLevelOnAndPlacesTheBus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LevelStart,
-                         ::testing::Values(StartCase{1, 0, 0, "", "3"},          // the clock waits for the driver
-                                           StartCase{2, 0, 0, "01:39", "2"},     // 100 s
+                         ::testing::Values(StartCase{1, 0, 0, "", "3"},  // the clock waits for the driver
+                                           StartCase{2, 0, 0, "01:39", "2"},  // 100 s
                                            StartCase{2, 0, 1, "01:39", "2"},
-                                           StartCase{6, 0, 0, "03:19", "2"},     // 200 s
-                                           StartCase{7, 1, 1, "", ""}),          // free drive
+                                           StartCase{6, 0, 0, "03:19", "2"},  // 200 s
+                                           StartCase{7, 1, 1, "", ""}),       // free drive
                          [](const auto& info) {
                            const StartCase& c = info.param;
-                           return "Level" + cbtest::num(c.level) + (c.openMod ? "FreeDrive" : "") + (c.control ? "Control" + cbtest::num(c.control) : "");
+                           return "Level" + cbtest::num(c.level) + (c.openMod ? "FreeDrive" : "") +
+                                  (c.control ? "Control" + cbtest::num(c.control) : "");
                          });
 
 TEST_F(Level, DamagedLevelNumberStartsNoLevel) {
@@ -132,7 +133,8 @@ TEST_F(Level, DamagedLevelNumberStartsNoLevel) {
   for (int k = 0; k < 20; ++k) EXPECT_FALSE(on("/Levels/level" + std::to_string(k + 1)));
   EXPECT_EQ(text("/HUD/timer_img/TimeDisplay"), "");
   bool warned = false;
-  for (auto& j : trace("log")) warned |= j.value("level", "") == "warning" && j["text"].get<std::string>().find("Levels = 35") == 0;
+  for (auto& j : trace("log"))
+    warned |= j.value("level", "") == "warning" && j["text"].get<std::string>().find("Levels = 35") == 0;
   EXPECT_TRUE(warned);
 }
 
@@ -142,10 +144,11 @@ TEST_F(Level, SteeringModeAndMusicVolumeFromTheSettings) {
     MobileInput mode;
     float music;
     float volume;
-  } cases[] = {{"tilt", MobileInput::Tilt, 0.3f, 0.3f},
-               {"button", MobileInput::Buttons, 0.0005f, 0.0005f},  // a stored volume, however quiet, is the player's
-               {"steering", MobileInput::SteeringWheel, 0.f, 0.f},
-               {"wobble", MobileInput::SteeringWheel, 1.f, 1.f}};  // unknown: the package's default stays
+  } cases[] = {
+      {"tilt", MobileInput::Tilt, 0.3f, 0.3f},
+      {"button", MobileInput::Buttons, 0.0005f, 0.0005f},  // a stored volume, however quiet, is the player's
+      {"steering", MobileInput::SteeringWheel, 0.f, 0.f},
+      {"wobble", MobileInput::SteeringWheel, 1.f, 1.f}};  // unknown: the package's default stays
   for (auto& c : cases) {
     SCOPED_TRACE(c.steering);
     boot([&](PrefsStore& p) {
@@ -238,7 +241,8 @@ TEST_P(Completion, PaysTheRewardOnce) {
   EXPECT_EQ(key(keys::Score), 250);
   EXPECT_EQ(writes(keys::Score, 250).size(), 1u);
   ASSERT_EQ(writes(keys::Levels_cmp, c.level).size(), 1u);
-  EXPECT_NEAR(writes(keys::Levels_cmp, c.level)[0] - t0, 1.5 + kFrame, 1e-6);  // the watch sees "Comp" in the next frame
+  EXPECT_NEAR(writes(keys::Levels_cmp, c.level)[0] - t0, 1.5 + kFrame,
+              1e-6);  // the watch sees "Comp" in the next frame
   EXPECT_EQ(key(keys::Comp), 0);
   EXPECT_EQ(key(keys::Time), 0);
   EXPECT_TRUE(on("/HUD/complete"));
@@ -255,10 +259,14 @@ TEST_P(Completion, PaysTheRewardOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Completion,
-                         ::testing::Values(CompCase{3, 1, true}, CompCase{5, 1, true}, CompCase{3, 2, true}, CompCase{7, 2, true},
+                         ::testing::Values(CompCase{3, 1, true}, CompCase{5, 1, true}, CompCase{3, 2, true},
+                                           CompCase{7, 2, true},
                                            CompCase{7, 1, false},  // from level 6 only the doors end a level
                                            CompCase{20, 1, false}),
-                         [](const auto& info) { return "Level" + cbtest::num(info.param.level) + "Comp" + cbtest::num(info.param.comp); });
+                         [](const auto& info) {
+                           return "Level" + cbtest::num(info.param.level) + "Comp" +
+                                  cbtest::num(info.param.comp);
+                         });
 
 // A balance an edited save left near the top of an int stops there instead of wrapping round.
 TEST_F(Level, RewardSaturatesAtTheTopOfTheBalance) {
@@ -278,7 +286,7 @@ TEST_F(Level, NoRewardAfterAFailure) {
     p.setInt(keys::Score, 10);
   });
   ASSERT_TRUE(runUntil([&] { return on("/HUD/fail"); }, 400));  // the clock runs out
-  setKey(keys::Comp, 1);  // a drop-off that was still running
+  setKey(keys::Comp, 1);                                        // a drop-off that was still running
   run(3);
   EXPECT_EQ(key(keys::Score), 10);
   EXPECT_FALSE(on("/HUD/complete"));
@@ -391,9 +399,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Pausing,
                          ::testing::Values(PauseCase{"driving", 3, 0, "/HUD/pause", true},
                                            PauseCase{"on foot", 1, 0, "/HUD/joystic_pause", false},
                                            PauseCase{"free drive", 0, 1, "/HUD/Pause_openWorld", true}),
-                         [](const auto& info) { return std::string(info.param.what == std::string("on foot") ? "OnFoot"
-                                                                   : info.param.what == std::string("driving") ? "Driving"
-                                                                                                               : "FreeDrive"); });
+                         [](const auto& info) {
+                           return std::string(info.param.what == std::string("on foot")   ? "OnFoot"
+                                              : info.param.what == std::string("driving") ? "Driving"
+                                                                                          : "FreeDrive");
+                         });
 
 TEST_F(Level, ControlsAndCameraShareOneCycle) {
   boot([](PrefsStore& p) { p.setInt(keys::Levels, 2); });

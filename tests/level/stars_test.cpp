@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "runtime/runtime.h"
 #include "level/gameplay.h"
 #include "platform/audio/sound.h"
 #include "platform/ui/ui.h"
+#include "runtime/runtime.h"
 #include "state/keys.h"
 #include "state/stars.h"
 
@@ -44,7 +44,9 @@ struct Level {
   GamePlay& gp() { return *GamePlay::instance; }
   Entity* at(const std::string& p) { return rt->engine.scene()->findPath(p); }
   std::string text(const std::string& p) { return at(p)->get<Text>()->text; }
-  void run(double s) { rt->runUntil([] { return false; }, s); }
+  void run(double s) {
+    rt->runUntil([] { return false; }, s);
+  }
   // Parks at the drop-off as the stop would, and waits for the card's reward step.
   void complete() {
     run(0.5);  // past the stops' and doors' own starts, which clear "Comp"
@@ -70,7 +72,8 @@ TEST(Stars, TheBestIsKeptAndTheHighestLevelToo) {
     EXPECT_EQ(lv.rt->prefs->getInt(keys::Levels_cmp), 8);  // not 3: levels 5 to 9 stay open
   }
   {
-    Level lv(3, [](PrefsStore& p) { p.setInt(starsKey(3), 3); }, 20);
+    Level lv(
+        3, [](PrefsStore& p) { p.setInt(starsKey(3), 3); }, 20);
     lv.run(14.5);  // about 3 s of the 20 left when the card pays
     lv.complete();
     EXPECT_EQ(lv.gp().stars, 1);
@@ -118,7 +121,9 @@ TEST(Stars, TwoTapsOnTheCardActOnceOnTheLevelShown) {
     const char* second;
     int levels;         // "Levels" afterwards
     const char* scene;  // loaded next
-  } cases[] = {{"replay", "next", 3, "GamePlay"}, {"home", "next", 3, "MainMenu"}, {"next", "home", 4, "GamePlay"},
+  } cases[] = {{"replay", "next", 3, "GamePlay"},
+               {"home", "next", 3, "MainMenu"},
+               {"next", "home", 4, "GamePlay"},
                {"home", "replay", 3, "MainMenu"}};
   for (auto& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " then " + c.second);

@@ -61,7 +61,8 @@ TEST(DriverIntro, WalkingIntoTheMarkerFadesSeatsEveryoneAndStartsTheClock) {
   EXPECT_TRUE(marker.get<MeshRenderer>()->enabled());
 
   w.rt->ui->setJoystick({1, 0});
-  ASSERT_TRUE(w.runUntil([&] { return w.at("/cover/img").activeSelf(); }, 5)) << "the driver never reached the marker";
+  ASSERT_TRUE(w.runUntil([&] { return w.at("/cover/img").activeSelf(); }, 5))
+      << "the driver never reached the marker";
   double reached = w.now();
   EXPECT_FALSE(w.at("/walker").get<PlayerController>()->enabled());
   EXPECT_FALSE(w.at("/walker").get<Animator>()->enabled());
@@ -116,9 +117,12 @@ TEST_P(DriverSkipTest, OtherLevelsAndFreeDriveSkipTheWalk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DriverSkipTest,
-                         ::testing::Values(SkipCase{2, 0, true}, SkipCase{20, 0, true}, SkipCase{1, 1, false}, SkipCase{0, 1, false},
-                                           SkipCase{7, 1, true}),
-                         [](const auto& info) { return "Level" + cbtest::num(info.param.level) + (info.param.openMod ? "FreeDrive" : ""); });
+                         ::testing::Values(SkipCase{2, 0, true}, SkipCase{20, 0, true}, SkipCase{1, 1, false},
+                                           SkipCase{0, 1, false}, SkipCase{7, 1, true}),
+                         [](const auto& info) {
+                           return "Level" + cbtest::num(info.param.level) +
+                                  (info.param.openMod ? "FreeDrive" : "");
+                         });
 
 // --- looking around
 

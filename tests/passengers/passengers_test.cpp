@@ -89,7 +89,8 @@ TEST_P(ConductorTest, CallsAfterTheOpeningAndHandsTheBusBackOnceSeated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BusModels, ConductorTest,
-                         ::testing::Values(ConductorCase{"Calinder", false, 5.75, 3.45}, ConductorCase{"Calinder1", true, 6.45, 2.45}),
+                         ::testing::Values(ConductorCase{"Calinder", false, 5.75, 3.45},
+                                           ConductorCase{"Calinder1", true, 6.45, 2.45}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Conductor, EveryClosePressSeatsHimEvenIfHeNeverGotOut) {
@@ -182,7 +183,8 @@ TEST_P(BoardingTest, WalksPastTheWaypointsClimbsInAndHandsOver) {
   EXPECT_NEAR(w.now() - called, c.walks + kFrame, kFrame / 2);  // seen at the next late frame
 
   Entity& seated = w.at("/" + bus + "/" + c.handedTo);
-  ASSERT_TRUE(w.runUntil([&] { return !p.activeInHierarchy(); }, 20)) << "still at " << p.worldPosition().x << ", " << p.worldPosition().z;
+  ASSERT_TRUE(w.runUntil([&] { return !p.activeInHierarchy(); }, 20))
+      << "still at " << p.worldPosition().x << ", " << p.worldPosition().z;
   EXPECT_TRUE(seated.activeInHierarchy());
   EXPECT_EQ(p.parent(), &w.at("/" + bus + "/door"));  // climbed in under the bus
   EXPECT_TRUE(p.get<Boarder>()->chk);
@@ -193,10 +195,15 @@ TEST_P(BoardingTest, WalksPastTheWaypointsClimbsInAndHandsOver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, BoardingTest,
-                         ::testing::Values(BoardCase{"CivilianFemale", false, 3.5, "in1"}, BoardCase{"CivilianFemale1", false, 6.0, "in1"},
-                                           BoardCase{"CivilianFemale1", true, 5.0, "in1"}, BoardCase{"CivilianFemale2", false, 3.5, "in1"},
-                                           BoardCase{"CivilianFemale3", true, 7.0, "in1"}, BoardCase{"CivilianFemale_New", false, 3.5, "in0"}),
-                         [](const auto& info) { return std::string(info.param.cls) + (info.param.model2 ? "_Model2" : ""); });
+                         ::testing::Values(BoardCase{"CivilianFemale", false, 3.5, "in1"},
+                                           BoardCase{"CivilianFemale1", false, 6.0, "in1"},
+                                           BoardCase{"CivilianFemale1", true, 5.0, "in1"},
+                                           BoardCase{"CivilianFemale2", false, 3.5, "in1"},
+                                           BoardCase{"CivilianFemale3", true, 7.0, "in1"},
+                                           BoardCase{"CivilianFemale_New", false, 3.5, "in0"}),
+                         [](const auto& info) {
+                           return std::string(info.param.cls) + (info.param.model2 ? "_Model2" : "");
+                         });
 
 TEST(Boarding, TheNewClassObeysEitherConductorAndHandsOverEntryZero) {
   PeopleWorld w("Boarding", [&](std::string& t) { boarderClass(t, "CivilianFemale_New", false); });
@@ -219,7 +226,7 @@ TEST_P(AlightingTest, SitWhenSwitchedOnAndLeaveOnTheThreeKeyCue) {
   const char* names[] = {"in0", "in1", "in2", "in3"};  // BusFemale, 1, 2, 3
   w.run(3.5);
   for (const char* n : names) EXPECT_TRUE(w.anim(bus + "/" + n).getBool("Sit")) << n;
-  EXPECT_EQ(w.writes(keys::SitPass, 1).size(), 1u);  // BusFemale3, when switched on
+  EXPECT_EQ(w.writes(keys::SitPass, 1).size(), 1u);               // BusFemale3, when switched on
   EXPECT_NEAR(w.at(bus + "/in3").localPosition().y, 0.3f, 1e-4);  // on its seat
 
   // Two of the three keys are not the cue.
@@ -249,7 +256,8 @@ TEST_P(AlightingTest, SitWhenSwitchedOnAndLeaveOnTheThreeKeyCue) {
   EXPECT_FALSE(standing("in3"));
 
   Entity& last = w.at(bus + "/in3");
-  ASSERT_TRUE(w.runUntil([&] { return !last.activeInHierarchy(); }, 25)) << "BusFemale3 at x " << last.worldPosition().x;
+  ASSERT_TRUE(w.runUntil([&] { return !last.activeInHierarchy(); }, 25))
+      << "BusFemale3 at x " << last.worldPosition().x;
   for (const char* n : names) EXPECT_FALSE(w.at(bus + "/" + n).activeInHierarchy()) << n << " never left";
   EXPECT_EQ(w.writes(keys::DropPass, 1).size(), 1u);
   EXPECT_GE(w.logs("Male").size(), 4u);
@@ -259,8 +267,9 @@ TEST_P(AlightingTest, SitWhenSwitchedOnAndLeaveOnTheThreeKeyCue) {
   EXPECT_FALSE(trigger.get<Collider>()->enabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(BusModels, AlightingTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("Model2") : std::string("Model1"); });
+INSTANTIATE_TEST_SUITE_P(BusModels, AlightingTest, ::testing::Values(false, true), [](const auto& info) {
+  return info.param ? std::string("Model2") : std::string("Model1");
+});
 
 TEST(Alighting, APassengerNeverSwitchedOnDoesNotLeave) {
   PeopleWorld w("Boarding");  // its in-bus passengers wait switched off

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/anim/animator.h"
 #include "runtime/runtime.h"
 #include "state/conductor_flags.h"
-#include "platform/anim/animator.h"
 #include "support/scratch.h"
 #include "support/trace.h"
 
@@ -25,7 +25,8 @@ using cbtest::readFile;
 // Replaces every `from` in `s` (fails the test when there is none).
 inline void replaceAll(std::string& s, const std::string& from, const std::string& to) {
   size_t n = 0;
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()), ++n) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()), ++n)
+    s.replace(at, from.size(), to);
   EXPECT_GT(n, 0u) << "fixture text not found: " << from;
 }
 
@@ -36,7 +37,8 @@ class PeopleWorld {
     CalinderFlags::chk = CalinderFlags::call = CalinderFlags::door_chk = false;
     Calinder1Flags::chk = Calinder1Flags::call = Calinder1Flags::door_chk = false;
     // The game's own controllers: their speeds decide where the fixtures' zones sit.
-    if (AnimLibrary::global().empty()) AnimLibrary::global().load(std::string(CB_SOURCE_CONTENT_DIR) + "/animators.json");
+    if (AnimLibrary::global().empty())
+      AnimLibrary::global().load(std::string(CB_SOURCE_CONTENT_DIR) + "/animators.json");
     RuntimeOptions opts;
     opts.headless = true;
     opts.memoryPrefs = true;
@@ -68,12 +70,16 @@ class PeopleWorld {
     double end = now() + seconds;
     while (now() < end - 1e-9) rt->step();
   }
-  bool runUntil(const std::function<bool()>& pred, double maxSeconds) { return rt->runUntil(pred, maxSeconds); }
+  bool runUntil(const std::function<bool()>& pred, double maxSeconds) {
+    return rt->runUntil(pred, maxSeconds);
+  }
 
   // --- the trace so far
   cbtest::TraceLines trace() { return trace_.read(rt->engine); }
   // Times of every write of `value` under `key`.
-  std::vector<double> writes(const std::string& key, int value) { return cbtest::writeTimes(trace(), key, value); }
+  std::vector<double> writes(const std::string& key, int value) {
+    return cbtest::writeTimes(trace(), key, value);
+  }
   std::vector<double> logs(const std::string& text) { return cbtest::logTimes(trace(), text); }
   double first(const std::vector<double>& times) { return times.empty() ? -1 : times.front(); }
 

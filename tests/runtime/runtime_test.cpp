@@ -27,8 +27,13 @@ class Program : public ::testing::Test {
     fs::copy_file(Runtime::defaultContentDir() + "/animators.json", dir / "content" / "animators.json");
   }
   void write(const std::string& rel, const std::string& text) { dir.write(rel, text); }
-  std::string base() { return "--headless --frames 5 --content " + (dir / "content").string() + " --data-dir " + (dir / "data").string(); }
-  cbtest::Ran citybus(const std::string& args) { return cbtest::runProgram(std::string(CITYBUS_EXE) + " " + args, dir / "run"); }
+  std::string base() {
+    return "--headless --frames 5 --content " + (dir / "content").string() + " --data-dir " +
+           (dir / "data").string();
+  }
+  cbtest::Ran citybus(const std::string& args) {
+    return cbtest::runProgram(std::string(CITYBUS_EXE) + " " + args, dir / "run");
+  }
   cbtest::Scratch dir{"program"};
 };
 
@@ -39,10 +44,16 @@ TEST_F(Program, BrokenScenesExitWithStatusTwoAndOneLine) {
     const char* mentions;
   } cases[] = {
       {"bad JSON", R"({"entities": [ )", "Only.json:1:"},
-      {"unknown component type", R"({"entities": [{"name": "a", "components": [{"type": "Nope"}]}]})", "/entities/0/components/0/type"},
-      {"unknown field", R"({"entities": [{"name": "a", "components": [{"type": "Camera", "zoom": 2}]}]})", "/entities/0/components/0/zoom"},
-      {"wrong kind of value", R"({"entities": [{"name": "a", "components": [{"type": "Camera", "fov": "wide"}]}]})", "/entities/0/components/0/fov"},
-      {"dangling reference", R"({"entities": [{"name": "a", "components": [{"type": "Button", "target": "/gone", "action": "x"}]}]})", "/entities/0/components/0/target"},
+      {"unknown component type", R"({"entities": [{"name": "a", "components": [{"type": "Nope"}]}]})",
+       "/entities/0/components/0/type"},
+      {"unknown field", R"({"entities": [{"name": "a", "components": [{"type": "Camera", "zoom": 2}]}]})",
+       "/entities/0/components/0/zoom"},
+      {"wrong kind of value",
+       R"({"entities": [{"name": "a", "components": [{"type": "Camera", "fov": "wide"}]}]})",
+       "/entities/0/components/0/fov"},
+      {"dangling reference",
+       R"({"entities": [{"name": "a", "components": [{"type": "Button", "target": "/gone", "action": "x"}]}]})",
+       "/entities/0/components/0/target"},
       {"missing prefab", R"({"entities": [{"prefab": "nothing", "name": "a"}]})", "/entities/0/prefab"},
   };
   for (const auto& c : cases) {
@@ -76,22 +87,27 @@ TEST_P(ProgramArgs, ExitWithTheirStatus) {
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProgramArgs,
-                         ::testing::Values(ArgsCase{"Plain", "", 0}, ArgsCase{"NegativeFrames", "--frames -3", 2},
-                                           ArgsCase{"UnknownFlag", "--no-such-flag", 2},
-                                           ArgsCase{"SceneOutsideTheContent", "--scene ../../etc/passwd", 2},
-                                           ArgsCase{"BrokenScriptLine", "--script DIR/bad.script", 2, "bad.script:1:"},
-                                           ArgsCase{"BotLevelRangeBeforeItsStart", "--autoplay --start-level 4 --levels 2-5", 2,
-                                                    "--levels 2-5: expected A-B with 4 <= A"},
-                                           ArgsCase{"BotLevelRangeNotARange", "--autoplay --start-level 2 --levels two", 2,
-                                                    "--levels expects A-B"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramArgs,
+    ::testing::Values(ArgsCase{"Plain", "", 0}, ArgsCase{"NegativeFrames", "--frames -3", 2},
+                      ArgsCase{"UnknownFlag", "--no-such-flag", 2},
+                      ArgsCase{"SceneOutsideTheContent", "--scene ../../etc/passwd", 2},
+                      ArgsCase{"BrokenScriptLine", "--script DIR/bad.script", 2, "bad.script:1:"},
+                      ArgsCase{"BotLevelRangeBeforeItsStart", "--autoplay --start-level 4 --levels 2-5", 2,
+                               "--levels 2-5: expected A-B with 4 <= A"},
+                      ArgsCase{"BotLevelRangeNotARange", "--autoplay --start-level 2 --levels two", 2,
+                               "--levels expects A-B"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Program, ScriptsWriteKeysAndTheTraceRecordsThem) {
   write("content/scenes/Only.json", R"({"entities": []})");
-  write("s.script", "# a comment\nat 0 pref int Levels 6\nat 0.5 pref string Steering tilt   # trailing comment\nat 1 pref float Music 0.25\nat 2 quit\n");
+  write("s.script",
+        "# a comment\nat 0 pref int Levels 6\nat 0.5 pref string Steering tilt   # trailing comment\nat 1 "
+        "pref float Music 0.25\nat 2 quit\n");
   fs::path trace = dir / "trace.jsonl";
-  cbtest::Ran r = citybus("--headless --content " + (dir / "content").string() + " --data-dir " + (dir / "data").string() + " --script " + (dir / "s.script").string() + " --trace " + trace.string());
+  cbtest::Ran r = citybus("--headless --content " + (dir / "content").string() + " --data-dir " +
+                          (dir / "data").string() + " --script " + (dir / "s.script").string() + " --trace " +
+                          trace.string());
   EXPECT_EQ(r.status, 0) << r.err;
   cbtest::TraceLines lines = cbtest::readTrace(trace);
   auto find = [&](const std::string& key) {
@@ -113,8 +129,16 @@ TEST_F(Program, ScriptsWriteKeysAndTheTraceRecordsThem) {
 }
 
 TEST(ScriptParse, MalformedLinesNameTheirLine) {
-  const char* bad[] = {"at 1", "at x press /a", "sometime press /a", "at 1 press", "at 1 key sideways Up", "at 1 pref int K 1.5",
-                       "at 1 drive 1 fast 0", "at 1 touch down 1", "when shown /a press /b", "at 1 dance"};
+  const char* bad[] = {"at 1",
+                       "at x press /a",
+                       "sometime press /a",
+                       "at 1 press",
+                       "at 1 key sideways Up",
+                       "at 1 pref int K 1.5",
+                       "at 1 drive 1 fast 0",
+                       "at 1 touch down 1",
+                       "when shown /a press /b",
+                       "at 1 dance"};
   for (const char* line : bad) {
     try {
       Script::parse(std::string("# ok\n") + line + "\n", "s.txt");
@@ -123,7 +147,8 @@ TEST(ScriptParse, MalformedLinesNameTheirLine) {
       EXPECT_NE(std::string(e.what()).find("s.txt:2:"), std::string::npos) << line << " -> " << e.what();
     }
   }
-  auto ok = Script::parse("at 0 pref string Name two words\nwhen shown /HUD/btn after 1.5 press /HUD/btn\n", "s.txt");
+  auto ok = Script::parse("at 0 pref string Name two words\nwhen shown /HUD/btn after 1.5 press /HUD/btn\n",
+                          "s.txt");
   ASSERT_EQ(ok.size(), 2u);
   EXPECT_EQ(ok[0].words.back(), "two words");
   EXPECT_TRUE(ok[1].whenShown);

@@ -24,7 +24,8 @@ class Stops : public GameScene {
 };
 
 bool samePose(Entity& a, Entity& b) {
-  return glm::distance(a.worldPosition(), b.worldPosition()) < 1e-3f && std::abs(glm::dot(a.worldRotation(), b.worldRotation())) > 1 - 1e-5f;
+  return glm::distance(a.worldPosition(), b.worldPosition()) < 1e-3f &&
+         std::abs(glm::dot(a.worldRotation(), b.worldRotation())) > 1 - 1e-5f;
 }
 
 // ---------------------------------------------------------------- pick-up stop
@@ -53,7 +54,7 @@ TEST_F(Stops, PickUpSequenceHoldsTheBusAndOffersTheDoors) {
   EXPECT_FALSE(on("/HUD/drvc_btn"));
   EXPECT_FALSE(on("/HUD/btn_pause"));
   EXPECT_TRUE(on("/HUD/txtinfo/texts/info1"));  // level 6 -> child 1
-  run(4.5);  // 8.1 s
+  run(4.5);                                     // 8.1 s
   EXPECT_FALSE(on("/HUD/txtinfo"));
   EXPECT_TRUE(samePose(bus(), at("/Markers/busBay")));
 
@@ -97,9 +98,9 @@ TEST_F(Stops, CrashWithATrafficCarRemovesIt) {
 
 struct DropCase {
   int level;
-  const char* line;  // the variant's log line
-  double keysAt;     // seconds after arrival
-  bool controlsBack; // the controls group is shown again at the end
+  const char* line;   // the variant's log line
+  double keysAt;      // seconds after arrival
+  bool controlsBack;  // the controls group is shown again at the end
 };
 
 void PrintTo(const DropCase& c, std::ostream* os) { *os << "level " << c.level; }
@@ -139,7 +140,8 @@ TEST_P(DropOff, ParksTheBusAndRaisesTheKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DropOff,
-                         ::testing::Values(DropCase{3, "4", 8.7, true}, DropCase{5, "5", 10.2, true}, DropCase{7, "4", 8.7, false}),
+                         ::testing::Values(DropCase{3, "4", 8.7, true}, DropCase{5, "5", 10.2, true},
+                                           DropCase{7, "4", 8.7, false}),
                          [](const auto& info) { return "Level" + cbtest::num(info.param.level); });
 
 TEST_F(Stops, DrivingIntoTheDropOffTriggerStartsTheStop) {
@@ -229,7 +231,8 @@ TEST_F(Stops, DoorButtonsHandTheStopOnThroughTheKeys) {
   ASSERT_EQ(writes(keys::DoorCloseDrop, 1).size(), 1u);
   double closed = writes(keys::DoorCloseDrop, 1)[0];
   ASSERT_TRUE(runUntil([&] { return !writes(keys::Comp, 2).empty(); }, 3));
-  EXPECT_NEAR(writes(keys::Comp, 2)[0] - closed, 2.0, kFrame + 1e-6);  // the controls may see the key a frame later
+  EXPECT_NEAR(writes(keys::Comp, 2)[0] - closed, 2.0,
+              kFrame + 1e-6);  // the controls may see the key a frame later
   EXPECT_EQ(logged("Again-Close").size(), 1u);
   run(2);
   EXPECT_TRUE(on("/HUD/complete"));
@@ -299,9 +302,19 @@ TEST_F(Stops, CrashComplaintsTakeTurnsAndStartOver) {
     int crashes;  // within one frame
     int label;    // complaint label shown 0.1 s later (-1 none)
     bool sad;
-  } steps[] = {{1, 0, true}, {1, 1, false}, {1, 2, true}, {1, 3, false}, {1, 4, true}, {1, 5, false}, {1, 0, true},
-               {1, 1, false}, {1, 2, true}, {1, 3, false}, {1, 4, true},
-               {2, 0, true},   // from 5, two crashes at once: the count comes back round to complaint 1
+  } steps[] = {{1, 0, true},
+               {1, 1, false},
+               {1, 2, true},
+               {1, 3, false},
+               {1, 4, true},
+               {1, 5, false},
+               {1, 0, true},
+               {1, 1, false},
+               {1, 2, true},
+               {1, 3, false},
+               {1, 4, true},
+               {2, 0, true},  // from 5, two crashes at once: the count comes back round to
+                              // complaint 1
                {1, 1, false}};
   engine().deliverContact(bus(), at("/City"));  // not on layer 12: no complaint
   int n = 0;

@@ -7,17 +7,17 @@
 #include <memory>
 #include <string>
 
-#include "runtime/runtime.h"
 #include "autoplay/bot.h"
+#include "runtime/runtime.h"
 
 namespace cbtest {
 
 struct GameStart {
   int level = 1;
   int bus = 1;
-  bool bot = false;            // the bot plays the level (it alone)
-  bool openWorld = false;      // free drive ("Levels" 0, "OpenMod" 1)
-  std::string scriptPath;      // timed inputs to play
+  bool bot = false;        // the bot plays the level (it alone)
+  bool openWorld = false;  // free drive ("Levels" 0, "OpenMod" 1)
+  std::string scriptPath;  // timed inputs to play
 };
 
 inline std::unique_ptr<cb::Runtime> startGame(const GameStart& g) {

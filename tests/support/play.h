@@ -16,7 +16,8 @@ struct Played : Ran {
 };
 
 // `name` names the run's scratch folder ("play-NAME"); `script` is the text of a script.
-inline Played play(const std::string& exe, const std::string& args, const std::string& name, const std::string& script = "") {
+inline Played play(const std::string& exe, const std::string& args, const std::string& name,
+                   const std::string& script = "") {
   Played r;
   r.dir = scratchDir("play-" + name);
   std::string cmd = exe + " --headless " + args + " --data-dir " + (r.dir / "data").string() + " --trace " +

@@ -13,7 +13,8 @@ namespace cbtest {
 
 inline std::filesystem::path scratchRoot() {
   const char* tmp = std::getenv("CB_TEST_TMP");
-  std::filesystem::path root = tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
+  std::filesystem::path root =
+      tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
   std::filesystem::create_directories(root);
   return root;
 }
@@ -60,7 +61,9 @@ class Scratch {
   const std::filesystem::path& path() const { return dir_; }
   std::filesystem::path operator/(const std::string& rel) const { return dir_ / rel; }
   // Writes `text` to `rel` inside the folder and returns the file's full path.
-  std::string write(const std::string& rel, const std::string& text) const { return writeFile(dir_ / rel, text); }
+  std::string write(const std::string& rel, const std::string& text) const {
+    return writeFile(dir_ / rel, text);
+  }
 
  private:
   std::filesystem::path dir_;

@@ -36,7 +36,9 @@ inline TraceLines readTrace(const std::filesystem::path& path, std::string_view 
 }
 
 inline bool isKind(const nlohmann::json& j, std::string_view kind) { return j.value("kind", "") == kind; }
-inline bool isLog(const nlohmann::json& j, std::string_view text) { return isKind(j, "log") && j.value("text", "") == text; }
+inline bool isLog(const nlohmann::json& j, std::string_view text) {
+  return isKind(j, "log") && j.value("text", "") == text;
+}
 inline bool isPref(const nlohmann::json& j, std::string_view key, int value) {
   return isKind(j, "pref") && j.value("key", "") == key && j.contains("value") && j["value"] == value;
 }
@@ -85,7 +87,8 @@ inline int presses(const TraceLines& t, std::string_view path) {
 // at the end. read() flushes the engine's trace first, so it sees every line so far.
 class TraceFile {
  public:
-  explicit TraceFile(const std::string& prefix) : path_(scratchRoot() / (prefix + "-" + testId() + ".trace")) {
+  explicit TraceFile(const std::string& prefix)
+      : path_(scratchRoot() / (prefix + "-" + testId() + ".trace")) {
     std::error_code ec;
     std::filesystem::remove(path_, ec);
   }
@@ -97,7 +100,8 @@ class TraceFile {
   TraceFile& operator=(const TraceFile&) = delete;
 
   std::string path() const { return path_.string(); }
-  template <class Engine> TraceLines read(Engine& engine, std::string_view kind = {}) const {
+  template <class Engine>
+  TraceLines read(Engine& engine, std::string_view kind = {}) const {
     engine.trace().flush();
     return readTrace(path_, kind);
   }

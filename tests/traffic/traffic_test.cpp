@@ -19,8 +19,9 @@ std::string car(const std::string& name, float start, float speed) {
   return R"({"name": ")" + name + R"(", "tag": "IaCar", "layer": 9, "components": [
       {"type": "RigidBody", "mass": 1200, "kinematic": true},
       {"type": "Collider", "shape": "box", "size": [1.8, 1.4, 4.4], "center": [0, 0.7, 0]},
-      {"type": "TrafficCar", "points": )" + kLoop + R"(, "startDistance": )" + std::to_string(start) +
-         R"(, "speed": )" + std::to_string(speed) + R"(}]})";
+      {"type": "TrafficCar", "points": )" +
+         kLoop + R"(, "startDistance": )" + std::to_string(start) + R"(, "speed": )" + std::to_string(speed) +
+         R"(}]})";
 }
 
 // Green 10 s, amber 2 s, red 10 s; `offset` puts the light into its cycle at the start.
@@ -73,7 +74,7 @@ TEST_F(Traffic, CarHaltsBeforeARedStopZoneAndGoesOnGreen) {
   float front = -find("/car")->worldPosition().z + 2.2f;
   EXPECT_GT(front, 57.0f);  // close to the zone (its near edge is at 60 m) ...
   EXPECT_LT(front, 60.0f);  // ... but not in it
-  run(1.0);  // green now
+  run(1.0);                 // green now
   EXPECT_EQ(signal->phase(), TrafficLight::Phase::Green);
   EXPECT_FALSE(find("/stop")->activeSelf());
   run(3.0);

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "platform/anim/animator.h"
-#include "platform/core/engine.h"
-#include "platform/core/scene.h"
 #include "platform/core/camera.h"
+#include "platform/core/engine.h"
 #include "platform/core/mesh_renderer.h"
+#include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/render/gl_util.h"
 #include "platform/render/window.h"
@@ -27,8 +27,8 @@ namespace {
 
 struct Materials {
   std::deque<Material> all;  // stable addresses
-  Material* make(const char* name, glm::vec4 c, const char* tex = "", glm::vec4 c2 = {0, 0, 0, 1}, float tiling = 1.f,
-                 float emissive = 0.f) {
+  Material* make(const char* name, glm::vec4 c, const char* tex = "", glm::vec4 c2 = {0, 0, 0, 1},
+                 float tiling = 1.f, float emissive = 0.f) {
     all.push_back({});
     Material& m = all.back();
     m.name = name;
@@ -55,7 +55,8 @@ Entity* part(Scene& s, Entity* parent, const char* name, const char* mesh, glm::
 
 struct World {
   Materials m;
-  Material *grass, *road, *walk, *crossing, *roof, *trunk, *leaves, *lamp, *pole, *tyre, *busBody, *glass, *bench;
+  Material *grass, *road, *walk, *crossing, *roof, *trunk, *leaves, *lamp, *pole, *tyre, *busBody, *glass,
+      *bench;
   std::vector<Material*> walls;
   int meshes = 0;
 
@@ -86,9 +87,12 @@ struct World {
   }
 
   void tree(Scene& s, glm::vec3 p, float k) {
-    add(s, nullptr, "trunk", "cylinder", p + glm::vec3(0, 1.2f * k, 0), {0.28f * k, 2.4f * k, 0.28f * k}, {trunk});
-    add(s, nullptr, "crown", "sphere", p + glm::vec3(0, 3.2f * k, 0), {2.6f * k, 2.4f * k, 2.6f * k}, {leaves});
-    add(s, nullptr, "crown2", "sphere", p + glm::vec3(0.5f * k, 3.9f * k, 0.3f * k), {1.8f * k, 1.6f * k, 1.8f * k}, {leaves});
+    add(s, nullptr, "trunk", "cylinder", p + glm::vec3(0, 1.2f * k, 0), {0.28f * k, 2.4f * k, 0.28f * k},
+        {trunk});
+    add(s, nullptr, "crown", "sphere", p + glm::vec3(0, 3.2f * k, 0), {2.6f * k, 2.4f * k, 2.6f * k},
+        {leaves});
+    add(s, nullptr, "crown2", "sphere", p + glm::vec3(0.5f * k, 3.9f * k, 0.3f * k),
+        {1.8f * k, 1.6f * k, 1.8f * k}, {leaves});
   }
 
   void streetLamp(Scene& s, glm::vec3 p, float side) {
@@ -112,7 +116,8 @@ struct World {
   }
 
   void building(Scene& s, glm::vec3 p, glm::vec3 size, int style) {
-    add(s, nullptr, "building", "box", p + glm::vec3(0, size.y * 0.5f, 0), size, {walls[size_t(style) % walls.size()], roof});
+    add(s, nullptr, "building", "box", p + glm::vec3(0, size.y * 0.5f, 0), size,
+        {walls[size_t(style) % walls.size()], roof});
   }
 };
 
@@ -122,7 +127,8 @@ void buildStreet(Scene& s, World& w) {
   w.add(s, nullptr, "road", "box", {0, -0.04f, 0}, {9, 0.1f, 300}, {w.road});
   w.add(s, nullptr, "cross_road", "box", {0, -0.045f, -30}, {300, 0.1f, 9}, {w.road});
   w.add(s, nullptr, "zebra", "box", {0, 0.015f, -23.5f}, {8.6f, 0.02f, 3.2f}, {w.crossing});
-  for (float x : {-6.5f, 6.5f}) w.add(s, nullptr, "sidewalk", "box", {x, 0.09f, 0}, {4, 0.18f, 300}, {w.walk});
+  for (float x : {-6.5f, 6.5f})
+    w.add(s, nullptr, "sidewalk", "box", {x, 0.09f, 0}, {4, 0.18f, 300}, {w.walk});
   int style = 0;
   for (float z = -70; z < 60; z += 14) {
     if (std::abs(z + 30) < 9) continue;
@@ -161,7 +167,8 @@ void buildCity(Scene& s, World& w, int blocks) {
       w.add(s, nullptr, "walk", "box", c + glm::vec3(0, 0.09f, 0), {block, 0.18f, block}, {w.walk});
       for (int q = 0; q < 4; ++q) {
         float qx = (q % 2 ? 1.f : -1.f) * 9.f, qz = (q / 2 ? 1.f : -1.f) * 9.f;
-        w.building(s, c + glm::vec3(qx, 0.18f, qz), {14.f, 9.6f + float((style * 7) % 5) * 3.2f, 14.f}, style);
+        w.building(s, c + glm::vec3(qx, 0.18f, qz), {14.f, 9.6f + float((style * 7) % 5) * 3.2f, 14.f},
+                   style);
         ++style;
       }
       for (int k = 0; k < 4; ++k) {
@@ -171,10 +178,12 @@ void buildCity(Scene& s, World& w, int blocks) {
         w.streetLamp(s, c + glm::vec3(t + 5.f, 0.18f, 18.6f), 1.f);
       }
     }
-  for (int i = 0; i < blocks; ++i) w.bus(s, {origin + float(i) * pitch - 2.2f, 0, float(i) * 7.f - 10.f}, 180.f);
+  for (int i = 0; i < blocks; ++i)
+    w.bus(s, {origin + float(i) * pitch - 2.2f, 0, float(i) * 7.f - 10.f}, 180.f);
 }
 
-Entity* uiNode(Scene& s, Entity* parent, const char* name, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pos, glm::vec2 size) {
+Entity* uiNode(Scene& s, Entity* parent, const char* name, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pos,
+               glm::vec2 size) {
   Entity* e = s.create(name, parent);
   auto* rt = e->add<RectTransform>();
   rt->anchorMin = aMin;
@@ -191,7 +200,8 @@ Image* image(Entity* e, const char* sprite, glm::vec4 c) {
   return im;
 }
 
-Text* text(Entity* e, const char* t, float size, glm::vec4 c, const char* align = "center", bool bold = true) {
+Text* text(Entity* e, const char* t, float size, glm::vec4 c, const char* align = "center",
+           bool bold = true) {
   auto* tx = e->add<Text>();
   tx->text = t;
   tx->fontSize = size;
@@ -221,8 +231,8 @@ void buildHud(Scene& s) {
   // level banner
   Entity* banner = uiNode(s, canvas, "banner", {0.5f, 1}, {0.5f, 1}, {0, -175}, {720, 96});
   image(banner, "rounded", {0.98f, 0.76f, 0.14f, 0.95f});
-  text(uiNode(s, banner, "t", {0, 0}, {1, 1}, {0, 0}, {0, 0}), "LEVEL 6 \xe2\x80\x94 Pick up the passengers", 34,
-       {0.15f, 0.1f, 0.05f, 1});
+  text(uiNode(s, banner, "t", {0, 0}, {1, 1}, {0, 0}, {0, 0}), "LEVEL 6 \xe2\x80\x94 Pick up the passengers",
+       34, {0.15f, 0.1f, 0.05f, 1});
   // door buttons: one ready, one disabled, one held down
   const char* labels[] = {"OPEN", "CLOSE", "HORN"};
   for (int i = 0; i < 3; ++i) {
@@ -237,8 +247,10 @@ void buildHud(Scene& s) {
   Entity* wheel = uiNode(s, canvas, "wheel", {0, 0}, {0, 0}, {230, 230}, {330, 330});
   image(wheel, "wheel", {1, 1, 1, 0.85f});
   wheel->setLocalEuler({0, 0, -25});
-  image(uiNode(s, canvas, "brake", {1, 0}, {1, 0}, {-470, 130}, {130, 190}), "pedal", {0.85f, 0.85f, 0.88f, 0.95f});
-  image(uiNode(s, canvas, "gas", {1, 0}, {1, 0}, {-330, 150}, {110, 230}), "pedal", {0.85f, 0.85f, 0.88f, 0.95f});
+  image(uiNode(s, canvas, "brake", {1, 0}, {1, 0}, {-470, 130}, {130, 190}), "pedal",
+        {0.85f, 0.85f, 0.88f, 0.95f});
+  image(uiNode(s, canvas, "gas", {1, 0}, {1, 0}, {-330, 150}, {110, 230}), "pedal",
+        {0.85f, 0.85f, 0.88f, 0.95f});
   // a slider and a small icon row
   Entity* vol = uiNode(s, canvas, "volume", {0.5f, 0}, {0.5f, 0}, {0, 80}, {420, 44});
   image(vol, "", accent);
@@ -247,7 +259,8 @@ void buildHud(Scene& s) {
   for (int i = 0; i < 8; ++i) {
     Entity* ic = uiNode(s, canvas, icons[i], {0.5f, 0}, {0.5f, 0}, {-315 + float(i) * 90, 170}, {72, 72});
     image(ic, "circle", {1, 1, 1, 0.9f});
-    image(uiNode(s, ic, "g", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {42, 42}), icons[i], {0.12f, 0.2f, 0.35f, 1});
+    image(uiNode(s, ic, "g", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {42, 42}), icons[i],
+          {0.12f, 0.2f, 0.35f, 1});
   }
 }
 
@@ -256,12 +269,14 @@ void buildHud(Scene& s) {
 double threadCpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_THREAD, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 double processCpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 double nowSeconds() {
@@ -277,8 +292,8 @@ int main(int argc, char** argv) {
   double bench = 0;
   float scale = 0.f;  // the 3D view's share of the window's resolution; 0 = automatic
   bool hud = true, visible = false, one = false;  // one: a single building, for looking at materials
-  std::string eyeArg, lookArg;  // "x,y,z": a camera of your own
-  std::string cacheDir;         // built programs kept here between runs ("" = none)
+  std::string eyeArg, lookArg;                    // "x,y,z": a camera of your own
+  std::string cacheDir;                           // built programs kept here between runs ("" = none)
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> const char* {
@@ -288,28 +303,47 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--out") out = next();
-    else if (a == "--frames") frames = std::atoi(next());
-    else if (a == "--width") width = std::atoi(next());
-    else if (a == "--height") height = std::atoi(next());
-    else if (a == "--city") city = std::atoi(next());
-    else if (a == "--one") one = true;
-    else if (a == "--glsl-es") gl::setDialect(gl::Dialect::Es300);  // every shader built as GLSL ES 3.0
-    else if (a == "--figures") figures = std::atoi(next());
-    else if (a == "--bench") bench = std::atof(next());
-    else if (a == "--msaa") msaa = std::atoi(next());
-    else if (a == "--scale") scale = float(std::atof(next()));
-    else if (a == "--no-hud") hud = false;
-    else if (a == "--shadow-map") shadowMap = std::atoi(next());
-    else if (a == "--visible") visible = true;
-    else if (a == "--eye") eyeArg = next();
-    else if (a == "--look") lookArg = next();
-    else if (a == "--cache") cacheDir = next();
+    if (a == "--out")
+      out = next();
+    else if (a == "--frames")
+      frames = std::atoi(next());
+    else if (a == "--width")
+      width = std::atoi(next());
+    else if (a == "--height")
+      height = std::atoi(next());
+    else if (a == "--city")
+      city = std::atoi(next());
+    else if (a == "--one")
+      one = true;
+    else if (a == "--glsl-es")
+      gl::setDialect(gl::Dialect::Es300);  // every shader built as GLSL ES 3.0
+    else if (a == "--figures")
+      figures = std::atoi(next());
+    else if (a == "--bench")
+      bench = std::atof(next());
+    else if (a == "--msaa")
+      msaa = std::atoi(next());
+    else if (a == "--scale")
+      scale = float(std::atof(next()));
+    else if (a == "--no-hud")
+      hud = false;
+    else if (a == "--shadow-map")
+      shadowMap = std::atoi(next());
+    else if (a == "--visible")
+      visible = true;
+    else if (a == "--eye")
+      eyeArg = next();
+    else if (a == "--look")
+      lookArg = next();
+    else if (a == "--cache")
+      cacheDir = next();
     else {
-      std::fprintf(stderr,
-                   "usage: render_smoke [--out PNG] [--frames N] [--width W] [--height H] [--city BLOCKS]\n"
-                   "                    [--figures N] [--bench FRAMES] [--msaa N] [--scale S] [--no-hud] [--visible]\n"
-                   "                    [--one] [--shadow-map N] [--eye X,Y,Z] [--look X,Y,Z] [--glsl-es] [--cache DIR]\n");
+      std::fprintf(
+          stderr,
+          "usage: render_smoke [--out PNG] [--frames N] [--width W] [--height H] [--city BLOCKS]\n"
+          "                    [--figures N] [--bench FRAMES] [--msaa N] [--scale S] [--no-hud] [--visible]\n"
+          "                    [--one] [--shadow-map N] [--eye X,Y,Z] [--look X,Y,Z] [--glsl-es] [--cache "
+          "DIR]\n");
       return 2;
     }
   }
@@ -338,11 +372,13 @@ int main(int argc, char** argv) {
   World world;
   world.init();
   auto scene = std::make_unique<Scene>(engine, "RenderSmoke");
-  if (city > 0) buildCity(*scene, world, city);
+  if (city > 0)
+    buildCity(*scene, world, city);
   else if (one) {
     world.add(*scene, nullptr, "ground", "plane", {0, 0, 0}, {300, 1, 300}, {world.grass});
     world.building(*scene, {-15.5f, 0, 14}, {12, 13, 12}, 5);
-  } else buildStreet(*scene, world);
+  } else
+    buildStreet(*scene, world);
   if (hud) buildHud(*scene);
   Entity* cam = scene->create("camera");
   auto* camera = cam->add<Camera>();
@@ -382,8 +418,11 @@ int main(int argc, char** argv) {
       }
       f.root = glm::translate(glm::mat4(1.f), p) * glm::mat4_cast(eulerToQuat({0, yaw, 0}));
       f.pose = poseFor(kind, std::fmod(t + i * 0.37, 1.0), t);
-      static const glm::vec4 shirts[] = {{0.85f, 0.25f, 0.22f, 1}, {0.2f, 0.5f, 0.3f, 1}, {0.95f, 0.75f, 0.2f, 1},
-                                         {0.25f, 0.45f, 0.8f, 1},  {0.92f, 0.92f, 0.9f, 1}};
+      static const glm::vec4 shirts[] = {{0.85f, 0.25f, 0.22f, 1},
+                                         {0.2f, 0.5f, 0.3f, 1},
+                                         {0.95f, 0.75f, 0.2f, 1},
+                                         {0.25f, 0.45f, 0.8f, 1},
+                                         {0.92f, 0.92f, 0.9f, 1}};
       f.look.shirt = shirts[i % 5];
       f.look.longHair = f.look.skirt = (i % 2 == 1);
       figs.push_back(f);
@@ -411,11 +450,12 @@ int main(int argc, char** argv) {
   cpuMain = threadCpuSeconds() - cpuMain;
   cpuAll = processCpuSeconds() - cpuAll;
   const RenderStats& st = window->lastFrameStats();
-  std::printf("renderer: %s, 3D view at %.0f%% of %dx%d\n", window->glRenderer().c_str(), window->renderScale() * 100.0,
-              window->size().x, window->size().y);
-  std::printf("meshes: %d  figures: %d  draw calls: %d (3D %d, shadow %d, interface %d)  instances: %d (shadow %d)\n",
-              world.meshes, st.figures, st.drawCalls, st.sceneDrawCalls, st.shadowDrawCalls, st.uiDrawCalls, st.instances,
-              st.shadowInstances);
+  std::printf("renderer: %s, 3D view at %.0f%% of %dx%d\n", window->glRenderer().c_str(),
+              window->renderScale() * 100.0, window->size().x, window->size().y);
+  std::printf(
+      "meshes: %d  figures: %d  draw calls: %d (3D %d, shadow %d, interface %d)  instances: %d (shadow %d)\n",
+      world.meshes, st.figures, st.drawCalls, st.sceneDrawCalls, st.shadowDrawCalls, st.uiDrawCalls,
+      st.instances, st.shadowInstances);
   if (bench > 0 && total - warm > 0) {
     int n = total - warm;
     std::printf("fps: %.1f  (%d frames at %dx%d in %.2f s)\n", double(n) / elapsed, n, window->size().x,

@@ -16,7 +16,8 @@ class Reader {
  public:
   explicit Reader(std::string file) : file_(std::move(file)) {}
 
-  [[noreturn]] void fail(const std::string& path, const std::string& expected, const json* got = nullptr) const {
+  [[noreturn]] void fail(const std::string& path, const std::string& expected,
+                         const json* got = nullptr) const {
     std::string msg = file_ + ": " + (path.empty() ? "/" : path) + ": expected " + expected;
     if (got) {
       std::string g = got->dump();
@@ -29,9 +30,12 @@ class Reader {
   static std::string key(const std::string& path, const std::string& k) {
     std::string esc;
     for (char c : k) {
-      if (c == '~') esc += "~0";
-      else if (c == '/') esc += "~1";
-      else esc += c;
+      if (c == '~')
+        esc += "~0";
+      else if (c == '/')
+        esc += "~1";
+      else
+        esc += c;
     }
     return path + "/" + esc;
   }
@@ -79,7 +83,8 @@ class Reader {
     return v;
   }
 
-  std::unique_ptr<AnimController> controller(const std::string& name, const json& j, const std::string& path) {
+  std::unique_ptr<AnimController> controller(const std::string& name, const json& j,
+                                             const std::string& path) {
     object(j, path);
     onlyKeys(j, path, {"parameters", "default", "states", "any", "flat"});
     auto c = std::make_unique<AnimController>();
@@ -89,9 +94,11 @@ class Reader {
       const json& p = j["parameters"];
       std::string pp = key(path, "parameters");
       if (p.is_array()) {
-        for (size_t i = 0; i < p.size(); ++i) c->parameters.push_back({string(p[i], pp + "/" + std::to_string(i)), false});
+        for (size_t i = 0; i < p.size(); ++i)
+          c->parameters.push_back({string(p[i], pp + "/" + std::to_string(i)), false});
       } else if (p.is_object()) {
-        for (auto it = p.begin(); it != p.end(); ++it) c->parameters.push_back({it.key(), boolean(it.value(), key(pp, it.key()))});
+        for (auto it = p.begin(); it != p.end(); ++it)
+          c->parameters.push_back({it.key(), boolean(it.value(), key(pp, it.key()))});
       } else {
         fail(pp, "an object of parameter names and default values, or an array of names", &p);
       }
@@ -111,11 +118,13 @@ class Reader {
     }
     // States first (names), then their bodies, so transitions can name any state.
     size_t i = 0;
-    for (auto it = st.begin(); it != st.end(); ++it, ++i) state(*c, c->states[i], it.value(), key(key(path, "states"), it.key()));
+    for (auto it = st.begin(); it != st.end(); ++it, ++i)
+      state(*c, c->states[i], it.value(), key(key(path, "states"), it.key()));
 
     if (!j.contains("default")) fail(key(path, "default"), "the name of the starting state (missing)");
     c->defaultState = string(j["default"], key(path, "default"));
-    if (c->stateIndex(c->defaultState) < 0) fail(key(path, "default"), "the name of one of the controller's states", &j["default"]);
+    if (c->stateIndex(c->defaultState) < 0)
+      fail(key(path, "default"), "the name of one of the controller's states", &j["default"]);
 
     if (j.contains("any")) {
       const json& a = j["any"];
@@ -136,7 +145,9 @@ class Reader {
       bool ok = false;
       std::string n = string(j["pose"], key(path, "pose"));
       s.pose = poseKindFromName(n, &ok);
-      if (!ok) fail(key(path, "pose"), "a pose: none, sit, stand, idle, walk, run, stairs_up, stairs_down, call or wave", &j["pose"]);
+      if (!ok)
+        fail(key(path, "pose"),
+             "a pose: none, sit, stand, idle, walk, run, stairs_up, stairs_down, call or wave", &j["pose"]);
     }
     if (j.contains("speed")) s.speed = number(j["speed"], key(path, "speed"));
     if (j.contains("climb")) s.climb = number(j["climb"], key(path, "climb"));
@@ -157,11 +168,13 @@ class Reader {
       const json& tr = j["transitions"];
       std::string tp = key(path, "transitions");
       if (!tr.is_array()) fail(tp, "an array of transitions", &tr);
-      for (size_t k = 0; k < tr.size(); ++k) s.transitions.push_back(transition(c, &s, tr[k], tp + "/" + std::to_string(k)));
+      for (size_t k = 0; k < tr.size(); ++k)
+        s.transitions.push_back(transition(c, &s, tr[k], tp + "/" + std::to_string(k)));
     }
   }
 
-  AnimTransition transition(const AnimController& c, const AnimState* from, const json& j, const std::string& path) {
+  AnimTransition transition(const AnimController& c, const AnimState* from, const json& j,
+                            const std::string& path) {
     object(j, path);
     onlyKeys(j, path, {"to", "when", "after", "exit", "blend"});
     AnimTransition t;
@@ -172,15 +185,18 @@ class Reader {
       const json& w = object(j["when"], key(path, "when"));
       for (auto it = w.begin(); it != w.end(); ++it) {
         std::string wp = key(key(path, "when"), it.key());
-        if (c.parameterIndex(it.key()) < 0) fail(wp, "a parameter of the controller (\"" + it.key() + "\" is not one)");
+        if (c.parameterIndex(it.key()) < 0)
+          fail(wp, "a parameter of the controller (\"" + it.key() + "\" is not one)");
         t.when.push_back({it.key(), boolean(it.value(), wp)});
       }
     }
     if (j.contains("after")) t.after = nonNegative(j["after"], key(path, "after"));
     if (j.contains("exit")) {
       t.exit = boolean(j["exit"], key(path, "exit"));
-      if (t.exit && !from) fail(key(path, "exit"), "no exit on an \"any\" transition (it has no clip to wait for)", &j["exit"]);
-      if (t.exit && from && from->clip <= 0) fail(key(path, "exit"), "a clip length on the state (\"clip\") for an exit transition", &j["exit"]);
+      if (t.exit && !from)
+        fail(key(path, "exit"), "no exit on an \"any\" transition (it has no clip to wait for)", &j["exit"]);
+      if (t.exit && from && from->clip <= 0)
+        fail(key(path, "exit"), "a clip length on the state (\"clip\") for an exit transition", &j["exit"]);
     }
     if (!t.exit && t.when.empty() && t.after <= 0)
       fail(path, "a transition with a condition (\"when\", \"after\" or \"exit\")");
@@ -196,23 +212,31 @@ class Reader {
     if (j.contains("position")) t.position = vec3(j["position"], key(path, "position")), t.hasPosition = true;
     if (j.contains("rotation")) t.rotation = vec3(j["rotation"], key(path, "rotation")), t.hasRotation = true;
     if (j.contains("scale")) t.scale = vec3(j["scale"], key(path, "scale")), t.hasScale = true;
-    if (!t.hasPosition && !t.hasRotation && !t.hasScale) fail(path, "a tween with \"position\", \"rotation\" or \"scale\"");
+    if (!t.hasPosition && !t.hasRotation && !t.hasScale)
+      fail(path, "a tween with \"position\", \"rotation\" or \"scale\"");
     if (j.contains("from")) {
       const json& f = object(j["from"], key(path, "from"));
       std::string fp = key(path, "from");
       onlyKeys(f, fp, {"position", "rotation", "scale"});
-      if (f.contains("position")) t.fromPosition = vec3(f["position"], key(fp, "position")), t.hasFromPosition = true;
-      if (f.contains("rotation")) t.fromRotation = vec3(f["rotation"], key(fp, "rotation")), t.hasFromRotation = true;
+      if (f.contains("position"))
+        t.fromPosition = vec3(f["position"], key(fp, "position")), t.hasFromPosition = true;
+      if (f.contains("rotation"))
+        t.fromRotation = vec3(f["rotation"], key(fp, "rotation")), t.hasFromRotation = true;
       if (f.contains("scale")) t.fromScale = vec3(f["scale"], key(fp, "scale")), t.hasFromScale = true;
     }
     if (j.contains("duration")) t.duration = nonNegative(j["duration"], key(path, "duration"));
     if (j.contains("ease")) {
       std::string e = string(j["ease"], key(path, "ease"));
-      if (e == "linear") t.ease = AnimTween::Ease::Linear;
-      else if (e == "smooth") t.ease = AnimTween::Ease::Smooth;
-      else if (e == "out") t.ease = AnimTween::Ease::Out;
-      else if (e == "in") t.ease = AnimTween::Ease::In;
-      else fail(key(path, "ease"), "one of linear, smooth, in, out", &j["ease"]);
+      if (e == "linear")
+        t.ease = AnimTween::Ease::Linear;
+      else if (e == "smooth")
+        t.ease = AnimTween::Ease::Smooth;
+      else if (e == "out")
+        t.ease = AnimTween::Ease::Out;
+      else if (e == "in")
+        t.ease = AnimTween::Ease::In;
+      else
+        fail(key(path, "ease"), "one of linear, smooth, in, out", &j["ease"]);
     }
     return t;
   }
@@ -265,7 +289,8 @@ void AnimLibrary::add(const json& doc, const std::string& file) {
   const json& cs = r.object(doc["controllers"], "/controllers");
   // Parse everything before adding anything, so a broken file changes nothing.
   std::vector<std::unique_ptr<AnimController>> parsed;
-  for (auto it = cs.begin(); it != cs.end(); ++it) parsed.push_back(r.controller(it.key(), it.value(), Reader::key("/controllers", it.key())));
+  for (auto it = cs.begin(); it != cs.end(); ++it)
+    parsed.push_back(r.controller(it.key(), it.value(), Reader::key("/controllers", it.key())));
   for (auto& c : parsed) {
     auto& slot = controllers_[c->name];
     if (slot) retired_.push_back(std::move(slot));

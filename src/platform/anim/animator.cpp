@@ -49,8 +49,9 @@ bool Animator::resolve() const {
   if (!def_) {
     std::string known;
     for (auto& n : AnimLibrary::global().names()) known += (known.empty() ? "" : ", ") + n;
-    throw ContentError(where(*this) + ": Animator.controller: expected the name of an animation controller (" +
-                       (known.empty() ? std::string("none are loaded") : known) + "), got \"" + controller + "\"");
+    throw ContentError(
+        where(*this) + ": Animator.controller: expected the name of an animation controller (" +
+        (known.empty() ? std::string("none are loaded") : known) + "), got \"" + controller + "\"");
   }
   values_.clear();
   for (auto& [n, v] : def_->parameters) values_.push_back(v ? 1 : 0);
@@ -121,7 +122,8 @@ void Animator::play(std::string_view stateName) {
   resolve();
   int i = def_->stateIndex(stateName);
   if (i < 0) {
-    engine().log().warn("Animator " + entity().path() + ": controller \"" + controller + "\" has no state \"" + std::string(stateName) + "\"");
+    engine().log().warn("Animator " + entity().path() + ": controller \"" + controller +
+                        "\" has no state \"" + std::string(stateName) + "\"");
     return;
   }
   exited_ = -1;
@@ -146,7 +148,8 @@ void Animator::enter(int index, float blend) {
   for (auto& tw : s.tweens) {
     Entity* target = tw.child.empty() ? &entity() : entity().find(tw.child);
     if (!target) {
-      warnOnce("/" + tw.child, "state \"" + s.name + "\" tweens a child \"" + tw.child + "\" that does not exist");
+      warnOnce("/" + tw.child,
+               "state \"" + s.name + "\" tweens a child \"" + tw.child + "\" that does not exist");
       continue;
     }
     const Rest* rest = restOf(target);
@@ -166,11 +169,13 @@ void Animator::applyTweens(const AnimState&) {
     float t = tw.duration <= 0 ? 1.f : ease(tw.ease, float(run.elapsed / tw.duration));
     const Rest* rest = restOf(run.target);
     if (tw.hasPosition) run.target->setLocalPosition(glm::mix(run.p0, rest->p + tw.position, t));
-    if (tw.hasRotation) run.target->setLocalRotation(glm::slerp(run.r0, rest->r * eulerToQuat(tw.rotation), t));
+    if (tw.hasRotation)
+      run.target->setLocalRotation(glm::slerp(run.r0, rest->r * eulerToQuat(tw.rotation), t));
     if (tw.hasScale) run.target->setLocalScale(glm::mix(run.s0, rest->s * tw.scale, t));
   }
   // Finished tweens hold their end value and need no more writes.
-  std::erase_if(tweens_, [](const TweenRun& r) { return r.tween->duration <= 0 || r.elapsed >= r.tween->duration; });
+  std::erase_if(tweens_,
+                [](const TweenRun& r) { return r.tween->duration <= 0 || r.elapsed >= r.tween->duration; });
 }
 
 void Animator::updatePose(const AnimState& s, double dt) {

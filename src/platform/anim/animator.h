@@ -62,11 +62,11 @@ const char* poseKindName(PoseKind k);
 struct AnimState {
   std::string name;
   PoseKind pose = PoseKind::None;
-  float speed = 0;   // forward root motion, m/s, along the facing (flattened to the ground)
-  float climb = 0;   // vertical root motion, m/s (+ up)
-  float clip = 0;    // clip length in s; 0 = endless (a loop or a held pose)
-  bool loop = true;  // false: root motion and the pose's own motion stop when the clip ends
-  float cycle = 1;   // seconds per walk/stairs cycle (two steps)
+  float speed = 0;     // forward root motion, m/s, along the facing (flattened to the ground)
+  float climb = 0;     // vertical root motion, m/s (+ up)
+  float clip = 0;      // clip length in s; 0 = endless (a loop or a held pose)
+  bool loop = true;    // false: root motion and the pose's own motion stop when the clip ends
+  float cycle = 1;     // seconds per walk/stairs cycle (two steps)
   float blend = 0.2f;  // pose blend time into this state
   std::vector<AnimTween> tweens;
   std::vector<AnimTransition> transitions;
@@ -121,9 +121,9 @@ class RootMotionMover {
 // neither changes state nor moves anything; parameters can still be set.
 class Animator : public Component {
  public:
-  std::string controller;   // authored: a controller name from content/animators.json
-  bool applyRootMotion = true;  // authored
-  float playbackSpeed = 1;      // authored: scales clips, cycles and root motion
+  std::string controller;                 // authored: a controller name from content/animators.json
+  bool applyRootMotion = true;            // authored
+  float playbackSpeed = 1;                // authored: scales clips, cycles and root motion
   glm::vec3 forwardAxis{0.f, 0.f, -1.f};  // authored: the figure's facing in local axes
 
   // Case-sensitive. Setting or reading a parameter the controller does not have logs a warning

@@ -12,8 +12,9 @@ struct PoseName {
   const char* name;
 };
 constexpr PoseName kPoseNames[] = {
-    {PoseKind::None, "none"},          {PoseKind::Sit, "sit"},   {PoseKind::Stand, "stand"},
-    {PoseKind::Idle, "idle"},          {PoseKind::Walk, "walk"}, {PoseKind::Run, "run"},
+    {PoseKind::None, "none"},          {PoseKind::Sit, "sit"},
+    {PoseKind::Stand, "stand"},        {PoseKind::Idle, "idle"},
+    {PoseKind::Walk, "walk"},          {PoseKind::Run, "run"},
     {PoseKind::StairsUp, "stairs_up"}, {PoseKind::StairsDown, "stairs_down"},
     {PoseKind::Call, "call"},          {PoseKind::Wave, "wave"},
 };
@@ -33,8 +34,8 @@ Pose relaxed() {
 }
 
 // Legs and arms swinging in opposition; `phase` 0..1 is one full stride (two steps).
-Pose stride(double phase, float hipAmp, float hipBias, float kneeBase, float kneeAmp, float armAmp, float elbow, float lean,
-            float bob) {
+Pose stride(double phase, float hipAmp, float hipBias, float kneeBase, float kneeAmp, float armAmp,
+            float elbow, float lean, float bob) {
   Pose p = relaxed();
   double s = std::sin(kTau * phase), c = std::cos(kTau * phase);
   p.hipL = hipBias + hipAmp * float(s);

@@ -6,17 +6,17 @@
 #include <cstdlib>
 
 #include "platform/audio/sound.h"
+#include "platform/core/camera.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
-#include "platform/core/camera.h"
 
 namespace cb {
 
 namespace {
-constexpr int kAttack = 64;     // samples of fade-in at a voice's start (no click)
-constexpr int kRelease = 256;   // samples of fade-out after stop()
-constexpr double kQueueMax = 0.20;   // s of audio queued before blocks are dropped
-constexpr double kQueueLow = 0.03;   // s; below it, silence is queued first to ride out a hitch
+constexpr int kAttack = 64;         // samples of fade-in at a voice's start (no click)
+constexpr int kRelease = 256;       // samples of fade-out after stop()
+constexpr double kQueueMax = 0.20;  // s of audio queued before blocks are dropped
+constexpr double kQueueLow = 0.03;  // s; below it, silence is queued first to ride out a hitch
 }  // namespace
 
 // --- SoundSource
@@ -48,7 +48,8 @@ SoundSource::~SoundSource() {
 AudioSystem::AudioSystem(Engine& engine, Mode mode) : engine_(engine) {
   // Made once per run, in the background: the clips never change, and making them takes a
   // tenth of a second the window can spend opening. The first sound waits for them.
-  static std::shared_future<std::map<std::string, std::shared_ptr<SoundClip>>> made = inBackground(synthesiseClips).share();
+  static std::shared_future<std::map<std::string, std::shared_ptr<SoundClip>>> made =
+      inBackground(synthesiseClips).share();
   made_ = &made;
   if (mode == Mode::Device) openDevice();
   if (mode == Mode::LaterDevice) framesToDevice_ = 2;
@@ -131,7 +132,8 @@ void AudioSystem::play(SoundSource& s) {
       warnedClips_.push_back(key);
       std::string known;
       for (auto& [n, c] : clips_) known += (known.empty() ? "" : ", ") + n;
-      engine_.log().warn("SoundSource " + s.entity().path() + ": no sound clip \"" + s.clip + "\" (clips: " + known + ")");
+      engine_.log().warn("SoundSource " + s.entity().path() + ": no sound clip \"" + s.clip +
+                         "\" (clips: " + known + ")");
     }
     return;
   }
@@ -194,7 +196,8 @@ float AudioSystem::effectiveGain(const SoundSource& s) const { return gainFor(s,
 
 // One voice's next `frames` samples: the same steps with or without the samples themselves, so
 // position, fade and end never depend on whether anyone listens.
-template <bool Samples> void AudioSystem::advance(Voice& v, float* out, int frames, float gain, double rate) {
+template <bool Samples>
+void AudioSystem::advance(Voice& v, float* out, int frames, float gain, double rate) {
   const auto& data = v.clip->samples;
   const double n = double(data.size());
   for (int i = 0; i < frames; ++i) {

@@ -89,7 +89,8 @@ std::shared_ptr<SoundClip> normalise(const Draft& d, float peak) {
   c->loopable = d.loopable;
   c->samples.resize(d.samples.size());
   for (size_t i = 0; i < d.samples.size(); ++i)
-    c->samples[i] = int16_t(std::lround(std::clamp(d.samples[i] * k, -SoundClip::kFullScale, SoundClip::kFullScale)));
+    c->samples[i] =
+        int16_t(std::lround(std::clamp(d.samples[i] * k, -SoundClip::kFullScale, SoundClip::kFullScale)));
   return c;
 }
 
@@ -98,8 +99,9 @@ std::shared_ptr<SoundClip> engineHum() {
   auto c = make("engine", 1.0, true);
   for (size_t i = 0; i < c->samples.size(); ++i) {
     double t = double(i) / R;
-    double v = 0.55 * std::sin(kTau * 60 * t) + 0.3 * std::sin(kTau * 120 * t + 0.5) + 0.18 * std::sin(kTau * 180 * t + 1.1) +
-               0.1 * std::sin(kTau * 240 * t + 2.0) + 0.06 * std::sin(kTau * 420 * t);
+    double v = 0.55 * std::sin(kTau * 60 * t) + 0.3 * std::sin(kTau * 120 * t + 0.5) +
+               0.18 * std::sin(kTau * 180 * t + 1.1) + 0.1 * std::sin(kTau * 240 * t + 2.0) +
+               0.06 * std::sin(kTau * 420 * t);
     double pulse = 0.75 + 0.25 * std::sin(kTau * 30 * t);
     c->samples[i] = float(v * pulse);
   }
@@ -129,7 +131,8 @@ std::shared_ptr<SoundClip> door() {
     double tt = t - 1.25;
     float thunk = 0;
     if (tt >= 0) {
-      thunk = float(std::sin(kTau * 70 * tt) * std::exp(-tt / 0.09)) + thudTone(n()) * float(std::exp(-tt / 0.03)) * 1.5f;
+      thunk = float(std::sin(kTau * 70 * tt) * std::exp(-tt / 0.09)) +
+              thudTone(n()) * float(std::exp(-tt / 0.03)) * 1.5f;
     }
     c->samples[i] = hiss + 0.9f * thunk;
   }
@@ -159,7 +162,8 @@ std::shared_ptr<SoundClip> crash() {
   for (size_t i = 0; i < c->samples.size(); ++i) {
     double t = double(i) / R;
     double v = body(n()) * 1.6 * std::exp(-t / 0.18) + 0.8 * std::sin(kTau * 48 * t) * std::exp(-t / 0.12);
-    for (auto [f, d] : {std::pair{523.0, 0.5}, {811.0, 0.35}, {1270.0, 0.25}, {1913.0, 0.18}}) v += 0.12 * std::sin(kTau * f * t) * std::exp(-t / d);
+    for (auto [f, d] : {std::pair{523.0, 0.5}, {811.0, 0.35}, {1270.0, 0.25}, {1913.0, 0.18}})
+      v += 0.12 * std::sin(kTau * f * t) * std::exp(-t / d);
     c->samples[i] = float(v) * env(t, 0.002, 10);
   }
   return normalise(*c, 0.8f);
@@ -171,7 +175,8 @@ std::shared_ptr<SoundClip> coin() {
     double t = double(i) / R;
     double f = t < 0.08 ? 988 : 1319;
     double v = std::sin(kTau * f * t) > 0 ? 1 : -1;  // a bright square
-    float g = t < 0.08 ? gate(t, 0, 0.08, 0.003) : float(std::exp(-(t - 0.08) / 0.09)) * gate(t, 0.08, 0.4, 0.003);
+    float g =
+        t < 0.08 ? gate(t, 0, 0.08, 0.003) : float(std::exp(-(t - 0.08) / 0.09)) * gate(t, 0.08, 0.4, 0.003);
     c->samples[i] = float(v) * g;
   }
   return normalise(*c, 0.4f);
@@ -182,7 +187,8 @@ std::shared_ptr<SoundClip> typing() {
   Noise n(3);
   for (size_t i = 0; i < c->samples.size(); ++i) {
     double t = double(i) / R;
-    c->samples[i] = float((0.6 * n() + 0.5 * std::sin(kTau * 2200 * t)) * std::exp(-t / 0.008)) * env(t, 0.0005, 10);
+    c->samples[i] =
+        float((0.6 * n() + 0.5 * std::sin(kTau * 2200 * t)) * std::exp(-t / 0.008)) * env(t, 0.0005, 10);
   }
   return normalise(*c, 0.5f);
 }
@@ -249,7 +255,9 @@ std::shared_ptr<SoundClip> music() {
     size_t a = size_t(start * R), b = std::min(s.size(), size_t((start + len) * R));
     for (size_t i = a; i < b; ++i) {
       double t = double(i) / R - start;
-      double w = soft ? std::sin(kTau * f * t) : std::sin(kTau * f * t) + 0.3 * std::sin(2 * kTau * f * t) + 0.1 * std::sin(3 * kTau * f * t);
+      double w =
+          soft ? std::sin(kTau * f * t)
+               : std::sin(kTau * f * t) + 0.3 * std::sin(2 * kTau * f * t) + 0.1 * std::sin(3 * kTau * f * t);
       s[i] += float(amp * w * std::exp(-t / decay) * gate(t, 0, len, 0.004));
     }
   };
@@ -276,9 +284,12 @@ std::shared_ptr<SoundClip> menuMusic() {
     for (size_t i = a; i < b; ++i) {
       double t = double(i) / R - start;
       double w;
-      if (voice == 0) w = std::sin(kTau * f * t) + 0.15 * std::sin(kTau * 2 * f * t);                   // bass
-      else if (voice == 1) w = std::sin(kTau * f * t) * (0.8 + 0.2 * std::sin(kTau * 0.5 * t));          // pad
-      else w = std::sin(kTau * f * t) + 0.35 * std::sin(kTau * 3.01 * f * t) * std::exp(-t / 0.08);      // bell
+      if (voice == 0)
+        w = std::sin(kTau * f * t) + 0.15 * std::sin(kTau * 2 * f * t);  // bass
+      else if (voice == 1)
+        w = std::sin(kTau * f * t) * (0.8 + 0.2 * std::sin(kTau * 0.5 * t));  // pad
+      else
+        w = std::sin(kTau * f * t) + 0.35 * std::sin(kTau * 3.01 * f * t) * std::exp(-t / 0.08);  // bell
       s[i] += float(amp * w * std::exp(-t / decay) * gate(t, 0, len, voice == 1 ? 0.08 : 0.004));
     }
   };
@@ -310,8 +321,8 @@ std::map<std::string, std::shared_ptr<SoundClip>> synthesiseClips() {
   // Each clip is made from its own seed and state alone, so they are made side by side: the
   // same samples in a fraction of the time (a start waits on this).
   using Maker = std::shared_ptr<SoundClip> (*)();
-  static const Maker makers[] = {engineHum, horn,    door,     call,      crash,     coin,     typing,
-                                 click,     parking, complain, footsteps, music,     menuMusic};
+  static const Maker makers[] = {engineHum, horn,    door,     call,      crash, coin,     typing,
+                                 click,     parking, complain, footsteps, music, menuMusic};
   std::vector<std::future<std::shared_ptr<SoundClip>>> pending;
   for (Maker m : makers) pending.push_back(inBackground(m));
   std::map<std::string, std::shared_ptr<SoundClip>> out;

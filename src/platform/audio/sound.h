@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <future>
-#include <system_error>
-#include <type_traits>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -38,7 +38,8 @@ std::map<std::string, std::shared_ptr<SoundClip>> synthesiseClips();
 
 // Runs `f` on a thread of its own, or where its result is first asked for when no thread can
 // be had.
-template <class F> std::future<std::invoke_result_t<F>> inBackground(F f) {
+template <class F>
+std::future<std::invoke_result_t<F>> inBackground(F f) {
 #ifdef __EMSCRIPTEN__
   return std::async(std::launch::deferred, f);  // the browser build has no threads (and would wait for ever)
 #endif
@@ -53,19 +54,19 @@ template <class F> std::future<std::invoke_result_t<F>> inBackground(F f) {
 // `playOnShown` is set; switched off it stops. Volumes are 0..1.
 class SoundSource : public Component {
  public:
-  std::string clip;          // authored: a clip name (see synthesiseClips)
-  float volume = 1;          // authored
-  float pitch = 1;           // authored; playback rate
-  bool loop = false;         // authored
-  bool playOnShown = true;   // authored
-  bool music = false;        // authored: follows the music volume, not the sound-effects switch
-  bool spatial = false;      // authored: attenuated by distance from the listener (the camera)
-  bool holdsInPause = false; // authored: a sound of the world (engine, doors, steps), held silent
-                             // where it is while the game is paused; the menus' clicks play on
-  float minDistance = 8;     // authored: full volume within this distance (m)
-  float maxDistance = 120;   // authored: silent beyond this distance (m)
+  std::string clip;           // authored: a clip name (see synthesiseClips)
+  float volume = 1;           // authored
+  float pitch = 1;            // authored; playback rate
+  bool loop = false;          // authored
+  bool playOnShown = true;    // authored
+  bool music = false;         // authored: follows the music volume, not the sound-effects switch
+  bool spatial = false;       // authored: attenuated by distance from the listener (the camera)
+  bool holdsInPause = false;  // authored: a sound of the world (engine, doors, steps), held silent
+                              // where it is while the game is paused; the menus' clicks play on
+  float minDistance = 8;      // authored: full volume within this distance (m)
+  float maxDistance = 120;    // authored: silent beyond this distance (m)
 
-  void play();   // restarts from the beginning if already playing
+  void play();  // restarts from the beginning if already playing
   void stop();
   bool isPlaying() const;
   void setVolume(float v) { volume = v; }
@@ -141,12 +142,13 @@ class AudioSystem : public System {
     std::shared_ptr<SoundClip> clip;
     double position = 0;  // in samples
     bool loop = false;
-    int64_t age = 0;      // samples mixed so far
+    int64_t age = 0;  // samples mixed so far
     bool stopping = false;
-    int release = 0;      // samples of fade-out left once stopping
+    int release = 0;  // samples of fade-out left once stopping
     bool done = false;
   };
-  template <bool Samples> void advance(Voice& v, float* out, int frames, float gain, double rate);
+  template <bool Samples>
+  void advance(Voice& v, float* out, int frames, float gain, double rate);
   const Entity* listener() const;
   float gainFor(const SoundSource& s, const Entity* ear) const;
 

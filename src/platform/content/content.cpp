@@ -49,9 +49,12 @@ std::string jsonKind(const json& j) {
 std::string escapeKey(const std::string& k) {  // JSON pointer escaping
   std::string out;
   for (char c : k) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
   }
   return out;
 }
@@ -91,12 +94,14 @@ Origin originOf(const json& node) {
 
 }  // namespace
 
-void readMaterial(Material& m, const json& j, const std::function<void(const std::string&, const std::string&)>& fail) {
+void readMaterial(Material& m, const json& j,
+                  const std::function<void(const std::string&, const std::string&)>& fail) {
   if (!j.is_object()) fail("", "an object describing a material");
   auto color = [&](const char* key, glm::vec4& out) {
     if (!j.contains(key)) return;
     const json& c = j[key];
-    if (!c.is_array() || (c.size() != 3 && c.size() != 4)) fail(std::string("/") + key, "an array of 3 or 4 numbers");
+    if (!c.is_array() || (c.size() != 3 && c.size() != 4))
+      fail(std::string("/") + key, "an array of 3 or 4 numbers");
     for (size_t i = 0; i < c.size(); ++i) {
       if (!detail::isFloatNumber(c[i])) fail(std::string("/") + key, "an array of 3 or 4 numbers");
       out[int(i)] = c[i].get<float>();
@@ -105,8 +110,10 @@ void readMaterial(Material& m, const json& j, const std::function<void(const std
   };
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
-    if (k == "color") color("color", m.color);
-    else if (k == "color2") color("color2", m.color2);
+    if (k == "color")
+      color("color", m.color);
+    else if (k == "color2")
+      color("color2", m.color2);
     else if (k == "texture") {
       if (!it->is_string()) fail("/texture", "a string");
       m.texture = it->get<std::string>();
@@ -134,7 +141,8 @@ json ContentLibrary::parseJson(const std::string& text, const std::string& label
     }
     std::string msg = printable(e.what());
     if (auto p = msg.find("syntax error"); p != std::string::npos) msg = msg.substr(p);
-    throw ContentError(label + ":" + std::to_string(line) + ":" + std::to_string(col) + ": expected valid JSON (" + msg + ")");
+    throw ContentError(label + ":" + std::to_string(line) + ":" + std::to_string(col) +
+                       ": expected valid JSON (" + msg + ")");
   } catch (const json::exception& e) {
     // A number too big for a double ("1e999") is not a syntax error but is broken all the same.
     throw ContentError(label + ": expected valid JSON (" + printable(e.what()) + ")");
@@ -147,13 +155,15 @@ json ContentLibrary::readJson(const fs::path& file, const std::string& label) {
   return parseJson(readText(in), label);
 }
 
-ContentLibrary::ContentLibrary(fs::path dir, const Registry& registry) : dir_(std::move(dir)), registry_(registry) {}
+ContentLibrary::ContentLibrary(fs::path dir, const Registry& registry)
+    : dir_(std::move(dir)), registry_(registry) {}
 ContentLibrary::~ContentLibrary() = default;
 
 std::vector<std::string> ContentLibrary::buildList() const {
   std::string label = (dir_ / "build.json").string();
   json j = readJson(dir_ / "build.json", label);
-  if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) failAt(label, "/scenes", "expected an array of scene names");
+  if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+    failAt(label, "/scenes", "expected an array of scene names");
   std::vector<std::string> out;
   for (size_t i = 0; i < j["scenes"].size(); ++i) {
     if (!j["scenes"][i].is_string()) failAt(label, "/scenes/" + std::to_string(i), "expected a scene name");
@@ -174,7 +184,9 @@ void ContentLibrary::loadSharedMaterials() {
     auto m = std::make_shared<Material>();
     m->name = it.key();
     std::string base = "/" + escapeKey(it.key());
-    readMaterial(*m, *it, [&](const std::string& where, const std::string& what) { failAt(label, base + where, "expected " + what); });
+    readMaterial(*m, *it, [&](const std::string& where, const std::string& what) {
+      failAt(label, base + where, "expected " + what);
+    });
     materials_[it.key()] = std::move(m);
   }
 }
@@ -187,10 +199,13 @@ std::shared_ptr<Material> ContentLibrary::material(const std::string& name) cons
 const json& ContentLibrary::prefab(const std::string& name, const std::string& from) {
   auto it = prefabs_.find(name);
   if (it != prefabs_.end()) return it->second;
-  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos || name.find('\\') != std::string::npos)
+  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
+      name.find('\\') != std::string::npos)
     throw ContentError(from + ": expected a prefab name without path separators, got \"" + name + "\"");
   fs::path file = dir_ / "prefabs" / (name + ".json");
-  if (!fs::exists(file)) throw ContentError(from + ": expected the name of a prefab in " + (dir_ / "prefabs").string() + ", but \"" + name + "\" does not exist");
+  if (!fs::exists(file))
+    throw ContentError(from + ": expected the name of a prefab in " + (dir_ / "prefabs").string() +
+                       ", but \"" + name + "\" does not exist");
   json j = readJson(file, file.string());
   return prefabs_[name] = std::move(j);
 }
@@ -199,17 +214,20 @@ const json& ContentLibrary::prefab(const std::string& name, const std::string& f
 // then resolves references once everything exists.
 class SceneBuilder : public BindContext {
  public:
-  SceneBuilder(ContentLibrary& lib, Scene& scene, std::string file) : lib_(lib), scene_(scene), file_(std::move(file)) {}
+  SceneBuilder(ContentLibrary& lib, Scene& scene, std::string file)
+      : lib_(lib), scene_(scene), file_(std::move(file)) {}
 
   void build(const json& root) {
     if (!root.is_object()) failAt(file_, "", "expected an object with \"entities\"");
     for (auto it = root.begin(); it != root.end(); ++it) {
       const std::string& k = it.key();
       if (k != "name" && k != "entities" && k != "materials" && k != "settings")
-        failAt(file_, "/" + escapeKey(k), "expected one of name, entities, materials, settings (unknown property)");
+        failAt(file_, "/" + escapeKey(k),
+               "expected one of name, entities, materials, settings (unknown property)");
     }
     if (root.contains("settings")) {
-      if (!root["settings"].is_object()) failAt(file_, "/settings", "expected an object, got " + jsonKind(root["settings"]));
+      if (!root["settings"].is_object())
+        failAt(file_, "/settings", "expected an object, got " + jsonKind(root["settings"]));
       scene_.settings = root["settings"];
     }
     if (root.contains("materials")) {
@@ -219,12 +237,15 @@ class SceneBuilder : public BindContext {
         auto m = std::make_shared<Material>();
         m->name = it.key();
         std::string base = "/materials/" + escapeKey(it.key());
-        readMaterial(*m, *it, [&](const std::string& where, const std::string& what) { failAt(file_, base + where, "expected " + what); });
+        readMaterial(*m, *it, [&](const std::string& where, const std::string& what) {
+          failAt(file_, base + where, "expected " + what);
+        });
         own_[it.key()] = m.get();
         scene_.resources.push_back(m);
       }
     }
-    if (!root.contains("entities") || !root["entities"].is_array()) failAt(file_, "/entities", "expected an array of entities");
+    if (!root.contains("entities") || !root["entities"].is_array())
+      failAt(file_, "/entities", "expected an array of entities");
     const json& list = root["entities"];
     for (size_t i = 0; i < list.size(); ++i) {
       json e = expand(list[i], file_, "/entities/" + std::to_string(i), 0);
@@ -244,7 +265,8 @@ class SceneBuilder : public BindContext {
       scene_.resources.push_back(m);
       return m.get();
     }
-    SceneBuilder::fail("the name of a material defined in the scene or in materials.json, but \"" + name + "\" is not one");
+    SceneBuilder::fail("the name of a material defined in the scene or in materials.json, but \"" + name +
+                       "\" is not one");
   }
   [[noreturn]] void fail(const std::string& expected) override {
     std::string got = value_ ? ", got " + brief(*value_) : "";
@@ -265,11 +287,13 @@ class SceneBuilder : public BindContext {
   // Turns a node (possibly a prefab instance) into a plain entity tree, each node tagged with
   // its origin for messages.
   json expand(const json& node, const std::string& file, const std::string& path, int depth) {
-    if (depth > 32) failAt(file, path, "expected prefabs that do not contain themselves (nesting is over 32 deep)");
+    if (depth > 32)
+      failAt(file, path, "expected prefabs that do not contain themselves (nesting is over 32 deep)");
     if (!node.is_object()) failAt(file, path, "expected an entity object, got " + jsonKind(node));
     json out;
     if (node.contains("prefab")) {
-      if (!node["prefab"].is_string()) failAt(file, path + "/prefab", "expected a prefab name, got " + brief(node["prefab"]));
+      if (!node["prefab"].is_string())
+        failAt(file, path + "/prefab", "expected a prefab name, got " + brief(node["prefab"]));
       std::string name = node["prefab"];
       std::string pfile = (lib_.dir() / "prefabs" / (name + ".json")).string();
       // A prefab inside itself would expand without end, and twice inside itself it doubles at
@@ -289,7 +313,8 @@ class SceneBuilder : public BindContext {
           if (!it->is_array()) failAt(file, path + "/components", "expected an array of components");
           for (size_t i = 0; i < it->size(); ++i) {
             json c = (*it)[i];
-            if (c.is_object()) c[kOrigin] = {{"file", file}, {"path", path + "/components/" + std::to_string(i)}};
+            if (c.is_object())
+              c[kOrigin] = {{"file", file}, {"path", path + "/components/" + std::to_string(i)}};
             out["components"].push_back(c);
           }
           continue;
@@ -300,12 +325,14 @@ class SceneBuilder : public BindContext {
       if (node.contains("set")) {
         const json& set = node["set"];
         if (!set.is_object()) failAt(file, path + "/set", "expected an object mapping paths to overrides");
-        for (auto it = set.begin(); it != set.end(); ++it) applyOverride(out, it.key(), *it, file, path + "/set/" + escapeKey(it.key()));
+        for (auto it = set.begin(); it != set.end(); ++it)
+          applyOverride(out, it.key(), *it, file, path + "/set/" + escapeKey(it.key()));
       }
       if (node.contains("children")) {
         const json& ch = node["children"];
         if (!ch.is_array()) failAt(file, path + "/children", "expected an array of entities");
-        for (size_t i = 0; i < ch.size(); ++i) out["children"].push_back(expand(ch[i], file, path + "/children/" + std::to_string(i), depth));
+        for (size_t i = 0; i < ch.size(); ++i)
+          out["children"].push_back(expand(ch[i], file, path + "/children/" + std::to_string(i), depth));
       }
       return out;
     }
@@ -314,17 +341,20 @@ class SceneBuilder : public BindContext {
     if (out.contains("components") && out["components"].is_array())
       for (size_t i = 0; i < out["components"].size(); ++i)
         if (out["components"][i].is_object())
-          out["components"][i][kOrigin] = {{"file", file}, {"path", path + "/components/" + std::to_string(i)}};
+          out["components"][i][kOrigin] = {{"file", file},
+                                           {"path", path + "/components/" + std::to_string(i)}};
     if (node.contains("children")) {
       const json& ch = node["children"];
       if (!ch.is_array()) failAt(file, path + "/children", "expected an array of entities");
       out["children"] = json::array();
-      for (size_t i = 0; i < ch.size(); ++i) out["children"].push_back(expand(ch[i], file, path + "/children/" + std::to_string(i), depth));
+      for (size_t i = 0; i < ch.size(); ++i)
+        out["children"].push_back(expand(ch[i], file, path + "/children/" + std::to_string(i), depth));
     }
     return out;
   }
 
-  void applyOverride(json& root, const std::string& target, const json& over, const std::string& file, const std::string& path) {
+  void applyOverride(json& root, const std::string& target, const json& over, const std::string& file,
+                     const std::string& path) {
     json* node = &root;
     std::string rest = target;
     while (!rest.empty()) {
@@ -339,14 +369,17 @@ class SceneBuilder : public BindContext {
             next = &c;
             break;
           }
-      if (!next) failAt(file, path, "expected a path to an entity inside the prefab, but \"" + part + "\" is not there");
+      if (!next)
+        failAt(file, path,
+               "expected a path to an entity inside the prefab, but \"" + part + "\" is not there");
       node = next;
     }
     if (!over.is_object()) failAt(file, path, "expected an object of overrides, got " + jsonKind(over));
     for (auto it = over.begin(); it != over.end(); ++it) {
       const std::string& k = it.key();
       if (k == "components") {
-        if (!it->is_object()) failAt(file, path + "/components", "expected an object mapping component types to fields");
+        if (!it->is_object())
+          failAt(file, path + "/components", "expected an object mapping component types to fields");
         for (auto ct = it->begin(); ct != it->end(); ++ct) {
           json* comp = nullptr;
           if (node->contains("components"))
@@ -356,13 +389,16 @@ class SceneBuilder : public BindContext {
                 break;
               }
           std::string cpath = path + "/components/" + escapeKey(ct.key());
-          if (!comp) failAt(file, cpath, "expected the type of a component on that entity, but it has no \"" + ct.key() + "\"");
+          if (!comp)
+            failAt(file, cpath,
+                   "expected the type of a component on that entity, but it has no \"" + ct.key() + "\"");
           if (!ct->is_object()) failAt(file, cpath, "expected an object of fields");
           for (auto f = ct->begin(); f != ct->end(); ++f) (*comp)[f.key()] = *f;
           (*comp)[kOrigin] = {{"file", file}, {"path", cpath}};
         }
       } else if (k == "children") {
-        failAt(file, path + "/children", "expected overrides of properties; add children on the instance itself");
+        failAt(file, path + "/children",
+               "expected overrides of properties; add children on the instance itself");
       } else {
         (*node)[k] = *it;
       }
@@ -372,28 +408,44 @@ class SceneBuilder : public BindContext {
   void create(const json& node, Entity* parent) {
     Origin o = originOf(node);
     auto need = [&](const char* key, auto check, const char* what) {
-      if (node.contains(key) && !check(node[key])) failAt(o.file, o.path + "/" + key, std::string("expected ") + what + ", got " + brief(node[key]));
+      if (node.contains(key) && !check(node[key]))
+        failAt(o.file, o.path + "/" + key, std::string("expected ") + what + ", got " + brief(node[key]));
     };
     for (auto it = node.begin(); it != node.end(); ++it) {
-      static const char* known[] = {"name", "tag", "layer", "active", "keep", "position", "rotation", "scale", "components", "children", kOrigin};
-      if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) == std::end(known))
+      static const char* known[] = {"name",     "tag",   "layer",      "active",   "keep", "position",
+                                    "rotation", "scale", "components", "children", kOrigin};
+      if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
+          std::end(known))
         failAt(o.file, o.path + "/" + escapeKey(it.key()),
-               "expected one of name, tag, layer, active, keep, position, rotation, scale, components, children, prefab, set (unknown property)");
+               "expected one of name, tag, layer, active, keep, position, rotation, scale, components, "
+               "children, prefab, set (unknown property)");
     }
     if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty())
       failAt(o.file, o.path + "/name", "expected a non-empty entity name");
     std::string name = node["name"];
-    if (name.find('/') != std::string::npos) failAt(o.file, o.path + "/name", "expected a name without \"/\", got \"" + name + "\"");
-    auto vec3 = [](const json& j) { return j.is_array() && j.size() == 3 && detail::isFloatNumber(j[0]) && detail::isFloatNumber(j[1]) && detail::isFloatNumber(j[2]); };
-    need("tag", [](const json& j) { return j.is_string(); }, "a string");
-    need("layer", [](const json& j) { return detail::isIntegerIn<int>(j) && j.get<int>() >= 0 && j.get<int>() <= 31; }, "an integer from 0 to 31");
-    need("active", [](const json& j) { return j.is_boolean(); }, "true or false");
-    need("keep", [](const json& j) { return j.is_boolean(); }, "true or false");
+    if (name.find('/') != std::string::npos)
+      failAt(o.file, o.path + "/name", "expected a name without \"/\", got \"" + name + "\"");
+    auto vec3 = [](const json& j) {
+      return j.is_array() && j.size() == 3 && detail::isFloatNumber(j[0]) && detail::isFloatNumber(j[1]) &&
+             detail::isFloatNumber(j[2]);
+    };
+    need(
+        "tag", [](const json& j) { return j.is_string(); }, "a string");
+    need(
+        "layer",
+        [](const json& j) { return detail::isIntegerIn<int>(j) && j.get<int>() >= 0 && j.get<int>() <= 31; },
+        "an integer from 0 to 31");
+    need(
+        "active", [](const json& j) { return j.is_boolean(); }, "true or false");
+    need(
+        "keep", [](const json& j) { return j.is_boolean(); }, "true or false");
     need("position", vec3, "an array of 3 numbers");
     need("rotation", vec3, "an array of 3 numbers");
     need("scale", vec3, "an array of 3 numbers");
-    need("components", [](const json& j) { return j.is_array(); }, "an array of components");
-    need("children", [](const json& j) { return j.is_array(); }, "an array of entities");
+    need(
+        "components", [](const json& j) { return j.is_array(); }, "an array of components");
+    need(
+        "children", [](const json& j) { return j.is_array(); }, "an array of entities");
 
     Entity* e = scene_.create(name, parent);
     e->tag = node.value("tag", "");
@@ -415,7 +467,8 @@ class SceneBuilder : public BindContext {
     Origin o = originOf(c);
     if (o.file == "?") o = entityOrigin;
     if (!c.is_object()) failAt(o.file, o.path, "expected a component object, got " + jsonKind(c));
-    if (!c.contains("type") || !c["type"].is_string()) failAt(o.file, o.path + "/type", "expected a component type name");
+    if (!c.contains("type") || !c["type"].is_string())
+      failAt(o.file, o.path + "/type", "expected a component type name");
     std::string type = c["type"];
     const TypeInfo* info = lib_.registry_.find(type);
     if (!info) failAt(o.file, o.path + "/type", "expected a known component type, got \"" + type + "\"");
@@ -446,9 +499,12 @@ class SceneBuilder : public BindContext {
   void resolve(const Deferred& d) {
     const std::string& p = d.path;
     Entity* target = nullptr;
-    if (!p.empty() && p[0] == '/') target = scene_.findPath(p);
-    else if (p == "." || p.rfind("./", 0) == 0 || p.rfind("..", 0) == 0) target = d.holder->find(p);
-    else failAt(d.file, d.where, "expected a path starting with \"/\", \"./\" or \"../\", got \"" + p + "\"");
+    if (!p.empty() && p[0] == '/')
+      target = scene_.findPath(p);
+    else if (p == "." || p.rfind("./", 0) == 0 || p.rfind("..", 0) == 0)
+      target = d.holder->find(p);
+    else
+      failAt(d.file, d.where, "expected a path starting with \"/\", \"./\" or \"../\", got \"" + p + "\"");
     if (!target) failAt(d.file, d.where, "expected a path to an entity, but \"" + p + "\" names nothing");
     std::string problem = d.set(target);
     if (!problem.empty()) failAt(d.file, d.where, "expected " + problem + ", but \"" + p + "\" has none");
@@ -466,12 +522,14 @@ class SceneBuilder : public BindContext {
   friend class ContentLibrary;
 };
 
-std::unique_ptr<Scene> ContentLibrary::loadSceneText(Engine& engine, const std::string& text, const std::string& label) {
+std::unique_ptr<Scene> ContentLibrary::loadSceneText(Engine& engine, const std::string& text,
+                                                     const std::string& label) {
   loadSharedMaterials();
   return buildScene(engine, parseJson(text, label), label);
 }
 
-std::unique_ptr<Scene> ContentLibrary::buildScene(Engine& engine, const json& root, const std::string& label) {
+std::unique_ptr<Scene> ContentLibrary::buildScene(Engine& engine, const json& root,
+                                                  const std::string& label) {
   if (root.is_object() && root.contains("name") && !root["name"].is_string())
     failAt(label, "/name", "expected the scene's name as a string, got " + jsonKind(root["name"]));
   auto scene = std::make_unique<Scene>(engine, root.is_object() ? root.value("name", "") : "");
@@ -482,7 +540,8 @@ std::unique_ptr<Scene> ContentLibrary::buildScene(Engine& engine, const json& ro
 }
 
 std::unique_ptr<Scene> ContentLibrary::loadScene(Engine& engine, const std::string& name) {
-  if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name.find("..") != std::string::npos)
+  if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+      name.find("..") != std::string::npos)
     throw ContentError("expected a scene name, got \"" + name + "\"");
   fs::path file = dir_ / "scenes" / (name + ".json");
   if (!fs::exists(file)) throw ContentError(file.string() + ": there is no scene called \"" + name + "\"");

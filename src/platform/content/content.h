@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/engine.h"
-#include "platform/core/registry.h"
 #include "platform/core/camera.h"
+#include "platform/core/engine.h"
 #include "platform/core/mesh_renderer.h"
+#include "platform/core/registry.h"
 
 namespace cb {
 
@@ -52,6 +52,7 @@ class ContentLibrary {
 };
 
 // Reads a material definition ({"color": [...], "texture": ..., ...}); `fail` gets what was expected.
-void readMaterial(Material& m, const nlohmann::json& j, const std::function<void(const std::string& where, const std::string& expected)>& fail);
+void readMaterial(Material& m, const nlohmann::json& j,
+                  const std::function<void(const std::string& where, const std::string& expected)>& fail);
 
 }  // namespace cb

@@ -42,7 +42,8 @@ void Component::start(Sequence seq) {
   if (!entity_) return;
   if (!entity_->activeInHierarchy()) {
     // Like a typical engine: a sequence cannot run on a switched-off entity.
-    engine().log().warn(std::string(typeName()) + " on " + entity_->path() + ": sequence not started, entity is inactive");
+    engine().log().warn(std::string(typeName()) + " on " + entity_->path() +
+                        ": sequence not started, entity is inactive");
     return;
   }
   engine().scheduler().start(*this, std::move(seq));
@@ -61,8 +62,10 @@ void Component::cancelInvokes() {
 }
 
 void Component::log(std::string_view text) const {
-  if (entity_) entity_->scene().engine().log().info(text);
-  else std::cerr << text << '\n';
+  if (entity_)
+    entity_->scene().engine().log().info(text);
+  else
+    std::cerr << text << '\n';
 }
 
 }  // namespace cb

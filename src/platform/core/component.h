@@ -20,8 +20,15 @@ struct TypeInfo;
 
 // The per-frame hooks the engine calls through lists of their own, so that a component that
 // leaves one empty costs nothing there.
-enum Hook : uint8_t { kHookPhysicsStep = 1, kHookFrame = 2, kHookLateFrame = 4, kHookOverlay = 8, kHookAll = 15 };
-template <class C> constexpr uint8_t hooksOf();
+enum Hook : uint8_t {
+  kHookPhysicsStep = 1,
+  kHookFrame = 2,
+  kHookLateFrame = 4,
+  kHookOverlay = 8,
+  kHookAll = 15
+};
+template <class C>
+constexpr uint8_t hooksOf();
 
 // A behaviour attached to an entity. Hooks run on the engine's one thread:
 //   onCreate     once, when the entity first becomes active (for a scene load: all of them
@@ -79,10 +86,12 @@ class Component {
   size_t sequenceCount() const { return sequences_.size(); }
 
   // --- delayed calls, by action (the name goes to the trace)
-  template <class C> void invoke(void (C::*fn)(), double delay) {
+  template <class C>
+  void invoke(void (C::*fn)(), double delay) {
     scheduleCall([this, fn] { (static_cast<C*>(this)->*fn)(); }, actionName(fn), delay, -1);
   }
-  template <class C> void invokeRepeating(void (C::*fn)(), double first, double period) {
+  template <class C>
+  void invokeRepeating(void (C::*fn)(), double first, double period) {
     scheduleCall([this, fn] { (static_cast<C*>(this)->*fn)(); }, actionName(fn), first, period);
   }
   void scheduleCall(std::function<void()> fn, const char* name, double delay, double period);
@@ -110,10 +119,14 @@ class Component {
 namespace detail {
 // A hook whose address still has Component's type is not overridden; one that cannot be named
 // from here (declared private) is taken as overridden.
-template <class C, class M> constexpr bool keepsBase(M C::*) { return std::is_same_v<C, Component>; }
+template <class C, class M>
+constexpr bool keepsBase(M C::*) {
+  return std::is_same_v<C, Component>;
+}
 }  // namespace detail
 
-template <class C> constexpr uint8_t hooksOf() {
+template <class C>
+constexpr uint8_t hooksOf() {
   uint8_t h = 0;
   if constexpr (!requires { requires detail::keepsBase(&C::onPhysicsStep); }) h |= kHookPhysicsStep;
   if constexpr (!requires { requires detail::keepsBase(&C::onFrame); }) h |= kHookFrame;
@@ -124,7 +137,8 @@ template <class C> constexpr uint8_t hooksOf() {
 
 // Whether `c` is a T (T or a class derived from it), answered once per class pair: the cast is
 // done for the first instance of each class and remembered.
-template <class T> bool isA(const Component* c) {
+template <class T>
+bool isA(const Component* c) {
   static std::vector<int8_t> known;  // by kind: -1 not asked yet
   const int k = c->kind();
   if (size_t(k) >= known.size()) known.resize(size_t(k) + 1, -1);
@@ -132,7 +146,13 @@ template <class T> bool isA(const Component* c) {
   if (v < 0) v = dynamic_cast<const T*>(c) != nullptr;
   return v != 0;
 }
-template <class T> T* as(Component* c) { return c && isA<T>(c) ? static_cast<T*>(c) : nullptr; }
-template <class T> const T* as(const Component* c) { return c && isA<T>(c) ? static_cast<const T*>(c) : nullptr; }
+template <class T>
+T* as(Component* c) {
+  return c && isA<T>(c) ? static_cast<T*>(c) : nullptr;
+}
+template <class T>
+const T* as(const Component* c) {
+  return c && isA<T>(c) ? static_cast<const T*>(c) : nullptr;
+}
 
 }  // namespace cb

@@ -40,7 +40,9 @@ PrefsStore& Engine::prefs() {
   return *prefs_;
 }
 
-void Engine::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+void Engine::removeSystem(System* s) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
 
 void Engine::setTimeScale(double scale) {
   if (scale == time_.timeScale) return;
@@ -107,7 +109,8 @@ Entity* Engine::findWithTag(std::string_view tag) const {
   return keptScene_ ? keptScene_->findWithTag(tag) : nullptr;
 }
 
-template <class F> void Engine::timed(double& slot, F&& fn) {
+template <class F>
+void Engine::timed(double& slot, F&& fn) {
   if (!profile_) return fn();
   auto t0 = std::chrono::steady_clock::now();
   fn();
@@ -116,8 +119,10 @@ template <class F> void Engine::timed(double& slot, F&& fn) {
 
 void Engine::eachSystem(void (System::*stage)()) {
   for (auto* s : systems_) {
-    if (profile_) timed(profile_->systems[s], [&] { guarded([s, stage] { (s->*stage)(); }); });
-    else guarded([s, stage] { (s->*stage)(); });
+    if (profile_)
+      timed(profile_->systems[s], [&] { guarded([s, stage] { (s->*stage)(); }); });
+    else
+      guarded([s, stage] { (s->*stage)(); });
   }
 }
 
@@ -169,8 +174,10 @@ void Engine::physicsSteps() {
     flushBegins();
     forEachComponent(&Component::onPhysicsStep, kHookPhysicsStep);
     for (auto* s : systems_) {
-      if (profile_) timed(profile_->systems[s], [&] { guarded([s, step] { s->physicsStep(step); }); });
-      else guarded([s, step] { s->physicsStep(step); });
+      if (profile_)
+        timed(profile_->systems[s], [&] { guarded([s, step] { s->physicsStep(step); }); });
+      else
+        guarded([s, step] { s->physicsStep(step); });
     }
   }
   if (steps == 8) physicsAccumulator_ = std::min(physicsAccumulator_, step);
@@ -216,7 +223,8 @@ void Engine::contentError(const std::string& message) {
 }
 
 // Each side's components hear of the other, disabled ones too, while their entity is active.
-template <class F> void Engine::deliverBoth(Entity& a, Entity& b, F hook) {
+template <class F>
+void Engine::deliverBoth(Entity& a, Entity& b, F hook) {
   auto send = [&](Entity& self, Entity& other) {
     if (!self.activeInHierarchy()) return;
     auto& comps = self.components();

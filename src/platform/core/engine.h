@@ -69,15 +69,21 @@ class Engine {
   bool hasPrefs() const { return prefs_ != nullptr; }
 
   // --- services by type, and systems in the frame
-  template <class T> void provide(T* service) { services_[std::type_index(typeid(T))] = service; }
-  template <class T> T* service() const {
+  template <class T>
+  void provide(T* service) {
+    services_[std::type_index(typeid(T))] = service;
+  }
+  template <class T>
+  T* service() const {
     auto it = services_.find(std::type_index(typeid(T)));
     return it == services_.end() ? nullptr : static_cast<T*>(it->second);
   }
   // `first`: runs before every system added so far (scripts feed input before it is read).
   void addSystem(System* s, bool first = false) {
-    if (first) systems_.insert(systems_.begin(), s);
-    else systems_.push_back(s);
+    if (first)
+      systems_.insert(systems_.begin(), s);
+    else
+      systems_.push_back(s);
   }
   void removeSystem(System* s);
 
@@ -113,7 +119,8 @@ class Engine {
   void deliverZone(Entity& a, Entity& b, ZoneEvent ev);
   void deliverContact(Entity& a, Entity& b);
   // Calls `fn` and turns a ContentError into contentError() instead of unwinding further.
-  template <class F> void guarded(F&& fn) {
+  template <class F>
+  void guarded(F&& fn) {
     try {
       fn();
     } catch (const ContentError& e) {
@@ -135,9 +142,11 @@ class Engine {
   void applySceneRequest();
   void physicsSteps();
   void forEachComponent(void (Component::*hook)(), Hook which);
-  template <class F> void deliverBoth(Entity& a, Entity& b, F hook);
+  template <class F>
+  void deliverBoth(Entity& a, Entity& b, F hook);
   void eachSystem(void (System::*stage)());
-  template <class F> void timed(double& slot, F&& fn);
+  template <class F>
+  void timed(double& slot, F&& fn);
 
   Time time_;
   Log log_;

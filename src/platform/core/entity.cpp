@@ -29,8 +29,10 @@ Entity* Entity::find(std::string_view rel) const {
     std::string_view part = rel.substr(0, slash);
     rel = slash == std::string_view::npos ? std::string_view{} : rel.substr(slash + 1);
     if (part.empty() || part == ".") continue;
-    if (part == "..") cur = cur->parent_;
-    else cur = cur->childByName(part);
+    if (part == "..")
+      cur = cur->parent_;
+    else
+      cur = cur->childByName(part);
   }
   return const_cast<Entity*>(cur);
 }
@@ -122,7 +124,8 @@ void Entity::setLocalEuler(const glm::vec3& deg) { setLocalRotation(eulerToQuat(
 
 const glm::mat4& Entity::worldMatrix() const {
   if (dirty_) {
-    glm::mat4 local = glm::translate(glm::mat4(1.f), pos_) * glm::mat4_cast(rot_) * glm::scale(glm::mat4(1.f), scale_);
+    glm::mat4 local =
+        glm::translate(glm::mat4(1.f), pos_) * glm::mat4_cast(rot_) * glm::scale(glm::mat4(1.f), scale_);
     world_ = parent_ ? parent_->worldMatrix() * local : local;
     dirty_ = false;
   }
@@ -155,7 +158,9 @@ glm::vec3 Entity::forward() const { return worldRotation() * kForward; }
 glm::vec3 Entity::right() const { return worldRotation() * kRight; }
 glm::vec3 Entity::up() const { return worldRotation() * kUp; }
 
-glm::vec3 Entity::transformPoint(const glm::vec3& local) const { return glm::vec3(worldMatrix() * glm::vec4(local, 1.f)); }
+glm::vec3 Entity::transformPoint(const glm::vec3& local) const {
+  return glm::vec3(worldMatrix() * glm::vec4(local, 1.f));
+}
 glm::vec3 Entity::inverseTransformPoint(const glm::vec3& world) const {
   return glm::vec3(glm::inverse(worldMatrix()) * glm::vec4(world, 1.f));
 }

@@ -11,8 +11,10 @@ namespace cb {
 
 class Component;
 class Scene;
-template <class T> bool isA(const Component* c);
-template <class C> constexpr uint8_t hooksOf();
+template <class T>
+bool isA(const Component* c);
+template <class C>
+constexpr uint8_t hooksOf();
 
 // A node of the scene: name, tag, physics layer, active flag, parent and ordered children,
 // a transform and components. Entities are created by the scene loader (or by tests) and
@@ -45,7 +47,7 @@ class Entity {
   Entity* child(int index) const;  // nullptr when out of range
   Entity* childByName(std::string_view n) const;
   Entity* find(std::string_view relativePath) const;  // "a/b/c" below this entity
-  std::string path() const;                            // "/root/a/b"
+  std::string path() const;                           // "/root/a/b"
   void setParent(Entity* parent);                     // keeps the local transform
   // Bumped whenever any entity changes parent: caches of "the nearest X above" check it.
   static uint64_t hierarchyEpoch() { return hierarchyEpoch_; }
@@ -80,19 +82,22 @@ class Entity {
 
   // --- components
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-  template <class T> T* get() const {
+  template <class T>
+  T* get() const {
     for (auto& c : components_)
       if (isA<T>(c.get())) return static_cast<T*>(c.get());
     return nullptr;
   }
-  template <class T> T* getInChildren() const {  // this entity first, then depth-first
+  template <class T>
+  T* getInChildren() const {  // this entity first, then depth-first
     if (auto* t = get<T>()) return t;
     for (auto* ch : children_)
       if (auto* t = ch->getInChildren<T>()) return t;
     return nullptr;
   }
   Component* addComponent(std::unique_ptr<Component> c);
-  template <class T, class... A> T* add(A&&... args) {
+  template <class T, class... A>
+  T* add(A&&... args) {
     auto c = std::make_unique<T>(std::forward<A>(args)...);
     c->setHooks(hooksOf<T>());
     return static_cast<T*>(addComponent(std::move(c)));

@@ -7,8 +7,10 @@ namespace cb {
 void Log::line(const char* level, std::string_view text) {
   if (observer) observer(level, text);
   if (!quiet_) {
-    if (level[0] == 'i') std::cerr << text << '\n';
-    else std::cerr << level << ": " << text << '\n';
+    if (level[0] == 'i')
+      std::cerr << text << '\n';
+    else
+      std::cerr << level << ": " << text << '\n';
   }
   if (trace_ && trace_->isOpen()) {
     nlohmann::ordered_json f;

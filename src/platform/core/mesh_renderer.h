@@ -12,10 +12,10 @@ namespace cb {
 struct Material {
   std::string name;
   glm::vec4 color{1.f};
-  std::string texture;   // "" or a procedural pattern name, e.g. "livery", "windows", "road", "facade"
+  std::string texture;  // "" or a procedural pattern name, e.g. "livery", "windows", "road", "facade"
   glm::vec4 color2{0.f, 0.f, 0.f, 1.f};  // the pattern's second colour
-  float emissive = 0.f;  // 0..1: glows regardless of light (lamps, signals, screens)
-  float tiling = 1.f;    // scales the pattern's natural size (see src/platform/render/README.md)
+  float emissive = 0.f;                  // 0..1: glows regardless of light (lamps, signals, screens)
+  float tiling = 1.f;  // scales the pattern's natural size (see src/platform/render/README.md)
 };
 
 // Draws a primitive mesh with materials. `size` is the primitive's extent before the entity's scale.
@@ -27,8 +27,10 @@ class MeshRenderer : public Component {
   bool castShadow = true;
   Material* material() const { return materials.empty() ? nullptr : materials[0]; }
   void setMaterial(Material* m) {
-    if (materials.empty()) materials.push_back(m);
-    else materials[0] = m;
+    if (materials.empty())
+      materials.push_back(m);
+    else
+      materials[0] = m;
   }
 };
 

@@ -27,7 +27,9 @@ class Ref {
 
  private:
   T& need() const {
-    if (!p_) throw ContentError(std::string("missing reference: ") + (label ? label : "an authored reference") + " is not set");
+    if (!p_)
+      throw ContentError(std::string("missing reference: ") + (label ? label : "an authored reference") +
+                         " is not set");
     return *p_;
   }
   T* p_ = nullptr;

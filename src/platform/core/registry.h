@@ -53,24 +53,45 @@ struct TypeInfo {
 };
 
 namespace detail {
-template <class T> struct IsRef : std::false_type {};
-template <class T> struct IsRef<Ref<T>> : std::true_type { using type = T; };
-template <class T> struct IsVector : std::false_type {};
-template <class T> struct IsVector<std::vector<T>> : std::true_type { using type = T; };
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using type = T;
+};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {
+  using type = T;
+};
 
-template <class T> std::string kindOf() {
-  if constexpr (std::is_same_v<T, bool>) return "true or false";
-  else if constexpr (std::is_integral_v<T>) return "an integer";
-  else if constexpr (std::is_floating_point_v<T>) return "a number";
-  else if constexpr (std::is_same_v<T, std::string>) return "a string";
-  else if constexpr (std::is_same_v<T, glm::vec2>) return "an array of 2 numbers";
-  else if constexpr (std::is_same_v<T, glm::vec3>) return "an array of 3 numbers";
-  else if constexpr (std::is_same_v<T, glm::vec4>) return "an array of 4 numbers";
-  else if constexpr (std::is_same_v<T, Material*>) return "a material name";
-  else if constexpr (std::is_same_v<T, Entity*> || std::is_same_v<T, Ref<Entity>>) return "a reference to an entity (a path string)";
-  else if constexpr (IsRef<T>::value) return "a reference to an entity with a component (a path string)";
-  else if constexpr (IsVector<T>::value) return "an array of " + kindOf<typename IsVector<T>::type>();
-  else static_assert(sizeof(T) == 0, "unsupported field type");
+template <class T>
+std::string kindOf() {
+  if constexpr (std::is_same_v<T, bool>)
+    return "true or false";
+  else if constexpr (std::is_integral_v<T>)
+    return "an integer";
+  else if constexpr (std::is_floating_point_v<T>)
+    return "a number";
+  else if constexpr (std::is_same_v<T, std::string>)
+    return "a string";
+  else if constexpr (std::is_same_v<T, glm::vec2>)
+    return "an array of 2 numbers";
+  else if constexpr (std::is_same_v<T, glm::vec3>)
+    return "an array of 3 numbers";
+  else if constexpr (std::is_same_v<T, glm::vec4>)
+    return "an array of 4 numbers";
+  else if constexpr (std::is_same_v<T, Material*>)
+    return "a material name";
+  else if constexpr (std::is_same_v<T, Entity*> || std::is_same_v<T, Ref<Entity>>)
+    return "a reference to an entity (a path string)";
+  else if constexpr (IsRef<T>::value)
+    return "a reference to an entity with a component (a path string)";
+  else if constexpr (IsVector<T>::value)
+    return "an array of " + kindOf<typename IsVector<T>::type>();
+  else
+    static_assert(sizeof(T) == 0, "unsupported field type");
 }
 
 // JSON numbers are doubles and 64-bit integers: one beyond a float's or the field's range would
@@ -80,15 +101,18 @@ inline bool isFloatNumber(const nlohmann::json& j) {
   double v = j.get<double>();
   return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max();
 }
-template <class T> bool isIntegerIn(const nlohmann::json& j) {
+template <class T>
+bool isIntegerIn(const nlohmann::json& j) {
   if (!j.is_number_integer()) return false;
   if (j.is_number_unsigned()) return j.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max());
   int64_t v = j.get<int64_t>();
-  return v >= int64_t(std::numeric_limits<T>::min()) && (v < 0 || uint64_t(v) <= uint64_t(std::numeric_limits<T>::max()));
+  return v >= int64_t(std::numeric_limits<T>::min()) &&
+         (v < 0 || uint64_t(v) <= uint64_t(std::numeric_limits<T>::max()));
 }
 
 // Reads `j` into `out`, or fails with what was expected.
-template <class T> void bindValue(T& out, const nlohmann::json& j, BindContext& ctx, const char* label) {
+template <class T>
+void bindValue(T& out, const nlohmann::json& j, BindContext& ctx, const char* label) {
   if constexpr (std::is_same_v<T, bool>) {
     if (!j.is_boolean()) ctx.fail(kindOf<T>());
     out = j.get<bool>();
@@ -101,7 +125,8 @@ template <class T> void bindValue(T& out, const nlohmann::json& j, BindContext& 
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) ctx.fail(kindOf<T>());
     out = j.get<std::string>();
-  } else if constexpr (std::is_same_v<T, glm::vec2> || std::is_same_v<T, glm::vec3> || std::is_same_v<T, glm::vec4>) {
+  } else if constexpr (std::is_same_v<T, glm::vec2> || std::is_same_v<T, glm::vec3> ||
+                       std::is_same_v<T, glm::vec4>) {
     constexpr int n = T::length();
     if (!j.is_array() || j.size() != size_t(n)) ctx.fail(kindOf<T>());
     for (int i = 0; i < n; ++i) {
@@ -115,7 +140,10 @@ template <class T> void bindValue(T& out, const nlohmann::json& j, BindContext& 
     if (!j.is_string()) ctx.fail(kindOf<T>());
     if constexpr (IsRef<T>::value) out.label = label;
     T* slot = &out;
-    ctx.defer(j.get<std::string>(), [slot](Entity* e) { *slot = e; return std::string(); });
+    ctx.defer(j.get<std::string>(), [slot](Entity* e) {
+      *slot = e;
+      return std::string();
+    });
   } else if constexpr (IsRef<T>::value) {
     using C = typename IsRef<T>::type;
     if (!j.is_string()) ctx.fail(kindOf<T>());
@@ -140,24 +168,29 @@ template <class C>
 class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& t) : t_(t) {}
-  template <class T> TypeBuilder& field(const std::string& name, T C::*member) {
+  template <class T>
+  TypeBuilder& field(const std::string& name, T C::*member) {
     auto label = std::make_shared<std::string>(t_.name + "." + name);
-    t_.fields.push_back({name, detail::kindOf<T>(), [member, label](Component& c, const nlohmann::json& j, BindContext& ctx) {
-                           detail::bindValue(static_cast<C&>(c).*member, j, ctx, label->c_str());
-                         }});
+    t_.fields.push_back(
+        {name, detail::kindOf<T>(), [member, label](Component& c, const nlohmann::json& j, BindContext& ctx) {
+           detail::bindValue(static_cast<C&>(c).*member, j, ctx, label->c_str());
+         }});
     return *this;
   }
   TypeBuilder& action(const std::string& name, void (C::*fn)()) {
     ActionNames<C>::list().push_back({fn, intern(name)});
-    t_.actions.push_back({name, ActionInfo::Arg::None, [fn](Component& c, double) { (static_cast<C&>(c).*fn)(); }});
+    t_.actions.push_back(
+        {name, ActionInfo::Arg::None, [fn](Component& c, double) { (static_cast<C&>(c).*fn)(); }});
     return *this;
   }
   TypeBuilder& action(const std::string& name, void (C::*fn)(int)) {
-    t_.actions.push_back({name, ActionInfo::Arg::Int, [fn](Component& c, double a) { (static_cast<C&>(c).*fn)(int(a)); }});
+    t_.actions.push_back(
+        {name, ActionInfo::Arg::Int, [fn](Component& c, double a) { (static_cast<C&>(c).*fn)(int(a)); }});
     return *this;
   }
   TypeBuilder& action(const std::string& name, void (C::*fn)(float)) {
-    t_.actions.push_back({name, ActionInfo::Arg::Float, [fn](Component& c, double a) { (static_cast<C&>(c).*fn)(float(a)); }});
+    t_.actions.push_back(
+        {name, ActionInfo::Arg::Float, [fn](Component& c, double a) { (static_cast<C&>(c).*fn)(float(a)); }});
     return *this;
   }
 
@@ -171,7 +204,8 @@ class Registry {
  public:
   static Registry& global();
 
-  template <class C> TypeBuilder<C> type(const std::string& name) {
+  template <class C>
+  TypeBuilder<C> type(const std::string& name) {
     auto& t = types_[name];
     if (!t) t = std::make_unique<TypeInfo>();
     t->name = name;
@@ -195,7 +229,8 @@ class Registry {
   std::map<std::string, std::unique_ptr<TypeInfo>> types_;
 };
 
-template <class C> const char* TypeBuilder<C>::intern(const std::string& s) {
+template <class C>
+const char* TypeBuilder<C>::intern(const std::string& s) {
   static std::vector<std::unique_ptr<std::string>> pool;
   pool.push_back(std::make_unique<std::string>(s));
   return pool.back()->c_str();

@@ -16,7 +16,8 @@ class Engine;
 
 // A view of one of the scene's per-type lists, typed. Walk it by index when hooks may add
 // components meanwhile (the list grows at its end).
-template <class T> class ComponentList {
+template <class T>
+class ComponentList {
  public:
   explicit ComponentList(const std::vector<Component*>& v) : v_(&v) {}
   size_t size() const { return v_->size(); }
@@ -49,9 +50,9 @@ class Scene {
 
   std::string name;
   int buildIndex = -1;
-  std::string sourceFile;  // content file the scene came from, for messages
+  std::string sourceFile;                              // content file the scene came from, for messages
   nlohmann::json settings = nlohmann::json::object();  // per-service settings from content
-  std::vector<std::shared_ptr<void>> resources;         // things the scene's content owns (materials)
+  std::vector<std::shared_ptr<void>> resources;        // things the scene's content owns (materials)
 
   Engine& engine() const { return *engine_; }
 
@@ -63,7 +64,8 @@ class Scene {
   const std::vector<Component*>& withHook(Hook h) const { return hooked_[hookIndex(h)]; }
   // Every component that is a T, switched on or not, in content order. The list is made at the
   // first ask and kept up to date from then on, so per-frame code finds its kind without a scan.
-  template <class T> ComponentList<T> all() {
+  template <class T>
+  ComponentList<T> all() {
     const int id = queryId<T>();
     if (size_t(id) >= lists_.size()) lists_.resize(size_t(id) + 1);
     if (!lists_[size_t(id)]) lists_[size_t(id)] = makeList(&isA<T>);
@@ -93,11 +95,14 @@ class Scene {
   };
   std::unique_ptr<KindList> makeList(bool (*test)(const Component*)) const;
   static int nextQueryId();
-  template <class T> static int queryId() {
+  template <class T>
+  static int queryId() {
     static const int id = nextQueryId();
     return id;
   }
-  static constexpr int hookIndex(Hook h) { return h == kHookPhysicsStep ? 0 : h == kHookFrame ? 1 : h == kHookLateFrame ? 2 : 3; }
+  static constexpr int hookIndex(Hook h) {
+    return h == kHookPhysicsStep ? 0 : h == kHookFrame ? 1 : h == kHookLateFrame ? 2 : 3;
+  }
   void adoptRoot(Entity* e);  // an entity carried over from another scene
   std::unique_ptr<Entity> releaseEntity(Entity* e);
 

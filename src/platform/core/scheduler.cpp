@@ -77,7 +77,8 @@ void Scheduler::cancel(Component& owner) {
   }
 }
 
-void Scheduler::schedule(Component& owner, std::function<void()> fn, const char* name, double delay, double period) {
+void Scheduler::schedule(Component& owner, std::function<void()> fn, const char* name, double delay,
+                         double period) {
   auto c = std::make_unique<DelayedCall>();
   c->owner = &owner;
   c->fn = std::move(fn);
@@ -147,7 +148,9 @@ void Scheduler::run() {
 
 void Scheduler::compact() {
   if (deadSeqs_ > 64 && deadSeqs_ * 4 > seqs_.size()) {
-    seqs_.erase(std::remove_if(seqs_.begin(), seqs_.end(), [](auto& r) { return r->dead && !r->running && !r->handle; }), seqs_.end());
+    seqs_.erase(std::remove_if(seqs_.begin(), seqs_.end(),
+                               [](auto& r) { return r->dead && !r->running && !r->handle; }),
+                seqs_.end());
     deadSeqs_ = 0;
     for (auto& r : seqs_)
       if (r->dead) ++deadSeqs_;

@@ -36,9 +36,9 @@ class Scheduler {
 
   const Time& time() const { return time_; }
   void start(Component& owner, Sequence seq);
-  void cancel(Component& owner);         // its sequences
-  void cancelCalls(Component& owner);    // its delayed calls
-  void forget(Component& owner);         // both, when the component goes away
+  void cancel(Component& owner);       // its sequences
+  void cancelCalls(Component& owner);  // its delayed calls
+  void forget(Component& owner);       // both, when the component goes away
   void schedule(Component& owner, std::function<void()> fn, const char* name, double delay, double period);
   // One pass: due delayed calls, then due sequences. Returns after all ran.
   void run();

@@ -21,7 +21,9 @@ class Sequence {
     int64_t suspendedFrame = -1;
     std::exception_ptr error;
 
-    Sequence get_return_object() { return Sequence{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+    Sequence get_return_object() {
+      return Sequence{std::coroutine_handle<promise_type>::from_promise(*this)};
+    }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}

@@ -5,9 +5,9 @@
 namespace cb {
 
 struct Time {
-  double time = 0;               // scaled game time since start
+  double time = 0;  // scaled game time since start
   double unscaledTime = 0;
-  double deltaTime = 0;          // scaled length of this frame
+  double deltaTime = 0;  // scaled length of this frame
   double unscaledDeltaTime = 0;
   double timeScale = 1;
   int64_t frame = 0;

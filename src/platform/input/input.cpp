@@ -12,11 +12,21 @@ std::string canonicalKeyName(std::string_view name) {
   for (char c : name) s.push_back(char(std::tolower(static_cast<unsigned char>(c))));
   // Names people write for keys whose SDL names differ.
   static const std::pair<const char*, const char*> aliases[] = {
-      {"esc", "escape"},          {"ac back", "escape"},      {"back", "escape"},
-      {"shift", "left shift"},    {"leftshift", "left shift"}, {"lshift", "left shift"},
-      {"rightshift", "right shift"}, {"rshift", "right shift"}, {"ctrl", "left ctrl"},
-      {"control", "left ctrl"},   {"enter", "return"},        {"spacebar", "space"},
-      {"uparrow", "up"},          {"downarrow", "down"},      {"leftarrow", "left"},
+      {"esc", "escape"},
+      {"ac back", "escape"},
+      {"back", "escape"},
+      {"shift", "left shift"},
+      {"leftshift", "left shift"},
+      {"lshift", "left shift"},
+      {"rightshift", "right shift"},
+      {"rshift", "right shift"},
+      {"ctrl", "left ctrl"},
+      {"control", "left ctrl"},
+      {"enter", "return"},
+      {"spacebar", "space"},
+      {"uparrow", "up"},
+      {"downarrow", "down"},
+      {"leftarrow", "left"},
       {"rightarrow", "right"},
   };
   for (auto& [from, to] : aliases)
@@ -161,9 +171,7 @@ void Input::beginFrame(double unscaledDt) {
       case Event::PadUp:
         if (padHeld_.erase(e.key)) padReleased_.insert(e.key);
         break;
-      case Event::PadAxis:
-        padAxes_[e.key] = e.pos.x;
-        break;
+      case Event::PadAxis: padAxes_[e.key] = e.pos.x; break;
       case Event::MouseMove:
         mouseDelta_ += e.delta;
         mousePos_ = e.pos;
@@ -202,8 +210,10 @@ void Input::beginFrame(double unscaledDt) {
         } else {  // Ended
           f.t.delta += e.pos - f.t.position;
           f.t.position = e.pos;
-          if (f.t.phase == TouchPhase::Began) f.endPending = true;
-          else f.t.phase = TouchPhase::Ended;
+          if (f.t.phase == TouchPhase::Began)
+            f.endPending = true;
+          else
+            f.t.phase = TouchPhase::Ended;
         }
         break;
       }
@@ -234,8 +244,10 @@ float Input::stepAxis(float value, float target, float dt) {
   if (target != 0 && value != 0 && (target > 0) != (value > 0)) value = 0;
   float rate = target == 0 ? kAxisGravity : kAxisSensitivity;
   float step = rate * dt;
-  if (value < target) value = std::min(target, value + step);
-  else if (value > target) value = std::max(target, value - step);
+  if (value < target)
+    value = std::min(target, value + step);
+  else if (value > target)
+    value = std::max(target, value - step);
   if (std::fabs(value) < 0.001f) value = 0;
   return value;
 }

@@ -38,11 +38,11 @@ class Input : public System {
   // --- feeding
   void keyDown(std::string_view name);
   void keyUp(std::string_view name);
-  void mouseMove(glm::vec2 position);                  // delta taken from the last position
-  void mouseMove(glm::vec2 position, glm::vec2 delta);  // relative motion (cursor locked)
-  void mouseButton(bool down);                         // the primary button
+  void mouseMove(glm::vec2 position);                        // delta taken from the last position
+  void mouseMove(glm::vec2 position, glm::vec2 delta);       // relative motion (cursor locked)
+  void mouseButton(bool down);                               // the primary button
   void touch(int id, TouchPhase phase, glm::vec2 position);  // Began, Moved or Ended
-  void setAccelerometer(glm::vec3 g);                  // in g, device axes; switches off the mouse stand-in
+  void setAccelerometer(glm::vec3 g);  // in g, device axes; switches off the mouse stand-in
   void setWindowSize(glm::ivec2 size) { window_ = size; }
   void releaseAll();  // focus lost: every key, button and touch goes up
   // A game controller, by SDL's game-controller names in lower case: buttons "a", "b", "x",
@@ -101,7 +101,17 @@ class Input : public System {
 
   // --- recording and replay
   struct Event {
-    enum Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, TouchEv, PadDown, PadUp, PadAxis } kind;  // PadAxis: value in pos.x
+    enum Kind {
+      KeyDown,
+      KeyUp,
+      MouseMove,
+      MouseDown,
+      MouseUp,
+      TouchEv,
+      PadDown,
+      PadUp,
+      PadAxis
+    } kind;  // PadAxis: value in pos.x
     explicit Event(Kind k, std::string name = {}) : kind(k), key(std::move(name)) {}
     std::string key;
     glm::vec2 pos{0.f}, delta{0.f};

@@ -19,14 +19,14 @@ bool handleSdlInput(Input& input, const SDL_Event& ev, const SdlView& view) {
     case SDL_KEYDOWN:
       if (!ev.key.repeat) input.keyDown(SDL_GetKeyName(ev.key.keysym.sym));
       return true;
-    case SDL_KEYUP:
-      input.keyUp(SDL_GetKeyName(ev.key.keysym.sym));
-      return true;
+    case SDL_KEYUP: input.keyUp(SDL_GetKeyName(ev.key.keysym.sym)); return true;
     case SDL_MOUSEMOTION:
       if (ev.motion.which != SDL_TOUCH_MOUSEID) {
         glm::vec2 p = toPixels(view, float(ev.motion.x), float(ev.motion.y));
-        if (view.cursorLocked) input.mouseMove(p, toPixels(view, float(ev.motion.xrel), float(ev.motion.yrel)));
-        else input.mouseMove(p);
+        if (view.cursorLocked)
+          input.mouseMove(p, toPixels(view, float(ev.motion.xrel), float(ev.motion.yrel)));
+        else
+          input.mouseMove(p);
       }
       return true;
     case SDL_MOUSEBUTTONDOWN:
@@ -42,11 +42,11 @@ bool handleSdlInput(Input& input, const SDL_Event& ev, const SdlView& view) {
       TouchPhase ph = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
                       : ev.type == SDL_FINGERUP ? TouchPhase::Ended
                                                 : TouchPhase::Moved;
-      input.touch(int(ev.tfinger.fingerId), ph, {ev.tfinger.x * float(view.drawable.x), ev.tfinger.y * float(view.drawable.y)});
+      input.touch(int(ev.tfinger.fingerId), ph,
+                  {ev.tfinger.x * float(view.drawable.x), ev.tfinger.y * float(view.drawable.y)});
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -11,8 +11,8 @@ class Input;
 // event it does not deal with itself to handle(), with the sizes it needs: SDL gives mouse
 // positions in window units and touch in 0-1 of the window, the game wants drawable pixels.
 struct SdlView {
-  glm::ivec2 drawable{0};  // pixels
-  glm::ivec2 window{0};    // window units
+  glm::ivec2 drawable{0};     // pixels
+  glm::ivec2 window{0};       // window units
   bool cursorLocked = false;  // relative mouse motion: the deltas go along with the position
 };
 

@@ -65,9 +65,7 @@ void SdlPads::open(int deviceIndex) {
 
 bool SdlPads::handle(const SDL_Event& ev) {
   switch (ev.type) {
-    case SDL_CONTROLLERDEVICEADDED:
-      open(ev.cdevice.which);
-      return true;
+    case SDL_CONTROLLERDEVICEADDED: open(ev.cdevice.which); return true;
     case SDL_CONTROLLERDEVICEREMOVED:
       if (auto it = pads_.find(ev.cdevice.which); it != pads_.end()) {
         SDL_GameControllerClose(it->second);
@@ -77,7 +75,8 @@ bool SdlPads::handle(const SDL_Event& ev) {
       return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      if (const char* n = buttonName(ev.cbutton.button)) input_.padButton(n, ev.type == SDL_CONTROLLERBUTTONDOWN);
+      if (const char* n = buttonName(ev.cbutton.button))
+        input_.padButton(n, ev.type == SDL_CONTROLLERBUTTONDOWN);
       return true;
     case SDL_CONTROLLERAXISMOTION:
       if (const char* n = axisName(ev.caxis.axis)) {
@@ -86,8 +85,7 @@ bool SdlPads::handle(const SDL_Event& ev) {
         input_.padAxis(n, v);
       }
       return true;
-    default:
-      return ev.type >= SDL_CONTROLLERAXISMOTION && ev.type <= SDL_CONTROLLERDEVICEREMAPPED;
+    default: return ev.type >= SDL_CONTROLLERAXISMOTION && ev.type <= SDL_CONTROLLERDEVICEREMAPPED;
   }
 }
 
@@ -95,7 +93,8 @@ void SdlPads::pump() {
   if (!ok_) return;
   SDL_PumpEvents();
   SDL_Event ev;
-  while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED) > 0) handle(ev);
+  while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED) > 0)
+    handle(ev);
 }
 
 }  // namespace cb

@@ -14,7 +14,8 @@ btTransform PhysicsWorld::Impl::targetPose(BodyProxy& b) {
 void PhysicsWorld::Impl::setMassProps(BodyProxy& b) {
   btRigidBody& body = *b.body;
   b.applied.reset();  // mass props reset the gravity force: settings go in again
-  int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  int flags = body.getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (b.kinematic()) {
     body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
     body.setMassProps(0, btVector3(0, 0, 0));
@@ -30,8 +31,10 @@ void PhysicsWorld::Impl::setMassProps(BodyProxy& b) {
     body.setCollisionFlags(flags);
     float m = std::max(0.001f, b.rb->mass);
     btVector3 inertia(0, 0, 0);
-    if (!b.children.empty()) b.compound->calculateLocalInertia(m, inertia);
-    else inertia = btVector3(m, m, m) * 0.1f;
+    if (!b.children.empty())
+      b.compound->calculateLocalInertia(m, inertia);
+    else
+      inertia = btVector3(m, m, m) * 0.1f;
     body.setMassProps(m, inertia);
     if (body.getActivationState() != DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
     body.activate(true);
@@ -54,8 +57,8 @@ void PhysicsWorld::Impl::addBody(BodyProxy& b) {
 void PhysicsWorld::Impl::reapplySettings(BodyProxy& b) {
   if (!b.rb) return applySettings(b);
   RigidBody& rb = *b.rb;
-  BodyProxy::Settings now{rb.useGravity, b.kinematic(), self->gravity_, rb.freezePosition, rb.freezeRotation,
-                          rb.drag, rb.angularDrag};
+  BodyProxy::Settings now{rb.useGravity,     b.kinematic(), self->gravity_, rb.freezePosition,
+                          rb.freezeRotation, rb.drag,       rb.angularDrag};
   if (b.applied && *b.applied == now) return;
   applySettings(b);
   b.applied = now;
@@ -66,8 +69,10 @@ void PhysicsWorld::Impl::applySettings(BodyProxy& b) {
   if (b.rb) {
     RigidBody& rb = *b.rb;
     body.setGravity(rb.useGravity && !b.kinematic() ? bt(self->gravity_) : btVector3(0, 0, 0));
-    body.setLinearFactor(btVector3(rb.freezePosition.x != 0 ? 0 : 1, rb.freezePosition.y != 0 ? 0 : 1, rb.freezePosition.z != 0 ? 0 : 1));
-    body.setAngularFactor(btVector3(rb.freezeRotation.x != 0 ? 0 : 1, rb.freezeRotation.y != 0 ? 0 : 1, rb.freezeRotation.z != 0 ? 0 : 1));
+    body.setLinearFactor(btVector3(rb.freezePosition.x != 0 ? 0 : 1, rb.freezePosition.y != 0 ? 0 : 1,
+                                   rb.freezePosition.z != 0 ? 0 : 1));
+    body.setAngularFactor(btVector3(rb.freezeRotation.x != 0 ? 0 : 1, rb.freezeRotation.y != 0 ? 0 : 1,
+                                    rb.freezeRotation.z != 0 ? 0 : 1));
     // Drag d loses the fraction 1 - e^-d of the speed per second.
     body.setDamping(std::clamp(1.f - std::exp(-std::max(0.f, rb.drag)), 0.f, 1.f),
                     std::clamp(1.f - std::exp(-std::max(0.f, rb.angularDrag)), 0.f, 1.f));
@@ -151,7 +156,8 @@ void PhysicsWorld::Impl::syncBody(BodyProxy& b) {
       b.childVersions[i] = v;
       btTransform t = childPose(b, *b.children[i]);
       const btTransform& old = b.compound->getChildTransform(int(i));
-      if ((t.getOrigin() - old.getOrigin()).length2() > 1e-8f || t.getRotation().angleShortestPath(old.getRotation()) > 1e-4f) {
+      if ((t.getOrigin() - old.getOrigin()).length2() > 1e-8f ||
+          t.getRotation().angleShortestPath(old.getRotation()) > 1e-4f) {
         b.compound->updateChildTransform(int(i), t, true);
         b.body->setUserIndex2(-1);
       }
@@ -195,7 +201,8 @@ void PhysicsWorld::Impl::writeBack() {
     if (bp->inWorld) {
       bp->version = bp->e->transformVersion();
       if (bp->rb)
-        for (size_t i = 0; i < bp->children.size(); ++i) bp->childVersions[i] = bp->children[i]->c->entity().transformVersion();
+        for (size_t i = 0; i < bp->children.size(); ++i)
+          bp->childVersions[i] = bp->children[i]->c->entity().transformVersion();
     }
   // Zones and loose colliders below moved bodies follow them before overlaps are read.
   for (auto* cp : liveLoose) followCollider(*cp);

@@ -7,14 +7,17 @@ struct PhysicsWorld::Impl::SweepFilter : btCollisionWorld::ClosestConvexResultCa
   const btCollisionObject* me = nullptr;
   const btCollisionObject* carrier = nullptr;
   btVector3 dir;
-  SweepFilter(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b), dir((b - a).normalized()) {}
+  SweepFilter(const btVector3& a, const btVector3& b)
+      : ClosestConvexResultCallback(a, b), dir((b - a).normalized()) {}
   bool needsCollision(btBroadphaseProxy* p) const override {
     auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
     if (o == me || o == carrier || !o->hasContactResponse() || !o->getUserPointer()) return false;
-    return (p->m_collisionFilterGroup & m_collisionFilterMask) && (m_collisionFilterGroup & p->m_collisionFilterMask);
+    return (p->m_collisionFilterGroup & m_collisionFilterMask) &&
+           (m_collisionFilterGroup & p->m_collisionFilterMask);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
-    btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if (n.dot(dir) >= -1e-4f) return m_closestHitFraction;  // touching, but moving away from it
     return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
   }
@@ -92,7 +95,8 @@ void PhysicsWorld::Impl::moveCharacter(CharacterController& cc, const glm::vec3&
       cur.y -= std::max(0.f, f * down - skin);
       // Standing on anything below, an edge included; slopes past the limit are walls.
       ground = n.y > 0.1f;
-      if (n.y < std::cos(glm::radians(cc.slopeLimit)) && n.y > 0.1f && f * down <= rise + 1e-4f) ground = false;
+      if (n.y < std::cos(glm::radians(cc.slopeLimit)) && n.y > 0.1f && f * down <= rise + 1e-4f)
+        ground = false;
     } else {
       cur.y -= rise + fall;
     }

@@ -70,7 +70,8 @@ void PhysicsWorld::Impl::syncCollider(ColliderProxy& p) {
   }
   if (want != p.mode || owner != p.owner) {
     detach(p);
-    if (want == ColliderProxy::Static || want == ColliderProxy::Ghost) attachLoose(p, want);
+    if (want == ColliderProxy::Static || want == ColliderProxy::Ghost)
+      attachLoose(p, want);
     else if (want == ColliderProxy::InBody) {
       p.mode = want;
       owner->shapeDirty = true;
@@ -121,7 +122,8 @@ void PhysicsWorld::Impl::sync() {
 void PhysicsWorld::Impl::listLoose() {
   liveLoose.clear();
   for (auto* cp : liveColliders)
-    if (cp->obj && (cp->mode == ColliderProxy::Static || cp->mode == ColliderProxy::Ghost)) liveLoose.push_back(cp);
+    if (cp->obj && (cp->mode == ColliderProxy::Static || cp->mode == ColliderProxy::Ghost))
+      liveLoose.push_back(cp);
 }
 
 // syncCollider for a collider that was active at the last full pass, with nothing switched

@@ -7,7 +7,8 @@
 
 namespace cb {
 
-std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::primitive(const std::string& mesh, glm::vec3 s, btTransform* offset) {
+std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::primitive(const std::string& mesh, glm::vec3 s,
+                                                                btTransform* offset) {
   s = glm::max(s, glm::vec3(1e-3f));
   *offset = btTransform::getIdentity();
   if (mesh == "sphere") return std::make_unique<btSphereShape>(std::max({s.x, s.y, s.z}) * 0.5f);
@@ -54,8 +55,10 @@ void PhysicsWorld::Impl::buildShape(ColliderProxy& p, glm::vec3 scale, bool forB
         };
         p.mesh->addTriangle(bt(at(0)), bt(at(1)), bt(at(2)));
       }
-      if (p.mesh->getNumTriangles() == 0) p.shape = std::make_unique<btBoxShape>(btVector3(0.01f, 0.01f, 0.01f));
-      else p.shape = std::make_unique<btBvhTriangleMeshShape>(p.mesh.get(), true);
+      if (p.mesh->getNumTriangles() == 0)
+        p.shape = std::make_unique<btBoxShape>(btVector3(0.01f, 0.01f, 0.01f));
+      else
+        p.shape = std::make_unique<btBvhTriangleMeshShape>(p.mesh.get(), true);
     }
   } else if (kind == "mesh" || kind == "compound") {
     auto compound = std::make_unique<btCompoundShape>();
@@ -69,9 +72,10 @@ void PhysicsWorld::Impl::buildShape(ColliderProxy& p, glm::vec3 scale, bool forB
       btTransform off;
       auto part = primitive(mr->mesh, s, &off);
       glm::mat4 rel = inv * w;
-      glm::quat q = glm::normalize(glm::quat_cast(glm::mat3(glm::vec3(rel[0]) / std::max(1e-6f, glm::length(glm::vec3(rel[0]))),
-                                                            glm::vec3(rel[1]) / std::max(1e-6f, glm::length(glm::vec3(rel[1]))),
-                                                            glm::vec3(rel[2]) / std::max(1e-6f, glm::length(glm::vec3(rel[2]))))));
+      glm::quat q = glm::normalize(
+          glm::quat_cast(glm::mat3(glm::vec3(rel[0]) / std::max(1e-6f, glm::length(glm::vec3(rel[0]))),
+                                   glm::vec3(rel[1]) / std::max(1e-6f, glm::length(glm::vec3(rel[1]))),
+                                   glm::vec3(rel[2]) / std::max(1e-6f, glm::length(glm::vec3(rel[2]))))));
       btTransform t(bt(q), bt(glm::vec3(rel[3])));
       compound->addChildShape(t * off, part.get());
       p.parts.push_back(std::move(part));

@@ -58,9 +58,9 @@ class RigidBody : public Component {
   float mass = 1.f;
   bool kinematic = false;
   bool useGravity = true;
-  float drag = 0.f;          // linear damping, 1/s
+  float drag = 0.f;  // linear damping, 1/s
   float angularDrag = 0.05f;
-  glm::vec3 centerOfMass{0.f};   // local offset from the entity origin (changes rebuild the body)
+  glm::vec3 centerOfMass{0.f};    // local offset from the entity origin (changes rebuild the body)
   glm::vec3 freezePosition{0.f};  // per world axis: nonzero freezes it
   glm::vec3 freezeRotation{0.f};
 
@@ -74,7 +74,7 @@ class RigidBody : public Component {
   void setVelocity(const glm::vec3& v);
   glm::vec3 angularVelocity() const;  // rad/s, world axes
   void setAngularVelocity(const glm::vec3& w);
-  void addForce(const glm::vec3& f);           // this step, at the centre of mass
+  void addForce(const glm::vec3& f);  // this step, at the centre of mass
   void addImpulse(const glm::vec3& j);
   void addForceAtPoint(const glm::vec3& f, const glm::vec3& worldPoint);
 
@@ -95,10 +95,10 @@ class RigidBody : public Component {
 class CharacterController : public Component {
  public:
   float radius = 0.3f;
-  float height = 1.8f;        // total, caps included
+  float height = 1.8f;  // total, caps included
   glm::vec3 center{0.f, 0.9f, 0.f};
   float stepOffset = 0.3f;
-  float slopeLimit = 45.f;    // degrees: steeper ground is a wall
+  float slopeLimit = 45.f;  // degrees: steeper ground is a wall
   float gravity = 9.81f;
 
   // Moves by velocity * dt horizontally (and vertically when velocity.y is set), with gravity
@@ -178,8 +178,8 @@ class PhysicsWorld : public System {
   // layers of `layerMask` that it meets, skipping `ignore`'s body. `distance` is how far the
   // sphere's centre gets; `point` and `normal` are the contact's. The hit's entity and
   // collider are left empty (the camera only needs how far it can go).
-  RaycastHit sphereCast(const glm::vec3& from, const glm::vec3& to, float radius, uint32_t layerMask = kAllLayers,
-                        const RigidBody* ignore = nullptr) const;
+  RaycastHit sphereCast(const glm::vec3& from, const glm::vec3& to, float radius,
+                        uint32_t layerMask = kAllLayers, const RigidBody* ignore = nullptr) const;
 
   // --- System
   void sceneLoaded(Scene& scene) override;

@@ -24,8 +24,8 @@ struct SphereFilter : btCollisionWorld::ClosestConvexResultCallback {
 
 }  // namespace
 
-RaycastHit PhysicsWorld::sphereCast(const glm::vec3& from, const glm::vec3& to, float radius, uint32_t layerMask,
-                                    const RigidBody* ignore) const {
+RaycastHit PhysicsWorld::sphereCast(const glm::vec3& from, const glm::vec3& to, float radius,
+                                    uint32_t layerMask, const RigidBody* ignore) const {
   RaycastHit hit;
   btDynamicsWorld* w = native();
   float length = glm::length(to - from);

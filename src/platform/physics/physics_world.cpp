@@ -34,8 +34,10 @@ void PhysicsWorld::Impl::addBody(RigidBody* rb, CharacterController* cc) {
   p->id = idOf(p->e);
   p->ref.kind = ObjRef::Body;
   p->ref.body = p.get();
-  if (rb) rb->proxy_ = p.get();
-  else cc->proxy_ = p.get();
+  if (rb)
+    rb->proxy_ = p.get();
+  else
+    cc->proxy_ = p.get();
   if (!bodyOf.count(p->e)) bodyOf[p->e] = p.get();
   bodies.push_back(std::move(p));
 }
@@ -120,11 +122,13 @@ void PhysicsWorld::applySceneSettings(const nlohmann::json& settings) {
   if (!ph.is_object()) throw ContentError("settings/physics: expected an object");
   if (ph.contains("ignore")) {
     const auto& ig = ph["ignore"];
-    if (!ig.is_array()) throw ContentError("settings/physics/ignore: expected an array of layer pairs [a, b]");
+    if (!ig.is_array())
+      throw ContentError("settings/physics/ignore: expected an array of layer pairs [a, b]");
     for (size_t i = 0; i < ig.size(); ++i) {
       const auto& p = ig[i];
       auto bad = [&] {
-        throw ContentError("settings/physics/ignore/" + std::to_string(i) + ": expected a pair of layers [a, b] from 0 to 31, got " + p.dump());
+        throw ContentError("settings/physics/ignore/" + std::to_string(i) +
+                           ": expected a pair of layers [a, b] from 0 to 31, got " + p.dump());
       };
       if (!p.is_array() || p.size() != 2 || !p[0].is_number_integer() || !p[1].is_number_integer()) bad();
       int a = p[0].get<int>(), b = p[1].get<int>();

@@ -11,7 +11,8 @@ struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
     child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
   }
-  RayFilter(const btVector3& a, const btVector3& b, uint32_t l, bool t) : ClosestRayResultCallback(a, b), layers(l), triggers(t) {}
+  RayFilter(const btVector3& a, const btVector3& b, uint32_t l, bool t)
+      : ClosestRayResultCallback(a, b), layers(l), triggers(t) {}
   bool needsCollision(btBroadphaseProxy* p) const override {
     if (!(uint32_t(p->m_collisionFilterGroup) & layers)) return false;
     auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
@@ -26,7 +27,8 @@ struct ManyRayCallback : btBroadphaseRayCallback {
   btTransform fromT, toT;
   RayFilter** filters;
   size_t count;
-  ManyRayCallback(const btVector3& from, const btVector3& to, RayFilter** f, size_t n) : filters(f), count(n) {
+  ManyRayCallback(const btVector3& from, const btVector3& to, RayFilter** f, size_t n)
+      : filters(f), count(n) {
     fromT.setIdentity();
     fromT.setOrigin(from);
     toT.setIdentity();
@@ -44,13 +46,15 @@ struct ManyRayCallback : btBroadphaseRayCallback {
       RayFilter& cb = *filters[i];
       if (cb.m_closestHitFraction == btScalar(0.f)) continue;
       if (cb.needsCollision(obj->getBroadphaseHandle()))
-        btCollisionWorld::rayTestSingle(fromT, toT, obj, obj->getCollisionShape(), obj->getWorldTransform(), cb);
+        btCollisionWorld::rayTestSingle(fromT, toT, obj, obj->getCollisionShape(), obj->getWorldTransform(),
+                                        cb);
     }
     return true;
   }
 };
 
-void PhysicsWorld::raycastMany(const glm::vec3& from, const glm::vec3& to, RayQuery* queries, size_t count) const {
+void PhysicsWorld::raycastMany(const glm::vec3& from, const glm::vec3& to, RayQuery* queries,
+                               size_t count) const {
   for (size_t i = 0; i < count; ++i) queries[i].hit = RaycastHit{};
   if (glm::length(to - from) < 1e-6f || count == 0) return;
   // A few queries (the usual case) live on the stack.
@@ -61,15 +65,18 @@ void PhysicsWorld::raycastMany(const glm::vec3& from, const glm::vec3& to, RayQu
   std::vector<RayFilter*> manyPtrs(many.size());
   std::optional<RayFilter>* cbs = count > kLocal ? many.data() : local;
   RayFilter** ptrs = count > kLocal ? manyPtrs.data() : localPtrs;
-  for (size_t i = 0; i < count; ++i) ptrs[i] = &cbs[i].emplace(bt(from), bt(to), queries[i].layerMask, queries[i].hitTriggers);
+  for (size_t i = 0; i < count; ++i)
+    ptrs[i] = &cbs[i].emplace(bt(from), bt(to), queries[i].layerMask, queries[i].hitTriggers);
   ManyRayCallback walk(bt(from), bt(to), ptrs, count);
   uint32_t layers = 0;
   for (size_t i = 0; i < count; ++i) layers |= queries[i].layerMask;
-  if (!impl_->world->rayTestLayers(bt(from), layers, walk)) impl_->world->getBroadphase()->rayTest(bt(from), bt(to), walk);
+  if (!impl_->world->rayTestLayers(bt(from), layers, walk))
+    impl_->world->getBroadphase()->rayTest(bt(from), bt(to), walk);
   for (size_t i = 0; i < count; ++i) queries[i].hit = impl_->hitOf(*ptrs[i], from, to);
 }
 
-RaycastHit PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, uint32_t layerMask, bool hitTriggers) const {
+RaycastHit PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, uint32_t layerMask,
+                                 bool hitTriggers) const {
   RaycastHit hit;
   if (glm::length(to - from) < 1e-6f) return hit;
   RayFilter cb(bt(from), bt(to), layerMask, hitTriggers);

@@ -1,8 +1,8 @@
 // Shared by the physics world's files: Bullet glue, the proxies, the layered world, the state.
 #pragma once
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,9 @@ namespace cb {
 inline btVector3 bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 inline glm::vec3 gl(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
 inline btQuaternion bt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline glm::quat gl(const btQuaternion& q) { return glm::quat(float(q.w()), float(q.x()), float(q.y()), float(q.z())); }
+inline glm::quat gl(const btQuaternion& q) {
+  return glm::quat(float(q.w()), float(q.x()), float(q.y()), float(q.z()));
+}
 
 inline glm::vec3 lossyScale(const glm::mat4& m) {
   return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
@@ -109,9 +111,9 @@ struct BodyProxy {
 struct PairRecord {
   Entity* a = nullptr;  // the zone's entity (zones) / one side's identity (contacts)
   Entity* b = nullptr;
-  Entity* aBody = nullptr;  // extra recipient on a's side (a zone under a body)
+  Entity* aBody = nullptr;              // extra recipient on a's side (a zone under a body)
   std::vector<Entity*> aExtra, bExtra;  // colliders below a body that took part
-  bool touching = false;                 // contacts: a point within touching distance this step
+  bool touching = false;                // contacts: a point within touching distance this step
 };
 using PairKey = std::pair<int, int>;
 using PairMap = std::map<PairKey, PairRecord>;
@@ -201,7 +203,8 @@ struct World : btDiscreteDynamicsWorld {
       for (btDbvtProxy* p : byLayer[l]) {
         btVector3 bounds[2] = {p->leaf->volume.Mins() - zero, p->leaf->volume.Maxs() - zero};
         btScalar tmin = 1;
-        if (btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0, cb.m_lambda_max)) met.push_back(p);
+        if (btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0, cb.m_lambda_max))
+          met.push_back(p);
       }
     }
     // Walk order: fixed set after the dynamic one, then the first node where the root paths part.
@@ -244,8 +247,10 @@ struct World : btDiscreteDynamicsWorld {
   void untrack(btCollisionObject* o) {
     int l = o->getUserIndex3();
     if (l < 0) return;
-    if (l < 32) byLayer[l].erase(std::find(byLayer[l].begin(), byLayer[l].end(), o->getBroadphaseHandle()));
-    else if (l == 33) --untracked;
+    if (l < 32)
+      byLayer[l].erase(std::find(byLayer[l].begin(), byLayer[l].end(), o->getBroadphaseHandle()));
+    else if (l == 33)
+      --untracked;
     o->setUserIndex3(-1);
   }
 
@@ -256,8 +261,10 @@ struct World : btDiscreteDynamicsWorld {
 
   // Off its stage list (the same unlinking as Bullet's) and onto the resting one.
   void unlink(btDbvtProxy* p) {
-    if (p->links[0]) p->links[0]->links[1] = p->links[1];
-    else dbvt->m_stageRoots[p->stage] = p->links[1];
+    if (p->links[0])
+      p->links[0]->links[1] = p->links[1];
+    else
+      dbvt->m_stageRoots[p->stage] = p->links[1];
     if (p->links[1]) p->links[1]->links[0] = p->links[0];
   }
   void rest(btDbvtProxy* p) {
@@ -372,7 +379,8 @@ struct PhysicsWorld::Impl {
   }
 
   // Shapes (collision_shapes.cpp).
-  inline std::unique_ptr<btCollisionShape> primitive(const std::string& mesh, glm::vec3 s, btTransform* offset);
+  inline std::unique_ptr<btCollisionShape> primitive(const std::string& mesh, glm::vec3 s,
+                                                     btTransform* offset);
   void buildShape(ColliderProxy& p, glm::vec3 scale, bool forBody);
   void rebuildShape(BodyProxy& b);
 
@@ -395,7 +403,9 @@ struct PhysicsWorld::Impl {
     return bodyT.inverse() * colliderPose(p);
   }
 
-  btCollisionShape* shapeOf(BodyProxy& b) { return b.cc ? static_cast<btCollisionShape*>(b.capsule.get()) : b.compound.get(); }
+  btCollisionShape* shapeOf(BodyProxy& b) {
+    return b.cc ? static_cast<btCollisionShape*>(b.capsule.get()) : b.compound.get();
+  }
 
   // Characters stay upright whatever their entity's rotation.
   static glm::vec3 capsuleCentre(const CharacterController& cc) {

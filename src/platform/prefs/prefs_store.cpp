@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -103,8 +103,8 @@ struct PrefsStore::Impl {
   enum class Open { Ok, Damaged, Unusable };
 
   Open tryOpen(const std::filesystem::path& path, std::string& why) {
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       why = sqliteMessage(db, rc);
       close();
@@ -176,8 +176,8 @@ struct PrefsStore::Impl {
                               "ON CONFLICT (key, type) DO UPDATE SET value = excluded.value",
                               -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
     if (rc == SQLITE_OK)
-      rc = sqlite3_prepare_v3(db, "DELETE FROM prefs WHERE key = ?1 AND type = ?2", -1, SQLITE_PREPARE_PERSISTENT,
-                              &erase, nullptr);
+      rc = sqlite3_prepare_v3(db, "DELETE FROM prefs WHERE key = ?1 AND type = ?2", -1,
+                              SQLITE_PREPARE_PERSISTENT, &erase, nullptr);
     if (rc == SQLITE_OK) rc = load();
     if (rc != SQLITE_OK) {
       why = sqliteMessage(db, rc);
@@ -261,8 +261,8 @@ struct PrefsStore::Impl {
       std::string moveWhy;
       fs::path aside = moveAside(dir, moveWhy);
       if (aside.empty()) {
-        say("prefs: " + dir.string() + " is a file, not a folder, and could not be moved aside (" + moveWhy + ")" +
-            memoryOnly);
+        say("prefs: " + dir.string() + " is a file, not a folder, and could not be moved aside (" + moveWhy +
+            ")" + memoryOnly);
         return;
       }
       say("prefs: " + dir.string() + " is a file, not a folder; moved it aside to " + aside.string() +
@@ -280,8 +280,8 @@ struct PrefsStore::Impl {
       std::string moveWhy;
       fs::path aside = moveAside(path, moveWhy);
       if (aside.empty()) {
-        say("prefs: " + path.string() + " is damaged (" + why + ") and could not be moved aside (" + moveWhy + ")" +
-            memoryOnly);
+        say("prefs: " + path.string() + " is damaged (" + why + ") and could not be moved aside (" + moveWhy +
+            ")" + memoryOnly);
         return;
       }
       say("prefs: " + path.string() + " is damaged (" + why + "); moved it aside to " + aside.string() +
@@ -293,8 +293,8 @@ struct PrefsStore::Impl {
       // progress: play on with it this run rather than from nothing.
       size_t kept = fs::exists(path, ec) ? readOnly(path) : 0;
       if (kept)
-        say("prefs: cannot write to " + path.string() + " (" + why + "); playing on with its " + std::to_string(kept) +
-            " saved values" + memoryOnly);
+        say("prefs: cannot write to " + path.string() + " (" + why + "); playing on with its " +
+            std::to_string(kept) + " saved values" + memoryOnly);
       else
         say("prefs: cannot open " + path.string() + " (" + why + ")" + memoryOnly);
       return;
@@ -317,7 +317,8 @@ struct PrefsStore::Impl {
       }
       std::string full(uri);
       full.replace(full.find("%s"), 2, name);
-      int rc = sqlite3_open_v2(full.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+      int rc = sqlite3_open_v2(full.c_str(), &db,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
       if (rc == SQLITE_OK) rc = load();
       close();
       if (rc == SQLITE_OK) {
@@ -389,7 +390,8 @@ struct PrefsStore::Impl {
       // Keep everything pending; the next frame tries again.
       if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       if (!failing)
-        say("prefs: could not save to " + file.string() + " (" + sqliteMessage(db, rc) + "); will keep trying");
+        say("prefs: could not save to " + file.string() + " (" + sqliteMessage(db, rc) +
+            "); will keep trying");
       failing = true;
       return;
     }
@@ -499,7 +501,8 @@ const std::filesystem::path& PrefsStore::file() const { return impl_->file; }
 
 std::filesystem::path PrefsStore::defaultDir() {
   // Relative XDG paths are invalid by the base-directory rules and are ignored.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / "citybus";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+    return std::filesystem::path(xdg) / "citybus";
   const char* home = std::getenv("HOME");
   if (!home || !*home) {
     if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
@@ -515,7 +518,8 @@ std::vector<PrefsStore::Entry> PrefsStore::entries() const {
     if (slots.present & bit(Type::Float)) out.push_back({key, Type::Float, 0, slots.f, {}});
     if (slots.present & bit(Type::String)) out.push_back({key, Type::String, 0, 0.f, slots.s});
   }
-  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return std::tie(a.key, a.type) < std::tie(b.key, b.type); });
+  std::sort(out.begin(), out.end(),
+            [](const Entry& a, const Entry& b) { return std::tie(a.key, a.type) < std::tie(b.key, b.type); });
   return out;
 }
 

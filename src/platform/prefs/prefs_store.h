@@ -16,7 +16,8 @@ class PrefsStore {
  public:
   enum class Type { Int, Float, String };
   // Hears every write, after it is applied in memory.
-  using WriteObserver = std::function<void(std::string_view key, Type type, int i, float f, std::string_view s)>;
+  using WriteObserver =
+      std::function<void(std::string_view key, Type type, int i, float f, std::string_view s)>;
   using Warn = std::function<void(const std::string& message)>;
 
   // Opens or creates `dir`/prefs.db. A file that fails its integrity check (or is not a

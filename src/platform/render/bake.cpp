@@ -37,7 +37,8 @@ glm::vec3 toneMap(glm::vec3 x) {
 
 // The convex outline of points (Andrew's monotone chain), counter-clockwise.
 std::vector<glm::vec2> convexHull(std::vector<glm::vec2> p) {
-  std::sort(p.begin(), p.end(), [](const glm::vec2& a, const glm::vec2& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  std::sort(p.begin(), p.end(),
+            [](const glm::vec2& a, const glm::vec2& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   p.erase(std::unique(p.begin(), p.end()), p.end());
   if (p.size() < 3) return {};
   auto cross = [](const glm::vec2& o, const glm::vec2& a, const glm::vec2& b) {
@@ -64,7 +65,8 @@ void Renderer::bakeStill(const std::vector<const Scene*>& scenes) {
   if (!planarProg_ && !lowFailed_) {
     std::string error;
     planarProg_ = gl::buildProgram("planar", kPlanarVertex, kShadowLayFragment, &error);
-    if (planarProg_) stillProg_ = gl::buildProgram("still-shadow", kStillShadowVertex, kShadowLayFragment, &error);
+    if (planarProg_)
+      stillProg_ = gl::buildProgram("still-shadow", kStillShadowVertex, kShadowLayFragment, &error);
     if (!planarProg_ || !stillProg_) {
       lowFailed_ = true;
       std::fprintf(stderr, "render: %s (no shadows in Low)\n", error.c_str());
@@ -86,7 +88,8 @@ void Renderer::bakeStill(const std::vector<const Scene*>& scenes) {
 
   // The still casters, by what and where they are: a change bakes again.
   glm::vec3 L = glm::normalize(settings.sunDirection);
-  uint64_t sig = mix64(1469598103934665603ull, uint64_t(std::llround(L.x * 1e4f)) ^ (uint64_t(std::llround(L.z * 1e4f)) << 24));
+  uint64_t sig = mix64(1469598103934665603ull,
+                       uint64_t(std::llround(L.x * 1e4f)) ^ (uint64_t(std::llround(L.z * 1e4f)) << 24));
   struct Still {
     const MeshRenderer* mr;
     float bottom;
@@ -162,12 +165,14 @@ void Renderer::bakeStill(const std::vector<const Scene*>& scenes) {
       lo = glm::min(lo, q);
       hi = glm::max(hi, q);
     }
-    stillCells_.push_back({0.5f * (lo + hi), 0.5f * glm::length(hi - lo) + 0.1f, GLint(all.size()), GLsizei(tri.size())});
+    stillCells_.push_back(
+        {0.5f * (lo + hi), 0.5f * glm::length(hi - lo) + 0.1f, GLint(all.size()), GLsizei(tri.size())});
     all.insert(all.end(), tri.begin(), tri.end());
   }
   glBindVertexArray(stillVao_);
   glBindBuffer(GL_ARRAY_BUFFER, stillVbo_);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(all.size() * sizeof(glm::vec3)), all.empty() ? nullptr : all.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(all.size() * sizeof(glm::vec3)),
+               all.empty() ? nullptr : all.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
   glBindVertexArray(0);
@@ -175,10 +180,12 @@ void Renderer::bakeStill(const std::vector<const Scene*>& scenes) {
   still_.triangles = int(all.size() / 3);
   still_.cells = int(stillCells_.size());
   still_.bytes = all.size() * sizeof(glm::vec3) + stillBoxes_.size() * sizeof(StillBox);
-  still_.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  still_.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   ++still_.bakes;
-  std::fprintf(stderr, "render: still shadows baked: %d casters, %d triangles in %d cells, %.1f MB, %.1f ms\n", still_.casters,
-               still_.triangles, still_.cells, double(still_.bytes) / 1048576.0, still_.milliseconds);
+  std::fprintf(
+      stderr, "render: still shadows baked: %d casters, %d triangles in %d cells, %.1f MB, %.1f ms\n",
+      still_.casters, still_.triangles, still_.cells, double(still_.bytes) / 1048576.0, still_.milliseconds);
 }
 
 float Renderer::sunShare(const glm::vec3& p) const {
@@ -206,7 +213,8 @@ float Renderer::sunShare(const glm::vec3& p) const {
   return 1.f;
 }
 
-void Renderer::drawGroundShadows(const View& view, size_t firstInstance, const std::vector<glm::vec4>& frustum) {
+void Renderer::drawGroundShadows(const View& view, size_t firstInstance,
+                                 const std::vector<glm::vec4>& frustum) {
   if (lowFailed_ || !stillProg_) return;
   glm::vec3 sun = glm::normalize(settings.sunDirection);
   // what a shadow leaves of the sunlit ground, as shown (a mid-grey ground facing up)

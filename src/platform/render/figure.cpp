@@ -22,13 +22,14 @@ void buildFigure(const FigureInstance& f, std::vector<FigurePart>& out) {
   const FigureLook& look = f.look;
   float s = look.height / kNominalHeight;
   glm::mat4 root = f.root * scale(s, s, s);
-  auto part = [&](FigureMesh m, const glm::mat4& frame, const glm::mat4& shape, const glm::vec4& c, bool detail = false,
-                  bool small = false) {
+  auto part = [&](FigureMesh m, const glm::mat4& frame, const glm::mat4& shape, const glm::vec4& c,
+                  bool detail = false, bool small = false) {
     out.push_back({m, frame * shape, c, detail, small});
   };
 
   glm::mat4 pelvis = root * move(0, p.pelvisHeight, 0);
-  part(FigureMesh::Torso, pelvis, move(0, 0.03f, 0) * scale(0.33f, 0.22f, 0.21f), look.skirt ? look.shirt : look.trousers);
+  part(FigureMesh::Torso, pelvis, move(0, 0.03f, 0) * scale(0.33f, 0.22f, 0.21f),
+       look.skirt ? look.shirt : look.trousers);
   if (look.skirt)  // a short flared skirt over the hips
     part(FigureMesh::Cone, pelvis, move(0, -0.12f, 0) * scale(0.44f, 0.34f, 0.36f), look.trousers);
 
@@ -48,18 +49,22 @@ void buildFigure(const FigureInstance& f, std::vector<FigurePart>& out) {
   glm::mat4 chest = pelvis * move(0, 0.1f, 0) * rotX(-p.spine);
   part(FigureMesh::Torso, chest, move(0, kTorso * 0.5f, 0) * scale(0.37f, kTorso + 0.04f, 0.22f), look.shirt);
   glm::mat4 neck = chest * move(0, kTorso, 0);
-  part(FigureMesh::Limb, neck, move(0, kNeck + 0.03f, 0) * scale(0.1f, kNeck + 0.06f, 0.1f), look.skin, false, true);
+  part(FigureMesh::Limb, neck, move(0, kNeck + 0.03f, 0) * scale(0.1f, kNeck + 0.06f, 0.1f), look.skin, false,
+       true);
   glm::mat4 head = neck * move(0, kNeck, 0) * rotX(-p.head);
   part(FigureMesh::Sphere, head, move(0, kHead * 0.5f, 0) * scale(0.2f, kHead, 0.22f), look.skin);
   // hair: a cap over the crown and back of the head
   part(FigureMesh::Sphere, head, move(0, kHead * 0.6f, 0.015f) * scale(0.215f, 0.17f, 0.225f), look.hair);
   if (look.longHair)
-    part(FigureMesh::Limb, head, move(0, kHead * 0.62f, 0.085f) * rotX(-12.f) * scale(0.1f, 0.26f, 0.07f), look.hair);
+    part(FigureMesh::Limb, head, move(0, kHead * 0.62f, 0.085f) * rotX(-12.f) * scale(0.1f, 0.26f, 0.07f),
+         look.hair);
   // eyes and nose give the face a direction
   glm::vec4 eye{0.08f, 0.07f, 0.07f, 1.f};
-  part(FigureMesh::Sphere, head, move(-0.045f, kHead * 0.52f, -0.1f) * scale(0.03f, 0.035f, 0.02f), eye, true);
+  part(FigureMesh::Sphere, head, move(-0.045f, kHead * 0.52f, -0.1f) * scale(0.03f, 0.035f, 0.02f), eye,
+       true);
   part(FigureMesh::Sphere, head, move(0.045f, kHead * 0.52f, -0.1f) * scale(0.03f, 0.035f, 0.02f), eye, true);
-  part(FigureMesh::Sphere, head, move(0, kHead * 0.4f, -0.108f) * scale(0.035f, 0.05f, 0.035f), look.skin, true);
+  part(FigureMesh::Sphere, head, move(0, kHead * 0.4f, -0.108f) * scale(0.035f, 0.05f, 0.035f), look.skin,
+       true);
 
   for (int side = -1; side <= 1; side += 2) {
     bool left = side < 0;
@@ -70,7 +75,8 @@ void buildFigure(const FigureInstance& f, std::vector<FigurePart>& out) {
     part(FigureMesh::Limb, upper, scale(0.105f, kUpperArm, 0.105f), look.shirt);
     glm::mat4 fore = upper * move(0, -kUpperArm, 0) * rotX(std::max(0.f, elbow));
     part(FigureMesh::Limb, fore, scale(0.085f, kForearm, 0.085f), look.skin);
-    part(FigureMesh::Sphere, fore, move(0, -kForearm - 0.035f, 0) * scale(0.08f, 0.1f, 0.06f), look.skin, false, true);
+    part(FigureMesh::Sphere, fore, move(0, -kForearm - 0.035f, 0) * scale(0.08f, 0.1f, 0.06f), look.skin,
+         false, true);
   }
 }
 

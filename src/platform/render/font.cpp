@@ -98,7 +98,8 @@ void FontAtlas::bake(Face& f) {
   auto work = [&baked, info, &f, onEdge, distScale, threads](unsigned k) {
     for (size_t i = k; i < baked.size(); i += threads) {
       Baked& b = baked[i];
-      b.sdf = stbtt_GetGlyphSDF(info, f.scale, b.gi, kPadding, (unsigned char)onEdge, distScale, &b.w, &b.h, &b.xo, &b.yo);
+      b.sdf = stbtt_GetGlyphSDF(info, f.scale, b.gi, kPadding, (unsigned char)onEdge, distScale, &b.w, &b.h,
+                                &b.xo, &b.yo);
     }
   };
   std::vector<std::thread> pool;
@@ -134,7 +135,8 @@ void FontAtlas::bake(Face& f) {
           }
       }
       for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) pixels_[size_t(penY_ + y) * size_t(width_) + size_t(penX_ + x)] = b.sdf[y * w + x];
+        for (int x = 0; x < w; ++x)
+          pixels_[size_t(penY_ + y) * size_t(width_) + size_t(penX_ + x)] = b.sdf[y * w + x];
       g.uv0 = {float(penX_) / float(width_), float(penY_) / float(height_)};
       g.uv1 = {float(penX_ + w) / float(width_), float(penY_ + h) / float(height_)};
       g.offset = {float(b.xo), float(b.yo)};
@@ -161,7 +163,8 @@ float FontAtlas::kerning(bool bold, uint32_t a, uint32_t b) const {
   uint64_t key = (uint64_t(bold) << 63) | (uint64_t(a & 0x1FFFFF) << 21) | uint64_t(b & 0x1FFFFF);
   auto it = kernCache_.find(key);
   if (it != kernCache_.end()) return it->second;
-  float k = float(stbtt_GetCodepointKernAdvance(static_cast<stbtt_fontinfo*>(f.info), int(a), int(b))) * f.scale;
+  float k =
+      float(stbtt_GetCodepointKernAdvance(static_cast<stbtt_fontinfo*>(f.info), int(a), int(b))) * f.scale;
   kernCache_.emplace(key, k);
   return k;
 }

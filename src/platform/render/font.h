@@ -41,7 +41,7 @@ class FontAtlas {
   const Face& face(bool bold) const { return bold ? bold_ : regular_; }
   const Glyph* glyph(bool bold, uint32_t codepoint) const;
   float kerning(bool bold, uint32_t a, uint32_t b) const;  // at bake size
-  float lineHeight(bool bold) const;                         // at bake size
+  float lineHeight(bool bold) const;                       // at bake size
 
   int width() const { return width_; }
   int height() const { return height_; }

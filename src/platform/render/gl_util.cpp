@@ -48,7 +48,8 @@ struct CacheHeader {
 
 uint64_t cacheKey(const char* vertex, const char* fragment) {
   uint64_t h = fnv1a(gDriver.data(), gDriver.size());
-  for (const char* part : {versionLine(), "\x01", vertex, "\x02", fragment}) h = fnv1a(part, std::strlen(part), h);
+  for (const char* part : {versionLine(), "\x01", vertex, "\x02", fragment})
+    h = fnv1a(part, std::strlen(part), h);
   return h;
 }
 
@@ -124,8 +125,10 @@ void store(uint64_t key, GLuint p) {
     }
   }
   std::filesystem::rename(tmp, path, ec);
-  if (ec) std::filesystem::remove(tmp, ec);
-  else ++gCacheStats.stored;
+  if (ec)
+    std::filesystem::remove(tmp, ec);
+  else
+    ++gCacheStats.stored;
 }
 
 GLuint compile(GLenum kind, const char* name, const char* src, std::string* error) {
@@ -141,8 +144,8 @@ GLuint compile(GLenum kind, const char* name, const char* src, std::string* erro
     std::vector<char> log(size_t(std::max(len, 1)));
     glGetShaderInfoLog(s, len, nullptr, log.data());
     if (error)
-      *error = std::string(name) + (kind == GL_VERTEX_SHADER ? " vertex" : " fragment") +
-               " shader: " + log.data();
+      *error =
+          std::string(name) + (kind == GL_VERTEX_SHADER ? " vertex" : " fragment") + " shader: " + log.data();
     glDeleteShader(s);
     return 0;
   }

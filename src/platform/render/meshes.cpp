@@ -58,8 +58,8 @@ void addBox(Builder& b, glm::vec3 lo, glm::vec3 hi, bool topSlot) {
   b.quad({hi.x, lo.y, hi.z}, {0, 0, -d.z}, {0, d.y, 0}, {1, 0, 0});   // +X
   b.quad({lo.x, lo.y, lo.z}, {0, 0, d.z}, {0, d.y, 0}, {-1, 0, 0});   // -X
   if (topSlot) b.beginPart(1);
-  b.quad({lo.x, hi.y, hi.z}, {d.x, 0, 0}, {0, 0, -d.z}, {0, 1, 0});   // +Y
-  b.quad({lo.x, lo.y, lo.z}, {d.x, 0, 0}, {0, 0, d.z}, {0, -1, 0});   // -Y
+  b.quad({lo.x, hi.y, hi.z}, {d.x, 0, 0}, {0, 0, -d.z}, {0, 1, 0});  // +Y
+  b.quad({lo.x, lo.y, lo.z}, {d.x, 0, 0}, {0, 0, d.z}, {0, -1, 0});  // -Y
 }
 
 // A ring of vertices around Y at height y; returns the index of the first.
@@ -88,8 +88,10 @@ void disc(Builder& b, int seg, float r, float y, bool up) {
     b.vert({std::cos(a) * r, y, -std::sin(a) * r}, n, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
   }
   for (int i = 0; i < seg; ++i) {
-    if (up) b.tri(c, base + i, base + i + 1);
-    else b.tri(c, base + i + 1, base + i);
+    if (up)
+      b.tri(c, base + i, base + i + 1);
+    else
+      b.tri(c, base + i + 1, base + i);
   }
 }
 
@@ -243,12 +245,15 @@ MeshData wheel(int lod) {
       float a = 2 * kPi * float(i) / float(seg);
       // spokes: a wavy rim edge reads as a five-spoke wheel at driving distance
       float rr = R * 0.62f;
-      b.vert({x, std::cos(a) * rr, std::sin(a) * rr}, glm::normalize(glm::vec3(float(side), std::cos(a) * 0.3f, std::sin(a) * 0.3f)),
+      b.vert({x, std::cos(a) * rr, std::sin(a) * rr},
+             glm::normalize(glm::vec3(float(side), std::cos(a) * 0.3f, std::sin(a) * 0.3f)),
              {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
     }
     for (int i = 0; i < seg; ++i) {
-      if (side > 0) b.tri(c, base + i, base + i + 1);
-      else b.tri(c, base + i + 1, base + i);
+      if (side > 0)
+        b.tri(c, base + i, base + i + 1);
+      else
+        b.tri(c, base + i + 1, base + i);
     }
   }
   auto m = b.done();

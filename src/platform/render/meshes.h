@@ -26,9 +26,9 @@ struct MeshData {
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;
   std::vector<SubMesh> parts;
-  bool unit = true;          // true: vertices span the unit primitive, size goes in the matrix
-  glm::vec3 size{1.f};       // the size it was built for (non-unit meshes)
-  float radius = 0.5f;       // bounding sphere radius of the unit/baked geometry
+  bool unit = true;     // true: vertices span the unit primitive, size goes in the matrix
+  glm::vec3 size{1.f};  // the size it was built for (non-unit meshes)
+  float radius = 0.5f;  // bounding sphere radius of the unit/baked geometry
 };
 
 // Material slots by primitive:
@@ -43,7 +43,7 @@ MeshData buildPrimitive(const std::string& name, const glm::vec3& size, int lod 
 bool primitiveHasLod(const std::string& name);
 
 // Parts of the character figure (unit, hanging from the origin along -Y).
-MeshData buildLimb(int lod = 0);       // capsule-like, from y = 0 down to y = -1, radius 0.5
-MeshData buildRoundBox(int lod = 0);   // a box with bevelled edges, spanning -0.5..0.5
+MeshData buildLimb(int lod = 0);      // capsule-like, from y = 0 down to y = -1, radius 0.5
+MeshData buildRoundBox(int lod = 0);  // a box with bevelled edges, spanning -0.5..0.5
 
 }  // namespace cb::render

@@ -2,13 +2,13 @@
 
 #include <epoxy/gl.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <unistd.h>
 
 namespace cb::render::profile {
 
@@ -23,8 +23,8 @@ struct Stage {
 };
 
 // What the fragment count asks the driver for; the last three need ARB_pipeline_statistics_query.
-const GLenum kQueries[4] = {GL_SAMPLES_PASSED, GL_FRAGMENT_SHADER_INVOCATIONS_ARB, GL_VERTEX_SHADER_INVOCATIONS_ARB,
-                            GL_CLIPPING_INPUT_PRIMITIVES_ARB};
+const GLenum kQueries[4] = {GL_SAMPLES_PASSED, GL_FRAGMENT_SHADER_INVOCATIONS_ARB,
+                            GL_VERTEX_SHADER_INVOCATIONS_ARB, GL_CLIPPING_INPUT_PRIMITIVES_ARB};
 
 struct State {
   bool on = false;
@@ -132,7 +132,8 @@ void endFrame() {
     // fragments in screens' worth: 0.40 = as many as 40 % of the window's pixels
     // (fragments passed / shaded, in screens; thousands of vertices and of triangles)
     double all = 0;
-    std::fprintf(stderr, "\nrender-profile: a frame's fragments passed/shaded in screens, k vertices/triangles:");
+    std::fprintf(stderr,
+                 "\nrender-profile: a frame's fragments passed/shaded in screens, k vertices/triangles:");
     for (int i = 0; i < s.count; ++i) {
       Stage& st = s.stages[i];
       double f = st.counts[0] / s.frames / s.screen;

@@ -17,12 +17,14 @@ using render::MeshData;
 
 namespace {
 
-const char* kPatternNames[] = {"",      "livery",   "windows", "road",  "sidewalk", "facade",
-                               "grass", "foliage",  "asphalt", "crossing", "brick", "stripes",
-                               "checker", "glass",  "metal",   "wood",  "roof",     "dirt"};
+const char* kPatternNames[] = {"",        "livery",  "windows", "road",     "sidewalk", "facade",
+                               "grass",   "foliage", "asphalt", "crossing", "brick",    "stripes",
+                               "checker", "glass",   "metal",   "wood",     "roof",     "dirt"};
 
 // The end of one material pattern's draws, for the render profile.
-void markPattern(int pattern) { render::profile::mark(*kPatternNames[pattern] ? kPatternNames[pattern] : "plain"); }
+void markPattern(int pattern) {
+  render::profile::mark(*kPatternNames[pattern] ? kPatternNames[pattern] : "plain");
+}
 
 // Colours are authored as seen on screen; light is added up in linear terms (display gamma 2).
 glm::vec3 toLinear(glm::vec3 c) {
@@ -68,7 +70,8 @@ void applyRenderSettings(const nlohmann::json& j, RenderSettings& out, std::vect
     glm::vec3 r(x[0].get<float>(), x[1].get<float>(), x[2].get<float>());
     if (direction) {
       if (glm::length(r) < 1e-4f) {
-        problems.push_back(std::string("render settings: ") + key + ": expected a direction, got a zero vector");
+        problems.push_back(std::string("render settings: ") + key +
+                           ": expected a direction, got a zero vector");
         return;
       }
       r = glm::normalize(r);
@@ -87,21 +90,34 @@ void applyRenderSettings(const nlohmann::json& j, RenderSettings& out, std::vect
   };
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
-    if (k == "sunDirection") vec3("sunDirection", out.sunDirection, true);
-    else if (k == "sunColor") vec3("sunColor", out.sunColor, false);
-    else if (k == "skyZenith") vec3("skyZenith", out.skyZenith, false);
-    else if (k == "skyHorizon") vec3("skyHorizon", out.skyHorizon, false);
-    else if (k == "ambientSky") vec3("ambientSky", out.ambientSky, false);
-    else if (k == "ambientGround") vec3("ambientGround", out.ambientGround, false);
-    else if (k == "fogDensity") number("fogDensity", out.fogDensity, 0.f, 1.f);
-    else if (k == "shadowDistance") number("shadowDistance", out.shadowDistance, 5.f, 500.f);
-    else if (k == "casterHeight") number("casterHeight", out.casterHeight, 0.f, 500.f);
+    if (k == "sunDirection")
+      vec3("sunDirection", out.sunDirection, true);
+    else if (k == "sunColor")
+      vec3("sunColor", out.sunColor, false);
+    else if (k == "skyZenith")
+      vec3("skyZenith", out.skyZenith, false);
+    else if (k == "skyHorizon")
+      vec3("skyHorizon", out.skyHorizon, false);
+    else if (k == "ambientSky")
+      vec3("ambientSky", out.ambientSky, false);
+    else if (k == "ambientGround")
+      vec3("ambientGround", out.ambientGround, false);
+    else if (k == "fogDensity")
+      number("fogDensity", out.fogDensity, 0.f, 1.f);
+    else if (k == "shadowDistance")
+      number("shadowDistance", out.shadowDistance, 5.f, 500.f);
+    else if (k == "casterHeight")
+      number("casterHeight", out.casterHeight, 0.f, 500.f);
     else if (k == "shadowMapSize") {
-      if (!it->is_number_integer()) problems.push_back("render settings: shadowMapSize: expected an integer");
-      else out.shadowMapSize = std::clamp(it->get<int>(), 0, 4096);
+      if (!it->is_number_integer())
+        problems.push_back("render settings: shadowMapSize: expected an integer");
+      else
+        out.shadowMapSize = std::clamp(it->get<int>(), 0, 4096);
     } else if (k == "clouds") {
-      if (!it->is_boolean()) problems.push_back("render settings: clouds: expected true or false");
-      else out.clouds = it->get<bool>();
+      if (!it->is_boolean())
+        problems.push_back("render settings: clouds: expected true or false");
+      else
+        out.clouds = it->get<bool>();
     } else {
       problems.push_back("render settings: unknown key \"" + k + "\"");
     }
@@ -160,8 +176,11 @@ bool Renderer::buildSceneProgram(int variant, int pattern, std::string* error) {
   using namespace render::shaders;
   SceneProgram& p = scenePrograms_[variant][pattern];
   std::string low = variant == 1 ? "#define LOW 1\n" : "";
-  std::string fs = low + "#define PATTERN " + std::to_string(pattern) + "\n" + kNoise + kCommon + kSceneFragment;
-  std::string vs = variant == 1 ? low + "#define PATTERN " + std::to_string(pattern) + "\n" + kNoise + kSceneVertex : kSceneVertex;
+  std::string fs =
+      low + "#define PATTERN " + std::to_string(pattern) + "\n" + kNoise + kCommon + kSceneFragment;
+  std::string vs = variant == 1
+                       ? low + "#define PATTERN " + std::to_string(pattern) + "\n" + kNoise + kSceneVertex
+                       : kSceneVertex;
   p.prog = gl::buildProgram(variant == 1 ? "world-low" : "world", vs.c_str(), fs.c_str(), error);
   if (!p.prog) return false;
   auto U = [&](const char* n) { return gl::uniform(p.prog, n); };
@@ -205,11 +224,13 @@ void Renderer::useSceneProgram(SceneProgram& p) {
 
 // Low's sky: the sky program drawn once into the six faces of a cube map, again only when the
 // scene's sky changes; each frame then looks the sky up along the view.
-bool Renderer::bakeSky(const glm::vec3& sun, const glm::vec3& zen, const glm::vec3& hor, const glm::vec3& ambG) {
+bool Renderer::bakeSky(const glm::vec3& sun, const glm::vec3& zen, const glm::vec3& hor,
+                       const glm::vec3& ambG) {
   if (skyCubeFailed_) return false;
   if (!skyLowProg_) {
     std::string error;
-    skyLowProg_ = gl::buildProgram("sky-cube", render::shaders::kSkyVertex, render::shaders::kSkyCubeFragment, &error);
+    skyLowProg_ =
+        gl::buildProgram("sky-cube", render::shaders::kSkyVertex, render::shaders::kSkyCubeFragment, &error);
     if (!skyLowProg_) {
       std::fprintf(stderr, "render: %s (the sky drawn as in High)\n", error.c_str());
       skyCubeFailed_ = true;
@@ -231,7 +252,8 @@ bool Renderer::bakeSky(const glm::vec3& sun, const glm::vec3& zen, const glm::ve
     glGenTextures(1, &skyCube_);
     glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
     for (int f = 0; f < 6; ++f)
-      glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, n, n, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     for (GLenum w : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
@@ -251,7 +273,8 @@ bool Renderer::bakeSky(const glm::vec3& sun, const glm::vec3& zen, const glm::ve
   const glm::vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
   glm::mat4 proj = glm::perspective(glm::radians(90.f), 1.f, 0.1f, 10.f);
   for (int f = 0; f < 6; ++f) {
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), skyCube_, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f),
+                           skyCube_, 0);
     glm::mat4 inv = glm::inverse(proj * glm::lookAt(glm::vec3(0.f), dirs[f], ups[f]));
     glUniformMatrix4fv(sku_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -266,8 +289,8 @@ bool Renderer::bakeSky(const glm::vec3& sun, const glm::vec3& zen, const glm::ve
 }
 
 // The sky's light for the program in use (the view's sky, and the cube map's bake of it).
-void Renderer::setSkyUniforms(const SkyUniforms& u, const glm::vec3& eye, const glm::vec3& sun, const glm::vec3& zen,
-                              const glm::vec3& hor, const glm::vec3& ambG) {
+void Renderer::setSkyUniforms(const SkyUniforms& u, const glm::vec3& eye, const glm::vec3& sun,
+                              const glm::vec3& zen, const glm::vec3& hor, const glm::vec3& ambG) {
   glUniform3fv(u.camPos, 1, glm::value_ptr(eye));
   glUniform3fv(u.sunDir, 1, glm::value_ptr(sun));
   glUniform3fv(u.sunColor, 1, glm::value_ptr(settings.sunColor));
@@ -279,7 +302,8 @@ void Renderer::setSkyUniforms(const SkyUniforms& u, const glm::vec3& eye, const 
 
 Renderer::SkyUniforms Renderer::skyUniforms(GLuint p) {
   auto U = [p](const char* n) { return gl::uniform(p, n); };
-  return {U("uInvViewProj"), U("uCamPos"), U("uSunDir"), U("uSunColor"), U("uSkyZen"), U("uSkyHor"), U("uAmbGround"), U("uClouds")};
+  return {U("uInvViewProj"), U("uCamPos"), U("uSunDir"),    U("uSunColor"),
+          U("uSkyZen"),      U("uSkyHor"), U("uAmbGround"), U("uClouds")};
 }
 
 bool Renderer::init(std::string* error) {
@@ -320,11 +344,11 @@ Renderer::GpuMesh* Renderer::upload(MeshData data, const std::string& key) {
   glGenBuffers(1, &m->ibo);
   glBindVertexArray(m->vao);
   glBindBuffer(GL_ARRAY_BUFFER, m->vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(render::MeshVertex)), data.vertices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(render::MeshVertex)),
+               data.vertices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint32_t)), data.indices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint32_t)),
+               data.indices.data(), GL_STATIC_DRAW);
   const GLsizei stride = sizeof(render::MeshVertex);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(render::MeshVertex, pos));
@@ -410,10 +434,10 @@ View Renderer::viewOf(const Camera& cam, float aspect) {
   return v;
 }
 
-void Renderer::addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow, float r,
-                           float distance, const std::vector<glm::vec4>& frustum,
-                           const std::vector<glm::vec4>& lightFrustum, const std::vector<const Material*>* perPart,
-                           bool ground) {
+void Renderer::addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow,
+                           float r, float distance, const std::vector<glm::vec4>& frustum,
+                           const std::vector<glm::vec4>& lightFrustum,
+                           const std::vector<const Material*>* perPart, bool ground) {
   glm::vec3 c(inst.model[3]);
   bool inView = sphereVisible(frustum, c, r);
   bool inShadow = castShadow && !lightFrustum.empty() && sphereVisible(lightFrustum, c, r);
@@ -423,13 +447,15 @@ void Renderer::addInstance(const GpuMesh* mesh, const Material* mat, const Insta
   if (inView) {
     for (int p = 0; p < int(mesh->data.parts.size()); ++p) {
       const Material* m = perPart ? (*perPart)[size_t(p)] : mat;
-      (m->color.a < 0.999f ? blended_ : opaque_).push_back({mesh, p, m, idx, distance, patternId(m->texture), ground});
+      (m->color.a < 0.999f ? blended_ : opaque_)
+          .push_back({mesh, p, m, idx, distance, patternId(m->texture), ground});
     }
   }
   if (inShadow) shadow_.push_back({mesh, -1, nullptr, idx, distance, 0});
 }
 
-void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view, const glm::mat4& lightViewProj) {
+void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view,
+                       const glm::mat4& lightViewProj) {
   instances_.clear();
   opaque_.clear();
   blended_.clear();
@@ -455,7 +481,8 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
       const GpuMesh* mesh = meshFor(mr->mesh, mr->size);
       const glm::mat4& world = mr->entity().worldMatrix();
       glm::vec3 center(world[3]);
-      glm::vec3 ws(glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2])));
+      glm::vec3 ws(glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                   glm::length(glm::vec3(world[2])));
       glm::vec3 size = mr->size;
       if (mr->mesh == "plane") size.y = 1.f;  // a plane has no thickness to scale
       Instance inst;
@@ -511,7 +538,8 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
         }
         casts = false;  // no sun map in the frame
       }
-      addInstance(mesh, nullptr, inst, casts, radius, distance, frustum, lightFrustum, &partMaterials_, ground);
+      addInstance(mesh, nullptr, inst, casts, radius, distance, frustum, lightFrustum, &partMaterials_,
+                  ground);
     }
     if (figureSource_) figureSource_(*s, figures_);
   }
@@ -526,7 +554,8 @@ void Renderer::collect(const std::vector<const Scene*>& scenes, const View& view
     bool seen = sphereVisible(frustum, mid, h);
     // a figure's shadow is only worth drawing close to the view
     bool shades = low ? distance < settings.shadowDistance * 0.6f
-                      : !lightFrustum.empty() && distance < settings.shadowDistance * 0.6f && sphereVisible(lightFrustum, mid, h);
+                      : !lightFrustum.empty() && distance < settings.shadowDistance * 0.6f &&
+                            sphereVisible(lightFrustum, mid, h);
     if (!seen && !shades) continue;
     // Low: the coarser figures nearer (a crowd's triangles are set up one by one)
     const float lod0 = low ? 4.f : 8.f, lod1 = low ? 14.f : 25.f;
@@ -574,8 +603,8 @@ const Entity* Renderer::moverRoot(const Entity& e) const {
   for (const Entity* x = &e; x; x = x->parent())
     for (const auto& c : x->components()) {
       const char* t = c->typeName();
-      if (t && (!std::strcmp(t, "RigidBody") || !std::strcmp(t, "CharacterController") || !std::strcmp(t, "BusVehicle") ||
-                !std::strcmp(t, "Animator"))) {
+      if (t && (!std::strcmp(t, "RigidBody") || !std::strcmp(t, "CharacterController") ||
+                !std::strcmp(t, "BusVehicle") || !std::strcmp(t, "Animator"))) {
         found = x;
         break;
       }
@@ -617,7 +646,8 @@ glm::mat4 Renderer::fitShadow(const View& view) {
   // Casters up to a tower block's height above the ground still reach into the view.
   float sinElev = std::max(0.2f, L.y);
   float depth = radius + settings.casterHeight / sinElev;
-  glm::mat4 proj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - depth, -lc.z + radius);
+  glm::mat4 proj =
+      glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - depth, -lc.z + radius);
   return proj * lv;
 }
 
@@ -627,7 +657,8 @@ void Renderer::sortItems(std::vector<Item>& items, bool blended) {
   static const int priority[kPatterns] = {4, 2, 3, 6, 7, 0, 9, 5, 6, 8, 1, 4, 4, 3, 4, 5, 1, 8};
   std::sort(items.begin(), items.end(), [blended](const Item& a, const Item& b) {
     if (a.pattern != b.pattern) {
-      int pa = priority[std::clamp(a.pattern, 0, kPatterns - 1)], pb = priority[std::clamp(b.pattern, 0, kPatterns - 1)];
+      int pa = priority[std::clamp(a.pattern, 0, kPatterns - 1)],
+          pb = priority[std::clamp(b.pattern, 0, kPatterns - 1)];
       return pa != pb ? pa < pb : a.pattern < b.pattern;
     }
     if (a.ground != b.ground) return a.ground < b.ground;
@@ -677,7 +708,8 @@ void Renderer::drawItems(std::vector<Item>& items, Pass pass, size_t firstInstan
   while (i < items.size()) {
     size_t j = i + 1;
     while (j < items.size() && items[j].pattern == items[i].pattern && items[j].mesh == items[i].mesh &&
-           items[j].part == items[i].part && items[j].material == items[i].material && items[j].ground == items[i].ground)
+           items[j].part == items[i].part && items[j].material == items[i].material &&
+           items[j].ground == items[i].ground)
       ++j;
     if (pass == Pass::Main && quality == Quality::Low && items[i].ground != currentGround) {
       currentGround = items[i].ground;
@@ -700,7 +732,8 @@ void Renderer::drawItems(std::vector<Item>& items, Pass pass, size_t firstInstan
     const GLsizei stride = sizeof(Instance);
     size_t base = (firstInstance + i) * sizeof(Instance);
     for (int c = 0; c < 4; ++c)
-      glVertexAttribPointer(GLuint(3 + c), 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + sizeof(glm::vec4) * size_t(c)));
+      glVertexAttribPointer(GLuint(3 + c), 4, GL_FLOAT, GL_FALSE, stride,
+                            (void*)(base + sizeof(glm::vec4) * size_t(c)));
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + offsetof(Instance, color)));
     glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + offsetof(Instance, dims)));
     glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + offsetof(Instance, norm)));
@@ -712,15 +745,16 @@ void Renderer::drawItems(std::vector<Item>& items, Pass pass, size_t firstInstan
       const Material* m = items[i].material;
       if (m != current) {
         current = m;
-        glm::vec4 c(toLinear(glm::vec3(m->color)), m->color.a), c2(toLinear(glm::vec3(m->color2)), m->color2.a);
+        glm::vec4 c(toLinear(glm::vec3(m->color)), m->color.a),
+            c2(toLinear(glm::vec3(m->color2)), m->color2.a);
         glUniform4fv(prog->color, 1, glm::value_ptr(c));
         glUniform4fv(prog->color2, 1, glm::value_ptr(c2));
         glUniform1f(prog->tiling, m->tiling > 0.f ? m->tiling : 1.f);
         glUniform1f(prog->emissive, m->emissive);
       }
     }
-    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, (void*)(size_t(first) * sizeof(uint32_t)),
-                            GLsizei(j - i));
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                            (void*)(size_t(first) * sizeof(uint32_t)), GLsizei(j - i));
     ++stats_.drawCalls;
     ++stats_.sceneDrawCalls;
     if (pass == Pass::Shadow) {
@@ -764,8 +798,8 @@ void Renderer::renderView(const std::vector<const Scene*>& scenes, const View& v
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     // 16 bits span the light's short depth range finely enough (the same shadows), at half the
     // memory of 24 (which a software rasteriser keeps in 32): 4.7 MB less at 1536 texels
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -9,8 +9,8 @@
 #include <epoxy/gl.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/math.h"
 #include "platform/core/camera.h"
+#include "platform/core/math.h"
 #include "platform/core/mesh_renderer.h"
 #include "platform/render/figure.h"
 #include "platform/render/meshes.h"
@@ -28,10 +28,10 @@ struct RenderSettings {
   glm::vec3 skyHorizon{0.70f, 0.82f, 0.95f};
   glm::vec3 ambientSky{0.55f, 0.62f, 0.74f};
   glm::vec3 ambientGround{0.40f, 0.36f, 0.30f};
-  float fogDensity = 0.005f;   // per metre (exponential squared); things past ~2.1/density are not drawn
-  float shadowDistance = 45.f; // metres of view covered by the sun's shadow
+  float fogDensity = 0.005f;    // per metre (exponential squared); things past ~2.1/density are not drawn
+  float shadowDistance = 45.f;  // metres of view covered by the sun's shadow
   int shadowMapSize = 1536;
-  float casterHeight = 40.f;   // metres: the tallest things that should cast into the view
+  float casterHeight = 40.f;  // metres: the tallest things that should cast into the view
   bool clouds = true;
 };
 
@@ -52,11 +52,11 @@ enum class Quality { Low, High };
 const char* qualityName(Quality q);
 
 struct RenderStats {
-  int drawCalls = 0;      // all draw calls of the last frame (scene, shadows, sky, interface)
-  int sceneDrawCalls = 0; // of which the 3D passes
+  int drawCalls = 0;       // all draw calls of the last frame (scene, shadows, sky, interface)
+  int sceneDrawCalls = 0;  // of which the 3D passes
   int shadowDrawCalls = 0;
   int uiDrawCalls = 0;
-  int instances = 0;      // mesh parts drawn in the main pass
+  int instances = 0;  // mesh parts drawn in the main pass
   int shadowInstances = 0;
   int figures = 0;
   int planarInstances = 0;  // Low: moving parts casting a flattened shadow
@@ -142,7 +142,8 @@ class Renderer {
     const Material* material;
     uint32_t instance;
     float distance;
-    int pattern;  // shader variant of the material's texture  // from the eye: batches draw front to back so hidden pixels skip shading
+    int pattern;  // shader variant of the material's texture  // from the eye: batches draw front to back so
+                  // hidden pixels skip shading
     bool ground = false;  // Low: the ground, which shadows are laid on
   };
   enum class Pass { Shadow, Main, Flat };  // Flat: whole meshes with a program bound by the caller
@@ -152,9 +153,10 @@ class Renderer {
   const Material* resolveMaterial(const MeshRenderer& mr, const std::string& mesh, int slot);
   int patternId(const std::string& name);
   void collect(const std::vector<const Scene*>& scenes, const View& view, const glm::mat4& lightViewProj);
-  void addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow, float radius,
-                   float distance, const std::vector<glm::vec4>& frustum, const std::vector<glm::vec4>& lightFrustum,
-                   const std::vector<const Material*>* perPart, bool ground = false);
+  void addInstance(const GpuMesh* mesh, const Material* mat, const Instance& inst, bool castShadow,
+                   float radius, float distance, const std::vector<glm::vec4>& frustum,
+                   const std::vector<glm::vec4>& lightFrustum, const std::vector<const Material*>* perPart,
+                   bool ground = false);
   void sortItems(std::vector<Item>& items, bool blended);
   void uploadInstances();
   void drawItems(std::vector<Item>& items, Pass pass, size_t firstInstance, GLuint fromVbo = 0);
@@ -178,7 +180,8 @@ class Renderer {
   };
   struct FrameUniforms {
     glm::mat4 viewProj{1.f}, lightViewProj{0.f};
-    glm::vec3 camPos{0.f}, sun{0.f}, sunColor{0.f}, zen{0.f}, hor{0.f}, ambS{0.f}, ambG{0.f}, shadowTexel{0.f};
+    glm::vec3 camPos{0.f}, sun{0.f}, sunColor{0.f}, zen{0.f}, hor{0.f}, ambS{0.f}, ambG{0.f},
+        shadowTexel{0.f};
     float fog = 0;
   };
   SceneProgram* sceneProgram(int pattern);
@@ -209,7 +212,7 @@ class Renderer {
     glm::mat4 toLocal;  // into the part's own box, half extents `half`
     glm::vec3 half;
     glm::vec2 xz;
-    float reach;        // how far across the ground its shadow can fall
+    float reach;  // how far across the ground its shadow can fall
   };
   std::vector<ShadowCell> stillCells_;
   std::vector<StillBox> stillBoxes_;

@@ -65,7 +65,8 @@ void drawInterface(UiPainter& p, UiSystem& ui) {
     p.setTransform(n.pivot, n.rotation, look.rect.center(), press);
 
     if (auto* slider = dynamic_cast<const Slider*>(n.control)) {
-      glm::vec4 fill = n.image ? glm::vec4(glm::vec3(n.image->color), n.image->alpha()) : glm::vec4(0.2f, 0.65f, 1.f, 1.f);
+      glm::vec4 fill =
+          n.image ? glm::vec4(glm::vec3(n.image->color), n.image->alpha()) : glm::vec4(0.2f, 0.65f, 1.f, 1.f);
       ButtonLook sl = look;
       sl.disabled = sl.disabled || !slider->interactable;
       drawSlider(p, *slider, n, fill, sl);
@@ -82,7 +83,8 @@ void drawInterface(UiPainter& p, UiSystem& ui) {
     }
     if (n.text && !n.text->text.empty()) {
       glm::vec4 c = applyLook(n.text->color, look);
-      p.text(n.rect, n.text->text, n.text->fontSize * n.scale, c, n.text->bold, n.text->hAlign(), n.text->vAlign());
+      p.text(n.rect, n.text->text, n.text->fontSize * n.scale, c, n.text->bold, n.text->hAlign(),
+             n.text->vAlign());
     }
   }
   p.resetTransform();
@@ -103,7 +105,8 @@ void drawOverlay(UiPainter& p, const UiSystem& ui) {
     UiRect sh = l.rect;
     sh.x += 1.f;
     sh.y += 1.f;
-    p.text(sh, l.text, l.style.fontSize, {0.f, 0.f, 0.f, 0.6f * l.style.color.a}, false, l.style.hAlign, l.style.vAlign);
+    p.text(sh, l.text, l.style.fontSize, {0.f, 0.f, 0.f, 0.6f * l.style.color.a}, false, l.style.hAlign,
+           l.style.vAlign);
     p.text(l.rect, l.text, l.style.fontSize, l.style.color, false, l.style.hAlign, l.style.vAlign);
   }
 }

@@ -209,8 +209,11 @@ void UiPainter::box(glm::vec2 center, glm::vec2 axisX, glm::vec2 half, float rad
   auto v = [&](float sx, float sy) {
     glm::vec2 local(sx * ext.x, sy * ext.y);
     glm::vec2 p = center + axisX * local.x + axisY * local.y;
-    verts_.push_back({xf(p), {0, 0}, color, {local.x * (transformed_ ? scale_ : 1.f), local.y * (transformed_ ? scale_ : 1.f),
-                                              half.x * (transformed_ ? scale_ : 1.f), half.y * (transformed_ ? scale_ : 1.f)},
+    verts_.push_back({xf(p),
+                      {0, 0},
+                      color,
+                      {local.x * (transformed_ ? scale_ : 1.f), local.y * (transformed_ ? scale_ : 1.f),
+                       half.x * (transformed_ ? scale_ : 1.f), half.y * (transformed_ ? scale_ : 1.f)},
                       b * glm::vec4(transformed_ ? scale_ : 1.f, transformed_ ? scale_ : 1.f, 1.f, 1.f)});
   };
   v(-1, -1), v(1, -1), v(1, 1);
@@ -218,7 +221,8 @@ void UiPainter::box(glm::vec2 center, glm::vec2 axisX, glm::vec2 half, float rad
 }
 
 void UiPainter::rect(const UiRect& r, glm::vec4 color, float radius, float border, float softness) {
-  box({r.x + r.w * 0.5f, r.y + r.h * 0.5f}, {1.f, 0.f}, {r.w * 0.5f, r.h * 0.5f}, radius, border, softness, color);
+  box({r.x + r.w * 0.5f, r.y + r.h * 0.5f}, {1.f, 0.f}, {r.w * 0.5f, r.h * 0.5f}, radius, border, softness,
+      color);
 }
 
 void UiPainter::circle(glm::vec2 c, float radius, glm::vec4 color, float border) {
@@ -260,18 +264,18 @@ void UiPainter::triangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec4 color)
 }
 
 bool UiPainter::knownIcon(std::string_view n) {
-  static const char* names[] = {"",         "rect",     "square",      "rounded",    "panel",     "pill",
-                                "capsule",  "circle",   "ring",        "frame",       "shadow",     "glow",      "arrow",
-                                "arrow_right", "arrow_left", "arrow_up", "arrow_down", "chevron_left",
-                                "chevron_right", "play", "pause",      "stop",       "home",      "replay",
-                                "restart",  "refresh",  "gear",        "settings",   "close",     "cross",
-                                "x",        "check",    "tick",        "plus",       "minus",     "star",
-                                "coin",     "lock",     "sound",       "speaker",    "mute",      "music",
-                                "horn",     "door",     "bus",         "cart",       "shop",      "store",
-                                "info",     "heart",    "gift",        "clock",      "timer",     "menu",
-                                "wheel",    "steering", "pedal",       "brake",      "gas",       "throttle",
-                                "camera",   "video",    "triangle",    "diamond",    "left",      "right",
-                                "back",     "next",     "hand",        "tilt",       "phone",     "fill"};
+  static const char* names[] = {
+      "",           "rect",     "square",     "rounded",      "panel",         "pill",  "capsule",
+      "circle",     "ring",     "frame",      "shadow",       "glow",          "arrow", "arrow_right",
+      "arrow_left", "arrow_up", "arrow_down", "chevron_left", "chevron_right", "play",  "pause",
+      "stop",       "home",     "replay",     "restart",      "refresh",       "gear",  "settings",
+      "close",      "cross",    "x",          "check",        "tick",          "plus",  "minus",
+      "star",       "coin",     "lock",       "sound",        "speaker",       "mute",  "music",
+      "horn",       "door",     "bus",        "cart",         "shop",          "store", "info",
+      "heart",      "gift",     "clock",      "timer",        "menu",          "wheel", "steering",
+      "pedal",      "brake",    "gas",        "throttle",     "camera",        "video", "triangle",
+      "diamond",    "left",     "right",      "back",         "next",          "hand",  "tilt",
+      "phone",      "fill"};
   for (const char* k : names)
     if (n == k) return true;
   return false;
@@ -280,7 +284,7 @@ bool UiPainter::knownIcon(std::string_view n) {
 void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, float unit) {
   if (color.a <= 0.f) return;
   glm::vec2 c = r.center();
-  float s = std::min(r.w, r.h) * 0.5f;  // half of the icon square
+  float s = std::min(r.w, r.h) * 0.5f;                                 // half of the icon square
   auto P = [&](float x, float y) { return c + glm::vec2(x, y) * s; };  // [-1, 1], y down
   glm::vec4 dark = shade(color, 0.55f);
   float stroke = std::max(1.5f, s * 0.16f);
@@ -290,7 +294,8 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
   } else if (name == "rounded") {
     rect(r, color, std::min(std::min(r.w, r.h) * 0.5f, 22.f * unit));
   } else if (name == "panel") {
-    rect({r.x + 4 * unit, r.y + 10 * unit, r.w, r.h}, {0.f, 0.f, 0.f, 0.35f * color.a}, 28.f * unit, 0.f, 14.f * unit);
+    rect({r.x + 4 * unit, r.y + 10 * unit, r.w, r.h}, {0.f, 0.f, 0.f, 0.35f * color.a}, 28.f * unit, 0.f,
+         14.f * unit);
     rect(r, color, std::min(std::min(r.w, r.h) * 0.5f, 28.f * unit));
     rect(r, {1.f, 1.f, 1.f, 0.18f * color.a}, std::min(std::min(r.w, r.h) * 0.5f, 28.f * unit), 2.5f * unit);
   } else if (name == "pill" || name == "capsule") {
@@ -304,9 +309,11 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
   } else if (name == "shadow") {
     rect(r, color, 24.f * unit, 0.f, 16.f * unit);
   } else if (name == "glow") {
-    box(c, {1, 0}, {r.w * 0.5f, r.h * 0.5f}, std::min(r.w, r.h) * 0.5f, 0.f, std::min(r.w, r.h) * 0.3f, color);
-  } else if (name == "arrow" || name == "arrow_right" || name == "next" || name == "right" || name == "arrow_left" ||
-             name == "back" || name == "left" || name == "arrow_up" || name == "arrow_down") {
+    box(c, {1, 0}, {r.w * 0.5f, r.h * 0.5f}, std::min(r.w, r.h) * 0.5f, 0.f, std::min(r.w, r.h) * 0.3f,
+        color);
+  } else if (name == "arrow" || name == "arrow_right" || name == "next" || name == "right" ||
+             name == "arrow_left" || name == "back" || name == "left" || name == "arrow_up" ||
+             name == "arrow_down") {
     float deg = 0.f;
     if (name == "arrow_left" || name == "back" || name == "left") deg = 180.f;
     if (name == "arrow_up") deg = -90.f;
@@ -369,7 +376,8 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
     circle(c, s * 0.62f, shade(color, 0.85f), s * 0.08f);
     glm::vec4 mark = shade(color, 0.72f);
     glm::vec2 pts[10];
-    for (int i = 0; i < 10; ++i) pts[i] = c + rot({0.f, -((i % 2 == 0) ? 0.42f : 0.18f) * s}, float(i) * 36.f);
+    for (int i = 0; i < 10; ++i)
+      pts[i] = c + rot({0.f, -((i % 2 == 0) ? 0.42f : 0.18f) * s}, float(i) * 36.f);
     for (int i = 0; i < 10; ++i) triangle(c, pts[i], pts[(i + 1) % 10], mark);
   } else if (name == "lock") {
     arc(c + glm::vec2(0.f, -s * 0.2f), s * 0.42f, 180.f, 360.f, stroke * 1.3f, color);
@@ -440,7 +448,8 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
     line(c, P(0.f, -0.55f), stroke, color);
     line(c, P(0.4f, 0.15f), stroke, color);
   } else if (name == "menu") {
-    for (int i = -1; i <= 1; ++i) line(P(-0.7f, 0.5f * float(i)), P(0.7f, 0.5f * float(i)), stroke * 1.3f, color);
+    for (int i = -1; i <= 1; ++i)
+      line(P(-0.7f, 0.5f * float(i)), P(0.7f, 0.5f * float(i)), stroke * 1.3f, color);
   } else if (name == "wheel" || name == "steering") {
     circle(c, s * 0.95f, color, s * 0.2f);
     circle(c, s * 0.28f, color);
@@ -470,7 +479,8 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
   } else if (name == "hand") {
     rect({c.x - s * 0.45f, c.y - s * 0.1f, s * 0.9f, s * 0.9f}, color, s * 0.3f);
     for (int i = 0; i < 4; ++i)
-      rect({c.x - s * 0.45f + float(i) * s * 0.23f, c.y - s * 0.7f + (i == 0 || i == 3 ? s * 0.15f : 0.f), s * 0.2f, s * 0.9f},
+      rect({c.x - s * 0.45f + float(i) * s * 0.23f, c.y - s * 0.7f + (i == 0 || i == 3 ? s * 0.15f : 0.f),
+            s * 0.2f, s * 0.9f},
            color, s * 0.1f);
   } else if (name == "tilt" || name == "phone") {
     glm::vec2 ax = rot({1.f, 0.f}, name == "tilt" ? -20.f : 0.f);
@@ -478,19 +488,24 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
     circle(c + ax * s * 0.75f, s * 0.07f, color);
   } else {
     if (warned_.insert(std::string(name)).second)
-      std::fprintf(stderr, "render: unknown image sprite \"%.*s\", drawn as a rectangle\n", int(name.size()), name.data());
+      std::fprintf(stderr, "render: unknown image sprite \"%.*s\", drawn as a rectangle\n", int(name.size()),
+                   name.data());
     rect(r, color);
   }
 }
 
-void UiPainter::layout(std::string_view s, float size, bool bold, float maxWidth, bool wrap, std::vector<Line>& out) {
+void UiPainter::layout(std::string_view s, float size, bool bold, float maxWidth, bool wrap,
+                       std::vector<Line>& out) {
   float k = size / render::FontAtlas::kBakeSize;
-  layoutText(s, maxWidth, wrap, [&](uint32_t prev, uint32_t cp) {
-    const auto* g = font_.glyph(bold, cp);
-    float a = g ? g->advance * k : 0.f;
-    if (prev) a += font_.kerning(bold, prev, cp) * k;
-    return a;
-  }, out);
+  layoutText(
+      s, maxWidth, wrap,
+      [&](uint32_t prev, uint32_t cp) {
+        const auto* g = font_.glyph(bold, cp);
+        float a = g ? g->advance * k : 0.f;
+        if (prev) a += font_.kerning(bold, prev, cp) * k;
+        return a;
+      },
+      out);
 }
 
 glm::vec2 UiPainter::measure(std::string_view s, float size, bool bold, float maxWidth) {
@@ -502,8 +517,8 @@ glm::vec2 UiPainter::measure(std::string_view s, float size, bool bold, float ma
   return {w, lh * float(lines.size())};
 }
 
-void UiPainter::text(const UiRect& r, std::string_view s, float size, glm::vec4 color, bool bold, HAlign h, VAlign v,
-                     bool wrap) {
+void UiPainter::text(const UiRect& r, std::string_view s, float size, glm::vec4 color, bool bold, HAlign h,
+                     VAlign v, bool wrap) {
   if (s.empty() || size <= 0.5f || color.a <= 0.f) return;
   std::vector<Line> lines;
   layout(s, size, bold, r.w, wrap, lines);
@@ -512,12 +527,16 @@ void UiPainter::text(const UiRect& r, std::string_view s, float size, glm::vec4 
   float lh = font_.lineHeight(bold) * k;
   float total = lh * float(lines.size());
   float y = r.y;
-  if (v == VAlign::Middle) y = r.y + (r.h - total) * 0.5f;
-  else if (v == VAlign::Bottom) y = r.y + r.h - total;
+  if (v == VAlign::Middle)
+    y = r.y + (r.h - total) * 0.5f;
+  else if (v == VAlign::Bottom)
+    y = r.y + r.h - total;
   for (const auto& l : lines) {
     float x = r.x;
-    if (h == HAlign::Center) x = r.x + (r.w - l.width) * 0.5f;
-    else if (h == HAlign::Right) x = r.x + r.w - l.width;
+    if (h == HAlign::Center)
+      x = r.x + (r.w - l.width) * 0.5f;
+    else if (h == HAlign::Right)
+      x = r.x + r.w - l.width;
     float base = y + face.ascent * k + face.lineGap * k * 0.5f;
     uint32_t prev = 0;
     for (uint32_t cp : l.cps) {

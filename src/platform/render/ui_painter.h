@@ -67,7 +67,8 @@ class UiPainter {
   };
   using Line = TextLine;
   glm::vec2 xf(glm::vec2 p) const;
-  void box(glm::vec2 center, glm::vec2 axisX, glm::vec2 half, float radius, float border, float soft, glm::vec4 color);
+  void box(glm::vec2 center, glm::vec2 axisX, glm::vec2 half, float radius, float border, float soft,
+           glm::vec4 color);
   void layout(std::string_view s, float size, bool bold, float maxWidth, bool wrap, std::vector<Line>& out);
 
   // one program per kind of shape (Vertex::b.w): boxes, text, triangles

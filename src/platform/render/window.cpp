@@ -35,15 +35,18 @@ namespace {
 // Characters are the animators that give a figure pose. Their look comes from their name until
 // content gives figures colours of their own: a stable choice per character.
 render::FigureLook lookFor(const Entity& e) {
-  static const glm::vec4 shirts[] = {{0.85f, 0.25f, 0.22f, 1}, {0.22f, 0.45f, 0.8f, 1}, {0.95f, 0.75f, 0.2f, 1},
-                                     {0.3f, 0.65f, 0.35f, 1},  {0.6f, 0.3f, 0.7f, 1},   {0.92f, 0.92f, 0.9f, 1},
-                                     {0.15f, 0.6f, 0.65f, 1},  {0.95f, 0.5f, 0.65f, 1}};
-  static const glm::vec4 legs[] = {{0.15f, 0.18f, 0.3f, 1}, {0.25f, 0.22f, 0.2f, 1}, {0.35f, 0.38f, 0.42f, 1},
-                                   {0.12f, 0.12f, 0.13f, 1}, {0.55f, 0.45f, 0.32f, 1}};
-  static const glm::vec4 skins[] = {{0.94f, 0.76f, 0.62f, 1}, {0.82f, 0.6f, 0.45f, 1}, {0.6f, 0.42f, 0.3f, 1},
-                                    {0.42f, 0.28f, 0.2f, 1}};
-  static const glm::vec4 hairs[] = {{0.1f, 0.08f, 0.06f, 1}, {0.35f, 0.22f, 0.12f, 1}, {0.75f, 0.6f, 0.35f, 1},
-                                    {0.55f, 0.55f, 0.55f, 1}};
+  static const glm::vec4 shirts[] = {
+      {0.85f, 0.25f, 0.22f, 1}, {0.22f, 0.45f, 0.8f, 1}, {0.95f, 0.75f, 0.2f, 1}, {0.3f, 0.65f, 0.35f, 1},
+      {0.6f, 0.3f, 0.7f, 1},    {0.92f, 0.92f, 0.9f, 1}, {0.15f, 0.6f, 0.65f, 1}, {0.95f, 0.5f, 0.65f, 1}};
+  static const glm::vec4 legs[] = {{0.15f, 0.18f, 0.3f, 1},
+                                   {0.25f, 0.22f, 0.2f, 1},
+                                   {0.35f, 0.38f, 0.42f, 1},
+                                   {0.12f, 0.12f, 0.13f, 1},
+                                   {0.55f, 0.45f, 0.32f, 1}};
+  static const glm::vec4 skins[] = {
+      {0.94f, 0.76f, 0.62f, 1}, {0.82f, 0.6f, 0.45f, 1}, {0.6f, 0.42f, 0.3f, 1}, {0.42f, 0.28f, 0.2f, 1}};
+  static const glm::vec4 hairs[] = {
+      {0.1f, 0.08f, 0.06f, 1}, {0.35f, 0.22f, 0.12f, 1}, {0.75f, 0.6f, 0.35f, 1}, {0.55f, 0.55f, 0.55f, 1}};
   uint32_t h = 2166136261u;
   for (char c : e.name) h = (h ^ uint8_t(c)) * 16777619u;
   for (const Entity* p = e.parent(); p; p = p->parent())
@@ -89,15 +92,22 @@ const char* qualityChoiceName(QualityChoice q) {
 bool parseQualityChoice(const std::string& s, QualityChoice& out) {
   std::string l;
   for (char c : s) l += char(std::tolower(static_cast<unsigned char>(c)));
-  if (l == "auto") out = QualityChoice::Auto;
-  else if (l == "low") out = QualityChoice::Low;
-  else if (l == "high") out = QualityChoice::High;
-  else return false;
+  if (l == "auto")
+    out = QualityChoice::Auto;
+  else if (l == "low")
+    out = QualityChoice::Low;
+  else if (l == "high")
+    out = QualityChoice::High;
+  else
+    return false;
   return true;
 }
 
 Window::Window(Engine& engine, const WindowOptions& options)
-    : engine_(engine), options_(options), renderer_(std::make_unique<Renderer>()), painter_(std::make_unique<UiPainter>()) {}
+    : engine_(engine),
+      options_(options),
+      renderer_(std::make_unique<Renderer>()),
+      painter_(std::make_unique<UiPainter>()) {}
 
 std::unique_ptr<Window> Window::create(Engine& engine, const WindowOptions& options) {
   std::string error;
@@ -132,8 +142,9 @@ namespace {
 void noBusNoFork() {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
-    struct stat st{};
-    if (*runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0) return;  // libdbus finds this one
+    struct stat st {};
+    if (*runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0)
+      return;  // libdbus finds this one
   }
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/citybus-no-session-bus", 0);
 }
@@ -146,7 +157,8 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   std::future<void> fonts;
   try {
 #ifndef __EMSCRIPTEN__  // no threads in the browser: the painter loads them itself
-    fonts = std::async(std::launch::async, [&] { fontOk = painter_->loadFont(options_.fontDir, &fontError); });
+    fonts =
+        std::async(std::launch::async, [&] { fontOk = painter_->loadFont(options_.fontDir, &fontError); });
 #endif
   } catch (const std::system_error&) {
     // no thread to be had: the painter loads them itself
@@ -201,7 +213,8 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   if (options_.hidden) flags |= SDL_WINDOW_HIDDEN;
   int px = options_.x >= 0 ? options_.x : int(SDL_WINDOWPOS_CENTERED);
   int py = options_.y >= 0 ? options_.y : int(SDL_WINDOWPOS_CENTERED);
-  window_ = SDL_CreateWindow(options_.title.c_str(), px, py, std::max(16, options_.width), std::max(16, options_.height), flags);
+  window_ = SDL_CreateWindow(options_.title.c_str(), px, py, std::max(16, options_.width),
+                             std::max(16, options_.height), flags);
   if (!window_) {
     *error = std::string("cannot open a window (") + SDL_GetError() + ")";
     return false;
@@ -229,8 +242,10 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
     if (dir.empty()) {
       const char* xdg = std::getenv("XDG_CACHE_HOME");
       const char* home = std::getenv("HOME");
-      if (xdg && *xdg == '/') dir = std::string(xdg) + "/citybus";
-      else if (home && *home) dir = std::string(home) + "/.cache/citybus";
+      if (xdg && *xdg == '/')
+        dir = std::string(xdg) + "/citybus";
+      else if (home && *home)
+        dir = std::string(home) + "/.cache/citybus";
     }
     if (!dir.empty()) gl::setProgramCache(dir + "/programs");
   }
@@ -239,9 +254,10 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
               glRendererName_.find("SwiftShader") != std::string::npos ||
               glRendererName_.find("Software") != std::string::npos;
   if (options_.storedQuality) storedQuality_ = options_.storedQuality();
-  renderer_->quality = options_.quality == QualityChoice::Low || (options_.quality == QualityChoice::Auto && software_)
-                           ? Quality::Low
-                           : Quality::High;
+  renderer_->quality =
+      options_.quality == QualityChoice::Low || (options_.quality == QualityChoice::Auto && software_)
+          ? Quality::Low
+          : Quality::High;
   if (!renderer_->init(error)) return false;
   render::profile::startup("window: renderer shaders");
   if (fonts.valid()) {
@@ -258,7 +274,8 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   defaults_ = renderer_->settings;
   const bool software = software_;
   // High on a GPU: the view multisampled; a software rasteriser has no frame time to spare for it
-  if (const char* env = std::getenv("CB_MSAA"); env && *env) options_.msaa = std::atoi(env);  // (to try it in software)
+  if (const char* env = std::getenv("CB_MSAA"); env && *env)
+    options_.msaa = std::atoi(env);  // (to try it in software)
   if (options_.msaa < 0) options_.msaa = software ? 0 : 4;
   fixedScaleAsked_ = askedScale;
   if (mayDrawDirect) SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits_);
@@ -266,17 +283,20 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
 #ifndef __EMSCRIPTEN__  // (the browser shows a frame when its callback returns)
   // $CB_PIPELINE=0 shows each frame at its end (to compare)
   const char* pipe = std::getenv("CB_PIPELINE");
-  pipelined_ = software && !options_.hidden && !render::profile::enabled() && !(pipe && std::string(pipe) == "0");
+  pipelined_ =
+      software && !options_.hidden && !render::profile::enabled() && !(pipe && std::string(pipe) == "0");
 #endif
   renderer_->flushWhenIdle = pipelined_;
   if (pipelined_) renderer_->beforeDraw = [this] { showDue(); };
   applyQuality(options_.quality, "");
   const char* why = options_.quality != QualityChoice::Auto ? "chosen"
-                    : software                               ? "auto: a software rasteriser"
-                                                             : "auto: a GPU";
-  std::fprintf(stderr, "%s\n", (std::string("render: quality ") + qualityName(renderer_->quality) + " (" + why + ", " +
-                     glRendererName_ + "), render scale " + std::to_string(int(std::lround(scale_ * 100.f))) + " %" +
-                     (adaptive_ ? " following the frame time" : "")).c_str());
+                    : software                              ? "auto: a software rasteriser"
+                                                            : "auto: a GPU";
+  std::fprintf(stderr, "%s\n",
+               (std::string("render: quality ") + qualityName(renderer_->quality) + " (" + why + ", " +
+                glRendererName_ + "), render scale " + std::to_string(int(std::lround(scale_ * 100.f))) +
+                " %" + (adaptive_ ? " following the frame time" : ""))
+                   .c_str());
   noteGeometry();
   if (options_.fullscreen && !options_.hidden) setFullscreen(true);
   int w = 0, h = 0;
@@ -387,7 +407,8 @@ void main() { fragColor = vec4(texture(uView, vUv).rgb, 1.0); }
   if (!stretchProg_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, onto);
-    glBlitFramebuffer(0, 0, sceneSize_.x, sceneSize_.y, 0, 0, targetSize_.x, targetSize_.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, sceneSize_.x, sceneSize_.y, 0, 0, targetSize_.x, targetSize_.y,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, onto);
     return;
   }
@@ -421,7 +442,8 @@ void Window::ensureTargets() {
     makeSceneTarget();
     return;
   }
-  int samples = options_.msaa > 1 && scale_ >= 0.999f && renderer_->quality == Quality::High ? options_.msaa : 0;
+  int samples =
+      options_.msaa > 1 && scale_ >= 0.999f && renderer_->quality == Quality::High ? options_.msaa : 0;
   if (size_ == targetSize_ && samples == samples_ && fbo_ && scale_ == madeScale_) return;
   madeScale_ = scale_;
   targetSize_ = glm::max(size_, glm::ivec2(1));
@@ -445,17 +467,21 @@ void Window::ensureTargets() {
   const bool viewHere = scale_ >= 0.999f;
   auto storage = [](GLuint rb, int samples, GLenum format, glm::ivec2 size) {
     glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    if (samples) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, size.x, size.y);
-    else glRenderbufferStorage(GL_RENDERBUFFER, format, size.x, size.y);
+    if (samples)
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, size.x, size.y);
+    else
+      glRenderbufferStorage(GL_RENDERBUFFER, format, size.x, size.y);
   };
   storage(color_, samples_, GL_RGBA8, targetSize_);
   storage(depth_, samples_, GL_DEPTH24_STENCIL8, viewHere ? targetSize_ : glm::ivec2(0));
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, viewHere ? depth_ : 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            viewHere ? depth_ : 0);
   storage(resolveColor_, 0, GL_RGBA8, samples_ ? targetSize_ : glm::ivec2(0));
   glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, samples_ ? resolveColor_ : 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                            samples_ ? resolveColor_ : 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -464,9 +490,7 @@ void Window::pumpEvents() {
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
     switch (ev.type) {
-      case SDL_QUIT:
-        engine_.quit(0);
-        break;
+      case SDL_QUIT: engine_.quit(0); break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED) {
           int w, h;
@@ -500,7 +524,10 @@ void Window::frameStart() {
     int stored = options_.storedQuality();
     if (stored != storedQuality_) {
       storedQuality_ = stored;
-      applyQuality(stored == 1 ? QualityChoice::Low : stored == 2 ? QualityChoice::High : QualityChoice::Auto, "set");
+      applyQuality(stored == 1   ? QualityChoice::Low
+                   : stored == 2 ? QualityChoice::High
+                                 : QualityChoice::Auto,
+                   "set");
     }
   }
   auto* input = engine_.service<Input>();
@@ -533,7 +560,8 @@ void Window::draw() {
     if (active && active->settings.is_object() && active->settings.contains("render")) {
       std::vector<std::string> problems;
       applyRenderSettings(active->settings["render"], renderer_->settings, problems);
-      for (auto& p : problems) engine_.log().warn((active->sourceFile.empty() ? active->name : active->sourceFile) + ": " + p);
+      for (auto& p : problems)
+        engine_.log().warn((active->sourceFile.empty() ? active->name : active->sourceFile) + ": " + p);
     }
   }
   bool scaled = direct_ ? ownViewTarget() : scale_ < 0.999f;
@@ -551,7 +579,8 @@ void Window::draw() {
     bool full = scale_ >= 0.999f;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, full ? frame : sceneFbo_);
-    glBlitFramebuffer(0, 0, msSize_.x, msSize_.y, 0, 0, msSize_.x, msSize_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, msSize_.x, msSize_.y, 0, 0, msSize_.x, msSize_.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, frame);
     if (full) scaled = false;
     render::profile::mark("resolve");
@@ -598,20 +627,21 @@ void Window::frameEnd() {
   if (samples_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-    glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, targetSize_.x, targetSize_.y, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, targetSize_.x, targetSize_.y,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     finished = resolveFbo_;
   }
   finishedFbo_ = direct_ ? 0 : finished;
   if (!options_.hidden && !direct_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, finished);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
   }
   render::profile::mark("present");
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (pipelined_ && frames_ > 0) {  // (the first frame is shown at once)
-    glFlush();  // the rasteriser's threads draw it while the next frame's game runs
+    glFlush();                      // the rasteriser's threads draw it while the next frame's game runs
     showDue_ = true;
   } else if (!options_.hidden) {
     SDL_GL_SwapWindow(window_);
@@ -628,18 +658,22 @@ void Window::frameEnd() {
 
 void Window::applyQuality(QualityChoice q, const char* why) {
   options_.quality = q;
-  renderer_->quality = q == QualityChoice::Low || (q == QualityChoice::Auto && software_) ? Quality::Low : Quality::High;
+  renderer_->quality =
+      q == QualityChoice::Low || (q == QualityChoice::Auto && software_) ? Quality::Low : Quality::High;
   adaptive_ = q == QualityChoice::Auto && fixedScaleAsked_ <= 0.f && !options_.fixedScale;
-  if (fixedScaleAsked_ > 0.f) scale_ = fixedScaleAsked_;
-  else if (renderer_->quality == Quality::Low || q == QualityChoice::Auto) scale_ = 1.f;
-  else scale_ = software_ ? 0.6f : 1.f;  // High chosen on a software rasteriser: about 50 fps in a busy street
+  if (fixedScaleAsked_ > 0.f)
+    scale_ = fixedScaleAsked_;
+  else if (renderer_->quality == Quality::Low || q == QualityChoice::Auto)
+    scale_ = 1.f;
+  else
+    scale_ = software_ ? 0.6f : 1.f;  // High chosen on a software rasteriser: about 50 fps in a busy street
   scale_ = std::clamp(scale_, 0.25f, 1.f);
   frameSum_ = 0;
   frameCount_ = settleFrames_ = upBlocked_ = goodWindows_ = 0;
   steppedUp_ = false;
   if (*why)
-    std::fprintf(stderr, "render: quality %s (%s), render scale %d %%\n", qualityName(renderer_->quality), why,
-                 int(std::lround(scale_ * 100.f)));
+    std::fprintf(stderr, "render: quality %s (%s), render scale %d %%\n", qualityName(renderer_->quality),
+                 why, int(std::lround(scale_ * 100.f)));
 }
 
 // Auto: the view's resolution follows the frame time, so a slow machine keeps its frame rate

@@ -27,12 +27,12 @@ bool parseQualityChoice(const std::string& s, QualityChoice& out);
 struct WindowOptions {
   int width = 1280, height = 720;  // window pixels; any size works (the interface scales)
   std::string title = "City Bus";
-  bool vsync = true;       // off under automation (scripts, the bot, benchmarks)
-  bool hidden = false;     // offscreen: no window is shown; frames still render (screenshots)
+  bool vsync = true;    // off under automation (scripts, the bot, benchmarks)
+  bool hidden = false;  // offscreen: no window is shown; frames still render (screenshots)
   bool resizable = true;
   bool fullscreen = false;  // desktop-sized, borderless; F11 or Alt+Enter toggles it
   int x = -1, y = -1;       // window position on the desktop (-1: centred)
-  int msaa = -1;           // samples of the 3D view (0 or 1 = none; -1 = 4 on a GPU, none in software)
+  int msaa = -1;            // samples of the 3D view (0 or 1 = none; -1 = 4 on a GPU, none in software)
   // The 3D view's resolution as a share of the window's (the interface is always drawn at
   // full resolution). 0 = automatic: 1 on a GPU, 0.6 on a software rasteriser.
   // Also set by $CB_RENDER_SCALE.
@@ -43,7 +43,7 @@ struct WindowOptions {
   // The stored setting the choice follows while the game runs (empty = none): 0 auto, 1 low,
   // 2 high. A change of it (the settings panel) applies from the next frame on.
   std::function<int()> storedQuality;
-  std::string fontDir;     // "" = $CB_FONT_DIR, then the system's DejaVu folder
+  std::string fontDir;  // "" = $CB_FONT_DIR, then the system's DejaVu folder
   // Where built shader programs are kept between runs ("" = $XDG_CACHE_HOME/citybus, else
   // ~/.cache/citybus); programCache = false builds them from source every time.
   std::string cacheDir;
@@ -101,7 +101,7 @@ class Window : public System {
   const RenderStats& lastFrameStats() const { return last_; }
   int64_t framesShown() const { return frames_; }
   const std::string& glRenderer() const { return glRendererName_; }
-  float renderScale() const { return scale_; }  // in effect
+  float renderScale() const { return scale_; }            // in effect
   Quality quality() const { return renderer_->quality; }  // in effect
   QualityChoice qualityChoice() const { return options_.quality; }
 
@@ -130,7 +130,7 @@ class Window : public System {
   Geometry windowed_;  // the last size and place outside fullscreen
   void noteGeometry();
   std::string glRendererName_;
-  RenderSettings defaults_;            // what a scene without render settings gets
+  RenderSettings defaults_;  // what a scene without render settings gets
   const Scene* settingsScene_ = nullptr;
   std::string settingsSceneName_;
 
@@ -149,11 +149,11 @@ class Window : public System {
   void stretchView(GLuint onto);
   glm::ivec2 sceneSize_{0};
   float scale_ = 1.f;
-  float madeScale_ = 0.f;     // the scale the targets were made for
+  float madeScale_ = 0.f;  // the scale the targets were made for
   bool software_ = false;
-  bool adaptive_ = false;     // the scale follows the frame time
-  int depthBits_ = 0;         // of the window itself
-  int storedQuality_ = -1;    // the setting as last seen
+  bool adaptive_ = false;        // the scale follows the frame time
+  int depthBits_ = 0;            // of the window itself
+  int storedQuality_ = -1;       // the setting as last seen
   float fixedScaleAsked_ = 0.f;  // $CB_RENDER_SCALE or the options' (0: none)
   int goodWindows_ = 0;
   bool steppedUp_ = false;

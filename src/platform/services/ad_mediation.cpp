@@ -47,7 +47,9 @@ AdMediation::Settings AdMediation::effective() const {
 
 AdOverlay& AdMediation::overlay() { return AdOverlay::of(engine_); }
 
-bool AdMediation::silenced() const { return engine_.hasPrefs() && engine_.prefs().getInt("Ads_Removed") != 0; }
+bool AdMediation::silenced() const {
+  return engine_.hasPrefs() && engine_.prefs().getInt("Ads_Removed") != 0;
+}
 
 void AdMediation::record(const char* call, nlohmann::ordered_json extra, bool optIn) {
   nlohmann::ordered_json j;
@@ -117,11 +119,12 @@ void AdMediation::showRewarded(std::function<void(bool)> onDone) {
   }
   ++rewarded_;
   Settings s = effective();
-  overlay().openCard(overlay().rewarded, s.rewardedVideoSeconds, s.rewardedAutoClose, [this, onDone](bool completed) {
-    loadStart_ = engine_.time().unscaledTime;  // the next video loads from now
-    engine_.log().info(completed ? "ads: rewarded video completed" : "ads: rewarded video closed early");
-    if (onDone) onDone(completed);
-  });
+  overlay().openCard(
+      overlay().rewarded, s.rewardedVideoSeconds, s.rewardedAutoClose, [this, onDone](bool completed) {
+        loadStart_ = engine_.time().unscaledTime;  // the next video loads from now
+        engine_.log().info(completed ? "ads: rewarded video completed" : "ads: rewarded video closed early");
+        if (onDone) onDone(completed);
+      });
 }
 
 void AdMediation::closeRewarded() { overlay().closeCard(overlay().rewarded); }

@@ -26,9 +26,9 @@ class AdMediation {
   // "settings": {"ads": {...}}.
   struct Settings {
     std::string bannerId, interstitialId, rewardedId;
-    double rewardedLoadSeconds = 3;    // a video is available this long after init (and after each showing)
-    double rewardedVideoSeconds = 5;   // the video's length
-    bool rewardedAutoClose = true;     // the card closes itself when the video has run to its end
+    double rewardedLoadSeconds = 3;   // a video is available this long after init (and after each showing)
+    double rewardedVideoSeconds = 5;  // the video's length
+    bool rewardedAutoClose = true;    // the card closes itself when the video has run to its end
   };
 
   explicit AdMediation(Engine& engine);
@@ -67,7 +67,8 @@ class AdMediation {
 
  private:
   // optIn: a call the player asked for (the rewarded video), never silenced.
-  void record(const char* call, nlohmann::ordered_json extra = nlohmann::ordered_json::object(), bool optIn = false);
+  void record(const char* call, nlohmann::ordered_json extra = nlohmann::ordered_json::object(),
+              bool optIn = false);
   bool silenced() const;
   AdOverlay& overlay();
 

@@ -17,7 +17,8 @@ const glm::vec4 kGreen{0.18f, 0.72f, 0.35f, 1.f};
 const glm::vec4 kBlue{0.16f, 0.55f, 0.95f, 1.f};
 const glm::vec4 kOrange{0.95f, 0.45f, 0.12f, 1.f};
 
-Entity* node(Entity* parent, const char* name, glm::vec2 amin, glm::vec2 amax, glm::vec2 pos, glm::vec2 size, bool active = true) {
+Entity* node(Entity* parent, const char* name, glm::vec2 amin, glm::vec2 amax, glm::vec2 pos, glm::vec2 size,
+             bool active = true) {
   Entity* e = parent->scene().create(name, parent);
   auto* rt = e->add<RectTransform>();
   rt->anchorMin = amin;
@@ -36,7 +37,8 @@ Image* paint(Entity* e, const char* sprite, glm::vec4 color, bool catches = fals
   return im;
 }
 
-Text* write(Entity* e, std::string s, float size, glm::vec4 color, const char* align = "center", bool bold = false) {
+Text* write(Entity* e, std::string s, float size, glm::vec4 color, const char* align = "center",
+            bool bold = false) {
   auto* t = e->add<Text>();
   t->text = std::move(s);
   t->fontSize = size;
@@ -48,7 +50,8 @@ Text* write(Entity* e, std::string s, float size, glm::vec4 color, const char* a
 
 Entity* fill(Entity* parent, const char* name) { return node(parent, name, {0, 0}, {1, 1}, {0, 0}, {0, 0}); }
 
-void iconLine(Entity* parent, const char* name, glm::vec2 pos, const char* icon, glm::vec4 iconColor, std::string label) {
+void iconLine(Entity* parent, const char* name, glm::vec2 pos, const char* icon, glm::vec4 iconColor,
+              std::string label) {
   Entity* row = node(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {760, 70});
   paint(node(row, "icon", {0, 0.5f}, {0, 0.5f}, {35, 0}, {56, 56}), icon, iconColor);
   write(node(row, "label", {0, 0}, {1, 1}, {45, 0}, {-90, 0}), std::move(label), 34, kSoft, "middle left");
@@ -56,7 +59,8 @@ void iconLine(Entity* parent, const char* name, glm::vec2 pos, const char* icon,
 
 // The parts every card shares: the dimmed screen that takes the touches, the card with its
 // ribbon, and the round close button at the screen's top right.
-Entity* cardFrame(Entity* parent, const char* name, const char* title, glm::vec4 ribbon, std::function<void()> onClose, Entity** cardOut) {
+Entity* cardFrame(Entity* parent, const char* name, const char* title, glm::vec4 ribbon,
+                  std::function<void()> onClose, Entity** cardOut) {
   Entity* root = fill(parent, name);
   paint(root, "", kDim, true);
   root->setActive(false);
@@ -85,7 +89,7 @@ AdOverlay& AdOverlay::of(Engine& engine) {
   Entity* root = kept.create("AdsOverlay");
   root->keepAcrossLoads = true;
   auto* canvas = root->add<Canvas>();
-  canvas->sortOrder = 1000;  // above every scene's interface
+  canvas->sortOrder = 1000;       // above every scene's interface
   canvas->clearOfBanner = false;  // it holds the banners
   auto* o = root->add<AdOverlay>();
   engine.provide<AdOverlay>(o);
@@ -106,8 +110,8 @@ void AdOverlay::build() {
   paint(tag, "pill", kGold);
   write(fill(tag, "label"), "AD", 30, {0.1f, 0.08f, 0.02f, 1.f}, "center", true);
   paint(node(banner, "icon", {0, 0.5f}, {0, 0.5f}, {180, 0}, {64, 64}), "bus", kOrange);
-  write(node(banner, "label", {0, 0}, {1, 1}, {140, 0}, {-480, 0}), "Coach Express 3D  -  drive the night routes!", 38, kWhite,
-        "middle left");
+  write(node(banner, "label", {0, 0}, {1, 1}, {140, 0}, {-480, 0}),
+        "Coach Express 3D  -  drive the night routes!", 38, kWhite, "middle left");
   Entity* get = node(banner, "install", {1, 0.5f}, {1, 0.5f}, {-140, 0}, {220, 66});
   paint(get, "pill", kGreen);
   write(fill(get, "label"), "INSTALL", 30, kWhite, "center", true);
@@ -119,8 +123,8 @@ void AdOverlay::build() {
   paint(sb, "rounded", kGold);
   write(fill(sb, "label"), "Ad", 20, {0.1f, 0.08f, 0.02f, 1.f}, "center", true);
   paint(node(sdkBanner, "icon", {0, 0.5f}, {0, 0.5f}, {100, 0}, {70, 70}), "gift", kBlue);
-  write(node(sdkBanner, "label", {0, 0}, {1, 1}, {70, 0}, {-200, 0}), "Free coins every day!", 34, {0.1f, 0.12f, 0.2f, 1.f},
-        "middle left", true);
+  write(node(sdkBanner, "label", {0, 0}, {1, 1}, {70, 0}, {-200, 0}), "Free coins every day!", 34,
+        {0.1f, 0.12f, 0.2f, 1.f}, "middle left", true);
   if (auto* ui = engine().service<UiSystem>()) {
     ui->addBanner(banner);
     ui->addBanner(sdkBanner);
@@ -131,26 +135,32 @@ void AdOverlay::build() {
   paint(lb, "rounded", kGold);
   write(fill(lb, "label"), "Ad", 24, {0.1f, 0.08f, 0.02f, 1.f}, "center", true);
   paint(node(sdkLargeBanner, "art", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 50}, {220, 220}), "bus", kOrange);
-  write(node(sdkLargeBanner, "label", {0, 0}, {1, 0}, {0, 90}, {-40, 80}), "Coach Express 3D", 44, {0.1f, 0.12f, 0.2f, 1.f}, "center", true);
+  write(node(sdkLargeBanner, "label", {0, 0}, {1, 0}, {0, 90}, {-40, 80}), "Coach Express 3D", 44,
+        {0.1f, 0.12f, 0.2f, 1.f}, "center", true);
 
   auto makeCard = [&](AdCard& card, const char* name, const char* title, glm::vec4 ribbon, bool video) {
     Entity* c = nullptr;
-    card.root = cardFrame(root, name, title, ribbon, [this, &card] { closeCard(card); }, &c);
+    card.root = cardFrame(
+        root, name, title, ribbon, [this, &card] { closeCard(card); }, &c);
     if (!video) {
       paint(node(c, "art", {0.5f, 0.5f}, {0.5f, 0.5f}, {-300, 10}, {300, 300}), "bus", kOrange);
-      write(node(c, "game", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 120}, {660, 90}), "Coach Express 3D", 50, kWhite, "middle left", true);
+      write(node(c, "game", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 120}, {660, 90}), "Coach Express 3D", 50,
+            kWhite, "middle left", true);
       iconLine(c, "line1", {230, 30}, "star", kGold, "Rated 4.8 by 2 million drivers");
       iconLine(c, "line2", {230, -50}, "gift", kGreen, "Free to play - new city every week");
       Entity* inst = node(c, "install", {0.5f, 0}, {0.5f, 0}, {0, 120}, {460, 110});
       paint(inst, "rounded", kGreen);
       write(fill(inst, "label"), "INSTALL NOW", 44, kWhite, "center", true);
-      card.caption = write(node(c, "caption", {0.5f, 0}, {0.5f, 0}, {0, 30}, {900, 40}), "Tap  X  to return to the game", 28, kSoft);
+      card.caption = write(node(c, "caption", {0.5f, 0}, {0.5f, 0}, {0, 30}, {900, 40}),
+                           "Tap  X  to return to the game", 28, kSoft);
     } else {
       Entity* screen = node(c, "screen", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 60}, {900, 300});
       paint(screen, "rounded", {0.03f, 0.04f, 0.08f, 1.f});
       paint(node(screen, "art", {0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 0}, {220, 220}), "video", kBlue);
-      write(node(screen, "game", {0.5f, 0.5f}, {0.5f, 0.5f}, {140, 40}, {600, 80}), "Coach Express 3D", 46, kWhite, "center", true);
-      write(node(screen, "sub", {0.5f, 0.5f}, {0.5f, 0.5f}, {140, -40}, {600, 60}), "Video ad playing...", 34, kSoft);
+      write(node(screen, "game", {0.5f, 0.5f}, {0.5f, 0.5f}, {140, 40}, {600, 80}), "Coach Express 3D", 46,
+            kWhite, "center", true);
+      write(node(screen, "sub", {0.5f, 0.5f}, {0.5f, 0.5f}, {140, -40}, {600, 60}), "Video ad playing...", 34,
+            kSoft);
       Entity* bar = node(c, "bar", {0.5f, 0}, {0.5f, 0}, {0, 200}, {900, 26});
       paint(bar, "pill", {1, 1, 1, 0.12f});
       card.progress = node(bar, "fill", {0, 0.5f}, {0, 0.5f}, {0, 0}, {0, 26});
@@ -159,7 +169,8 @@ void AdOverlay::build() {
       Entity* cd = node(c, "countdown", {0.5f, 0}, {0.5f, 0}, {0, 130}, {900, 70});
       paint(node(cd, "icon", {0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 0}, {58, 58}), "coin", kGold);
       card.countdown = write(fill(cd, "label"), "", 44, kWhite, "center", true);
-      card.caption = write(node(c, "caption", {0.5f, 0}, {0.5f, 0}, {0, 60}, {900, 40}), "Closing early forfeits the reward", 28, kSoft);
+      card.caption = write(node(c, "caption", {0.5f, 0}, {0.5f, 0}, {0, 60}, {900, 40}),
+                           "Closing early forfeits the reward", 28, kSoft);
     }
   };
   makeCard(interstitial, "Interstitial", "ADVERTISEMENT", kBlue, false);
@@ -202,10 +213,13 @@ void AdOverlay::refresh(AdCard& card) {
   if (!card.countdown) return;
   double left = std::max(0.0, card.length - (now() - card.openedAt));
   bool over = card.finished(now());
-  card.countdown->text = over ? "Reward earned!" : "Reward in " + std::to_string(int(std::ceil(left - 1e-6))) + " s";
-  if (card.caption) card.caption->text = over ? "Tap  X  to collect your reward" : "Closing early forfeits the reward";
+  card.countdown->text =
+      over ? "Reward earned!" : "Reward in " + std::to_string(int(std::ceil(left - 1e-6))) + " s";
+  if (card.caption)
+    card.caption->text = over ? "Tap  X  to collect your reward" : "Closing early forfeits the reward";
   if (card.progress && card.length > 0)
-    card.progress->get<RectTransform>()->size.x = float(900.0 * std::min(1.0, (now() - card.openedAt) / card.length));
+    card.progress->get<RectTransform>()->size.x =
+        float(900.0 * std::min(1.0, (now() - card.openedAt) / card.length));
 }
 
 void AdOverlay::onFrame() {

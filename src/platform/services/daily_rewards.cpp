@@ -132,7 +132,8 @@ int DailyRewards::claim() {
   // A listener may remove itself (or others) while it hears of the claim.
   auto copy = listeners_;
   for (auto& [id, fn] : copy) {
-    bool still = std::any_of(listeners_.begin(), listeners_.end(), [id = id](auto& l) { return l.first == id; });
+    bool still =
+        std::any_of(listeners_.begin(), listeners_.end(), [id = id](auto& l) { return l.first == id; });
     if (still && fn) fn(day);
   }
   return day;

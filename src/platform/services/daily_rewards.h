@@ -43,9 +43,9 @@ class DailyRewards {
   static std::optional<int> parseDate(const std::string& ymd);
   static std::string formatDate(int daysSinceEpoch);
 
-  int claimedThisWeek() const;  // 0 to 6: the days of the week already claimed
+  int claimedThisWeek() const;                           // 0 to 6: the days of the week already claimed
   int nextDay() const { return claimedThisWeek() + 1; }  // the day the next claim earns
-  bool claimedToday() const;                            // or the clock is before the last claim
+  bool claimedToday() const;                             // or the clock is before the last claim
   // The day that can be claimed today, or 0 when nothing can be claimed today.
   int claimableDay() const { return claimedToday() ? 0 : nextDay(); }
 

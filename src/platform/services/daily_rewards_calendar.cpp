@@ -17,9 +17,10 @@ const glm::vec4 kWhite{1.f};
 void DailyRewardsCalendar::onShown() {
   // A player who has never claimed a day is new here; anyone else is coming back.
   if (welcome)
-    welcome->text = engine().hasPrefs() && engine().prefs().has(DailyRewards::kLastClaimKey, PrefsStore::Type::Int)
-                        ? "Welcome back, driver!"
-                        : "Welcome, driver!";
+    welcome->text =
+        engine().hasPrefs() && engine().prefs().has(DailyRewards::kLastClaimKey, PrefsStore::Type::Int)
+            ? "Welcome back, driver!"
+            : "Welcome, driver!";
   refresh();
 }
 
@@ -58,8 +59,9 @@ void DailyRewardsCalendar::refresh() {
     if (Entity* m = tile->childByName("mark")) m->setActive(isClaimed);
   }
   if (auto* b = claim_button->get<UiControl>()) b->interactable = today != 0;
-  std::string line = today != 0 ? "Day " + std::to_string(today) + ": " + std::to_string(dr.prize(today).amount) + " coins are waiting for you!"
-                                 : "Come back tomorrow for day " + std::to_string(dr.nextDay()) + "!";
+  std::string line = today != 0 ? "Day " + std::to_string(today) + ": " +
+                                      std::to_string(dr.prize(today).amount) + " coins are waiting for you!"
+                                : "Come back tomorrow for day " + std::to_string(dr.nextDay()) + "!";
   if (status->text != line) status->text = line;
 }
 

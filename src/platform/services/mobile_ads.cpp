@@ -95,7 +95,8 @@ void MobileAds::initialize(std::function<void()> onDone) {
   if (onDone) onDone();
 }
 
-std::shared_ptr<BannerView> MobileAds::createBanner(const std::string& unitId, BannerView::Size size, BannerView::Position position) {
+std::shared_ptr<BannerView> MobileAds::createBanner(const std::string& unitId, BannerView::Size size,
+                                                    BannerView::Position position) {
   record("sdk_banner", {{"op", "create"},
                         {"id", unitId},
                         {"size", size == BannerView::Size::Banner ? "banner" : "medium_rectangle"},
@@ -147,7 +148,8 @@ void MobileAds::tick() {
     loading_.erase(loading_.begin() + long(i));
     ad->loadAt_ = -1;
     if (ad->unitId_.empty()) {
-      engine_.log().info(std::string("ads: ") + kindName(ad->kind_) + " failed to load: no ad unit identifier");
+      engine_.log().info(std::string("ads: ") + kindName(ad->kind_) +
+                         " failed to load: no ad unit identifier");
       fire(ad->events.failedToLoad);
       continue;
     }
@@ -181,9 +183,8 @@ void MobileAds::showCard(AdObject& ad) {
   ad.loaded_ = false;  // an ad object shows once
   fire(ad.events.opening);
   bool video = ad.kind_ == AdObject::Kind::Rewarded;
-  o.openCard(video ? o.sdkRewarded : o.sdkInterstitial, video ? settings.videoSeconds : 0, video, [keep](bool) {
-    fire(keep->events.closed);
-  });
+  o.openCard(video ? o.sdkRewarded : o.sdkInterstitial, video ? settings.videoSeconds : 0, video,
+             [keep](bool) { fire(keep->events.closed); });
 }
 
 }  // namespace cb

@@ -29,7 +29,8 @@ struct AdEvents {
 class AdObject {
  public:
   enum class Kind { Banner, Interstitial, Rewarded };
-  AdObject(MobileAds& sdk, Kind kind, std::string unitId) : sdk_(sdk), kind_(kind), unitId_(std::move(unitId)) {}
+  AdObject(MobileAds& sdk, Kind kind, std::string unitId)
+      : sdk_(sdk), kind_(kind), unitId_(std::move(unitId)) {}
   virtual ~AdObject() = default;
 
   AdEvents events;
@@ -80,8 +81,8 @@ class RewardedVideoAd : public AdObject {
 class MobileAds {
  public:
   struct Settings {
-    double loadSeconds = 1;       // how long a request takes to load
-    double videoSeconds = 5;      // a rewarded video's length
+    double loadSeconds = 1;   // how long a request takes to load
+    double videoSeconds = 5;  // a rewarded video's length
   };
 
   explicit MobileAds(Engine& engine);
@@ -89,7 +90,8 @@ class MobileAds {
   static MobileAds& of(Engine& engine);
 
   void initialize(std::function<void()> onDone);
-  std::shared_ptr<BannerView> createBanner(const std::string& unitId, BannerView::Size size, BannerView::Position position);
+  std::shared_ptr<BannerView> createBanner(const std::string& unitId, BannerView::Size size,
+                                           BannerView::Position position);
   std::shared_ptr<InterstitialAd> createInterstitial(const std::string& unitId);
   std::shared_ptr<RewardedVideoAd> createRewardedVideo(const std::string& unitId);
 

@@ -16,9 +16,12 @@ struct SettingsFile {
 
 std::filesystem::path settingsPath(Engine& engine) {
   std::filesystem::path dir;
-  if (auto* lib = engine.service<ContentLibrary>()) dir = lib->dir();
-  else if (const char* env = std::getenv("CITYBUS_CONTENT")) dir = env;
-  else dir = CB_SOURCE_CONTENT_DIR;
+  if (auto* lib = engine.service<ContentLibrary>())
+    dir = lib->dir();
+  else if (const char* env = std::getenv("CITYBUS_CONTENT"))
+    dir = env;
+  else
+    dir = CB_SOURCE_CONTENT_DIR;
   return dir / "settings.json";
 }
 }  // namespace
@@ -32,7 +35,8 @@ const nlohmann::json& serviceSettings(Engine& engine, const std::string& section
     if (in) {
       try {
         made->root = nlohmann::json::parse(in);
-        if (!made->root.is_object()) throw nlohmann::json::type_error::create(302, "expected an object", nullptr);
+        if (!made->root.is_object())
+          throw nlohmann::json::type_error::create(302, "expected an object", nullptr);
       } catch (const nlohmann::json::exception& e) {
         engine.log().warn(path.string() + ": " + e.what() + "; the services use their defaults");
         made->root = nlohmann::json::object();

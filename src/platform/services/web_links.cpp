@@ -21,7 +21,9 @@ const char* kPlaceholder = "https://example.invalid/citybus/";
 
 std::string envName(const std::string& name) {
   std::string s = "CITYBUS_LINK_";
-  for (char c : name) s += std::isalnum(static_cast<unsigned char>(c)) ? char(std::toupper(static_cast<unsigned char>(c))) : '_';
+  for (char c : name)
+    s +=
+        std::isalnum(static_cast<unsigned char>(c)) ? char(std::toupper(static_cast<unsigned char>(c))) : '_';
   return s;
 }
 
@@ -50,9 +52,12 @@ WebLinks& WebLinks::of(Engine& engine) {
   if (auto* w = engine.service<WebLinks>()) return *w;
   auto made = std::make_shared<WebLinks>(engine);
   std::filesystem::path dir;
-  if (auto* lib = engine.service<ContentLibrary>()) dir = lib->dir();
-  else if (const char* env = std::getenv("CITYBUS_CONTENT")) dir = env;
-  else dir = CB_SOURCE_CONTENT_DIR;
+  if (auto* lib = engine.service<ContentLibrary>())
+    dir = lib->dir();
+  else if (const char* env = std::getenv("CITYBUS_CONTENT"))
+    dir = env;
+  else
+    dir = CB_SOURCE_CONTENT_DIR;
   made->loadSettings(dir / "settings.json");
   engine.provide<WebLinks>(made.get());
   engine.keptScene().resources.push_back(made);
@@ -67,12 +72,16 @@ void WebLinks::loadSettings(const std::filesystem::path& file) {
     auto it = doc.find("links");
     if (it == doc.end()) return;
     if (!it->is_object()) {
-      engine_.log().warn(file.string() + ": /links: expected an object of link names to URLs; using the placeholders");
+      engine_.log().warn(file.string() +
+                         ": /links: expected an object of link names to URLs; using the placeholders");
       return;
     }
     for (auto& [name, v] : it->items()) {
-      if (v.is_string()) urls_[name] = v.get<std::string>();
-      else engine_.log().warn(file.string() + ": /links/" + name + ": expected a URL string; using the placeholder");
+      if (v.is_string())
+        urls_[name] = v.get<std::string>();
+      else
+        engine_.log().warn(file.string() + ": /links/" + name +
+                           ": expected a URL string; using the placeholder");
     }
   } catch (const std::exception& e) {
     engine_.log().warn(std::string(e.what()) + "; the links use their placeholders");
@@ -124,8 +133,7 @@ bool WebLinks::xdgOpen(const std::string& url) {
     ::_exit(grandchild < 0 ? 1 : 0);
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -10,10 +10,10 @@ namespace cb {
 
 // Link names the game opens.
 namespace links {
-inline constexpr const char* Store = "store";          // this game's store page (rating)
-inline constexpr const char* OtherGame = "other_game"; // another game of the same maker
-inline constexpr const char* Developer = "developer";  // the maker's developer page
-inline constexpr const char* Privacy = "privacy";      // the privacy policy
+inline constexpr const char* Store = "store";           // this game's store page (rating)
+inline constexpr const char* OtherGame = "other_game";  // another game of the same maker
+inline constexpr const char* Developer = "developer";   // the maker's developer page
+inline constexpr const char* Privacy = "privacy";       // the privacy policy
 }  // namespace links
 
 // Web links: each target is a setting. Looked up, in order: the environment variable

@@ -25,10 +25,14 @@ UiRect textExtent(const FontMetrics& fonts, const UiNode& n) {
   glm::vec2 m = fonts.measure(n.text->text, size, n.text->bold, n.rect.w);
   const UiRect& r = n.rect;
   float x = r.x, y = r.y;
-  if (n.text->hAlign() == HAlign::Center) x = r.x + (r.w - m.x) * 0.5f;
-  else if (n.text->hAlign() == HAlign::Right) x = r.x + r.w - m.x;
-  if (n.text->vAlign() == VAlign::Middle) y = r.y + (r.h - m.y) * 0.5f;
-  else if (n.text->vAlign() == VAlign::Bottom) y = r.y + r.h - m.y;
+  if (n.text->hAlign() == HAlign::Center)
+    x = r.x + (r.w - m.x) * 0.5f;
+  else if (n.text->hAlign() == HAlign::Right)
+    x = r.x + r.w - m.x;
+  if (n.text->vAlign() == VAlign::Middle)
+    y = r.y + (r.h - m.y) * 0.5f;
+  else if (n.text->vAlign() == VAlign::Bottom)
+    y = r.y + r.h - m.y;
   return {x, y, m.x, m.y};
 }
 
@@ -49,7 +53,8 @@ nlohmann::ordered_json dumpLayout(UiSystem& ui, const FontMetrics& fonts) {
   for (const UiNode& n : ui.layout()) {
     if (!draws(n)) continue;
     // wholly beside the screen (a panel waiting to slide in) nobody sees it
-    if (n.rect.x >= screen.x || n.rect.y >= screen.y || n.rect.x + n.rect.w <= 0 || n.rect.y + n.rect.h <= 0) continue;
+    if (n.rect.x >= screen.x || n.rect.y >= screen.y || n.rect.x + n.rect.w <= 0 || n.rect.y + n.rect.h <= 0)
+      continue;
     nlohmann::ordered_json e;
     e["path"] = n.entity->path();
     e["rect"] = {tenth(n.rect.x), tenth(n.rect.y), tenth(n.rect.w), tenth(n.rect.h)};
@@ -65,7 +70,8 @@ nlohmann::ordered_json dumpLayout(UiSystem& ui, const FontMetrics& fonts) {
   return out;
 }
 
-std::vector<nlohmann::ordered_json> dumpLayoutAt(UiSystem& ui, const FontMetrics& fonts, const std::vector<glm::ivec2>& sizes) {
+std::vector<nlohmann::ordered_json> dumpLayoutAt(UiSystem& ui, const FontMetrics& fonts,
+                                                 const std::vector<glm::ivec2>& sizes) {
   std::vector<nlohmann::ordered_json> out;
   glm::ivec2 was = ui.screenSize();
   for (glm::ivec2 s : sizes) {

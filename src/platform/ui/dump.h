@@ -26,6 +26,7 @@ nlohmann::ordered_json dumpLayout(UiSystem& ui, const FontMetrics& fonts);
 
 // The same laid out at each of `sizes` in turn (the state of the game as it is now); the
 // screen size is given back afterwards.
-std::vector<nlohmann::ordered_json> dumpLayoutAt(UiSystem& ui, const FontMetrics& fonts, const std::vector<glm::ivec2>& sizes);
+std::vector<nlohmann::ordered_json> dumpLayoutAt(UiSystem& ui, const FontMetrics& fonts,
+                                                 const std::vector<glm::ivec2>& sizes);
 
 }  // namespace cb

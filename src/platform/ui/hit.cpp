@@ -120,10 +120,14 @@ void UiSystem::padFocus() {
   padTaken_ = false;
   if (focused_ && !reachable(focused_)) focused_ = nullptr;
   glm::vec2 dir(0.f);
-  if (input_->padPressed("up")) dir = {0.f, -1.f};
-  else if (input_->padPressed("down")) dir = {0.f, 1.f};
-  else if (input_->padPressed("left")) dir = {-1.f, 0.f};
-  else if (input_->padPressed("right")) dir = {1.f, 0.f};
+  if (input_->padPressed("up"))
+    dir = {0.f, -1.f};
+  else if (input_->padPressed("down"))
+    dir = {0.f, 1.f};
+  else if (input_->padPressed("left"))
+    dir = {-1.f, 0.f};
+  else if (input_->padPressed("right"))
+    dir = {1.f, 0.f};
   if (dir != glm::vec2(0.f)) {
     // The nearest reachable button in that direction (off-axis distance counts double); with
     // no focus yet, the one nearest the screen's centre.

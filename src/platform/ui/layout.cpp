@@ -20,7 +20,8 @@ void UiSystem::collectCanvases() {
     if (!sc) continue;
     for (Canvas* cv : sc->all<Canvas>()) {
       bool nested = false;
-      for (Entity* p = cv->entity().parent(); p && !nested; p = p->parent()) nested = p->get<Canvas>() != nullptr;
+      for (Entity* p = cv->entity().parent(); p && !nested; p = p->parent())
+        nested = p->get<Canvas>() != nullptr;
       if (!nested) canvases_.push_back(cv);
     }
   }
@@ -42,7 +43,8 @@ Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale, glm::
   if (auto* rt = e->get<RectTransform>()) {
     glm::vec2 pmin(parent.x, parent.y), psize(parent.w, parent.h);
     glm::vec2 lo = pmin + rt->anchorMin * psize, hi = pmin + rt->anchorMax * psize;
-    glm::vec2 size = glm::abs(((hi - lo) + rt->size * parentScale) * own);  // a mirrored element keeps its area
+    glm::vec2 size =
+        glm::abs(((hi - lo) + rt->size * parentScale) * own);  // a mirrored element keeps its area
     glm::vec2 at = glm::vec2(e->localPosition()) * (rt->slides ? slideStretch : glm::vec2(1.f));
     p.pivot = glm::mix(lo, hi, rt->pivot) + at * parentScale;
     glm::vec2 mn = p.pivot - rt->pivot * size;
@@ -71,7 +73,8 @@ float Canvas::scaleFor(glm::vec2 screen) const {
 }
 
 void UiSystem::addBanner(Entity* banner) {
-  if (banner && std::find(banners_.begin(), banners_.end(), banner) == banners_.end()) banners_.push_back(banner);
+  if (banner && std::find(banners_.begin(), banners_.end(), banner) == banners_.end())
+    banners_.push_back(banner);
 }
 
 float UiSystem::bannerBottom() {
@@ -106,8 +109,8 @@ float UiSystem::bannerBottom(Entity* banner) {
 }
 
 // Lays `e` out inside `parent` (reference pixels, y up, x/y the bottom-left corner), then its children.
-void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& parent, glm::vec2 parentScale, float canvasScale, float rot,
-                            float screenH, int order) {
+void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& parent, glm::vec2 parentScale,
+                            float canvasScale, float rot, float screenH, int order) {
   if (!e->activeInHierarchy()) return;
   if (auto* cv = e->get<Canvas>(); cv && !cv->enabled()) return;
   Placed p = place(e, parent, parentScale, slideStretch_);
@@ -139,7 +142,8 @@ void UiSystem::build(std::vector<UiNode>& out) {
   collectCanvases();
   // Sorted every time from scene order: content may change a canvas's order while it runs.
   std::vector<Canvas*> sorted = canvases_;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   out.clear();
   float W = float(screen_.x), H = float(screen_.y);
   float banner = bannerBottom();
@@ -149,7 +153,8 @@ void UiSystem::build(std::vector<UiNode>& out) {
     // A canvas that keeps clear of the banner lays out in the screen below it while it shows.
     float top = cv->clearOfBanner ? std::min(banner, H - 1.f) : 0.f;
     UiRect root{0, 0, W / s, (H - top) / s};
-    slideStretch_ = glm::max(glm::vec2(1.f), glm::vec2(root.w, root.h) / glm::max(cv->referenceResolution, glm::vec2(1.f)));
+    slideStretch_ = glm::max(glm::vec2(1.f),
+                             glm::vec2(root.w, root.h) / glm::max(cv->referenceResolution, glm::vec2(1.f)));
     // The canvas itself fills the screen; its own transform does not move it.
     Entity& ce = cv->entity();
     UiNode n;

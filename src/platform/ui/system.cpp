@@ -53,7 +53,9 @@ Button* pressableButton(const UiSystem& ui, Entity* e, std::string_view path) {
 }
 }  // namespace
 
-bool UiSystem::pressable(std::string_view path) const { return pressableButton(*this, findPath(path), path) != nullptr; }
+bool UiSystem::pressable(std::string_view path) const {
+  return pressableButton(*this, findPath(path), path) != nullptr;
+}
 
 bool UiSystem::press(std::string_view path) {
   Entity* e = findPath(path);
@@ -82,7 +84,8 @@ void UiSystem::overlayLabel(const UiRect& rect, std::string text, const OverlayS
 
 std::vector<OverlayLabel> UiSystem::overlayLabels() const {
   std::vector<OverlayLabel> out = overlay_;
-  std::stable_sort(out.begin(), out.end(), [](const OverlayLabel& a, const OverlayLabel& b) { return a.depth > b.depth; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const OverlayLabel& a, const OverlayLabel& b) { return a.depth > b.depth; });
   return out;
 }
 
@@ -118,7 +121,8 @@ void UiSystem::frameStart() {
     if (UiControl* c = hit(mouse)) hovered_.push_back({c, &c->entity().scene()});
   for (auto& cap : captures_) {
     UiRect r;
-    if (screenRect(&cap.control->entity(), r) && r.contains(cap.pos)) hovered_.push_back({cap.control, cap.scene});
+    if (screenRect(&cap.control->entity(), r) && r.contains(cap.pos))
+      hovered_.push_back({cap.control, cap.scene});
   }
   for (auto& [c, s] : hovered_) c->hovered = true;
   padFocus();

@@ -19,10 +19,14 @@ std::vector<uint32_t> utf8CodePoints(std::string_view s) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     uint32_t cp = 0xFFFD;
     int n = 0;
-    if (c < 0x80) cp = c, n = 1;
-    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 2;
-    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 3;
-    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, n = 4;
+    if (c < 0x80)
+      cp = c, n = 1;
+    else if ((c & 0xE0) == 0xC0)
+      cp = c & 0x1F, n = 2;
+    else if ((c & 0xF0) == 0xE0)
+      cp = c & 0x0F, n = 3;
+    else if ((c & 0xF8) == 0xF0)
+      cp = c & 0x07, n = 4;
     if (n == 0 || i + size_t(n) > s.size()) {
       out.push_back(0xFFFD);
       ++i;
@@ -83,7 +87,8 @@ void noLoneLastWord(std::vector<TextLine>& lines, size_t first, float maxWidth, 
 
 }  // namespace
 
-void layoutText(std::string_view s, float maxWidth, bool wrap, const GlyphAdvance& advance, std::vector<TextLine>& out) {
+void layoutText(std::string_view s, float maxWidth, bool wrap, const GlyphAdvance& advance,
+                std::vector<TextLine>& out) {
   out.clear();
   auto cps = utf8CodePoints(s);
   TextLine cur;
@@ -161,10 +166,12 @@ bool FontMetrics::load(const std::string& dirIn, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     f->ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in && f->ttf.empty()) {
-      if (error) *error = "cannot read the font " + path + " (set CB_FONT_DIR to a folder with DejaVuSans.ttf)";
+      if (error)
+        *error = "cannot read the font " + path + " (set CB_FONT_DIR to a folder with DejaVuSans.ttf)";
       return false;
     }
-    if (f->ttf.empty() || !stbtt_InitFont(&f->info, f->ttf.data(), stbtt_GetFontOffsetForIndex(f->ttf.data(), 0))) {
+    if (f->ttf.empty() ||
+        !stbtt_InitFont(&f->info, f->ttf.data(), stbtt_GetFontOffsetForIndex(f->ttf.data(), 0))) {
       if (error) *error = "the font " + path + " is not a TrueType font";
       return false;
     }
@@ -197,7 +204,8 @@ float FontMetrics::advance(bool bold, uint32_t prev, uint32_t cp, float size) co
     uint64_t key = (uint64_t(prev & 0x1FFFFF) << 21) | uint64_t(cp & 0x1FFFFF);
     auto kt = f.kerns.find(key);
     if (kt == f.kerns.end())
-      kt = f.kerns.emplace(key, float(stbtt_GetCodepointKernAdvance(&f.info, int(prev), int(cp))) * f.scale).first;
+      kt = f.kerns.emplace(key, float(stbtt_GetCodepointKernAdvance(&f.info, int(prev), int(cp))) * f.scale)
+               .first;
     a += kt->second * k;
   }
   return a;
@@ -210,7 +218,8 @@ float FontMetrics::lineHeight(bool bold, float size) const {
 
 glm::vec2 FontMetrics::measure(std::string_view s, float size, bool bold, float maxWidth, bool wrap) const {
   std::vector<TextLine> lines;
-  layoutText(s, maxWidth, wrap, [&](uint32_t a, uint32_t b) { return advance(bold, a, b, size); }, lines);
+  layoutText(
+      s, maxWidth, wrap, [&](uint32_t a, uint32_t b) { return advance(bold, a, b, size); }, lines);
   float w = 0;
   for (auto& l : lines) w = std::max(w, l.width);
   return {w, lineHeight(bold, size) * float(lines.size())};

@@ -22,7 +22,8 @@ using GlyphAdvance = std::function<float(uint32_t prev, uint32_t cp)>;
 // paragraph never ends on one word alone when the line before can give it company: words move
 // down while the last line stays within maxWidth. The renderer and the layout dump share it, so
 // what is measured is what is drawn.
-void layoutText(std::string_view s, float maxWidth, bool wrap, const GlyphAdvance& advance, std::vector<TextLine>& out);
+void layoutText(std::string_view s, float maxWidth, bool wrap, const GlyphAdvance& advance,
+                std::vector<TextLine>& out);
 
 // UTF-8 to code points; invalid bytes read as U+FFFD.
 std::vector<uint32_t> utf8CodePoints(std::string_view s);

@@ -135,8 +135,8 @@ class UiControl : public Component {
 
   virtual void pointerDown(const UiPointer& p) {}
   virtual void pointerMove(const UiPointer& p) {}
-  virtual void pointerUp(const UiPointer& p) {}   // p.over: lifted over the control
-  virtual void pointerCancel() {}                 // hidden while held
+  virtual void pointerUp(const UiPointer& p) {}  // p.over: lifted over the control
+  virtual void pointerCancel() {}                // hidden while held
 };
 
 // A button bound in content to a component action by name: `action` (a tap: down and up over
@@ -182,8 +182,8 @@ class Slider : public UiControl {
 // The on-screen walking joystick: a drag that starts in its rectangle gives horizontal and
 // vertical values -1..1 (right and up positive), clamped to the unit circle; released it reads
 // 0. With no finger on it, a scripted value (its own setScripted, else UiSystem::setJoystick: a
-// script or the bot) and then, when `keyboard` is set, the "Horizontal"/"Vertical" axes stand in. Its first child (the handle) is moved to show
-// the stick.
+// script or the bot) and then, when `keyboard` is set, the "Horizontal"/"Vertical" axes stand in. Its first
+// child (the handle) is moved to show the stick.
 class Joystick : public UiControl {
  public:
   float handleRange = 1.f;  // handle travel, in radii of the joystick
@@ -225,11 +225,11 @@ struct OverlayLabel {
 // One shown element of the layout, back to front: what the renderer draws.
 struct UiNode {
   Entity* entity = nullptr;
-  UiRect rect;              // screen pixels
-  glm::vec2 pivot{0.f};     // screen point the element turns about
-  float rotation = 0.f;     // degrees, counter-clockwise on screen (local z, accumulated)
-  float scale = 1.f;        // screen pixels per reference pixel (canvas scale x entity scales)
-  Image* image = nullptr;   // enabled components on the entity, or null
+  UiRect rect;             // screen pixels
+  glm::vec2 pivot{0.f};    // screen point the element turns about
+  float rotation = 0.f;    // degrees, counter-clockwise on screen (local z, accumulated)
+  float scale = 1.f;       // screen pixels per reference pixel (canvas scale x entity scales)
+  Image* image = nullptr;  // enabled components on the entity, or null
   Text* text = nullptr;
   UiControl* control = nullptr;
   int canvasOrder = 0;
@@ -318,8 +318,8 @@ class UiSystem : public System {
   };
   void collectCanvases();
   void build(std::vector<UiNode>& out);
-  void layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& parentRef, glm::vec2 parentScale, float canvasScale, float rot,
-                    float screenH, int order);
+  void layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& parentRef, glm::vec2 parentScale,
+                    float canvasScale, float rot, float screenH, int order);
   void pointerDown(int id, glm::vec2 pos);
   void pointerMove(int id, glm::vec2 pos);
   void pointerUp(int id, glm::vec2 pos);

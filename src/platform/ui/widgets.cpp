@@ -25,15 +25,18 @@ const ActionInfo* findAction(Entity& target, const std::string& name, Component*
   return nullptr;
 }
 
-std::string bindingError(const Component& from, const std::string& field, const std::string& name, Entity& target) {
-  return from.entity().path() + ": " + from.typeName() + "." + field + ": no action \"" + name + "\" on " + target.path();
+std::string bindingError(const Component& from, const std::string& field, const std::string& name,
+                         Entity& target) {
+  return from.entity().path() + ": " + from.typeName() + "." + field + ": no action \"" + name + "\" on " +
+         target.path();
 }
 
 }  // namespace
 
 namespace ui_detail {
 
-void callAction(const Component& from, const std::string& field, Entity& target, const std::string& name, double arg) {
+void callAction(const Component& from, const std::string& field, Entity& target, const std::string& name,
+                double arg) {
   Component* owner = nullptr;
   if (const ActionInfo* a = findAction(target, name, &owner)) {
     a->call(*owner, arg);
@@ -72,8 +75,10 @@ HAlign Text::hAlign() const {
 }
 
 VAlign Text::vAlign() const {
-  if (alignment.find("upper") != std::string::npos || alignment.find("top") != std::string::npos) return VAlign::Top;
-  if (alignment.find("lower") != std::string::npos || alignment.find("bottom") != std::string::npos) return VAlign::Bottom;
+  if (alignment.find("upper") != std::string::npos || alignment.find("top") != std::string::npos)
+    return VAlign::Top;
+  if (alignment.find("lower") != std::string::npos || alignment.find("bottom") != std::string::npos)
+    return VAlign::Bottom;
   return VAlign::Middle;
 }
 
@@ -93,7 +98,9 @@ void Image::fadeTo(float target, double seconds) {
   fadeDuration_ = seconds;
 }
 
-bool Image::fading() const { return fadeDuration_ >= 0 && !engine().time().reached(fadeStart_ + fadeDuration_); }
+bool Image::fading() const {
+  return fadeDuration_ >= 0 && !engine().time().reached(fadeStart_ + fadeDuration_);
+}
 
 float Image::opacity() const {
   if (fadeDuration_ < 0) return opacityBase;
@@ -144,7 +151,9 @@ void Button::click() {
 
 void Slider::onBegin() {
   if (action.empty()) return;
-  if (!target) throw ContentError(entity().path() + ": Slider.target is not set, but the slider is bound to \"" + action + "\"");
+  if (!target)
+    throw ContentError(entity().path() + ": Slider.target is not set, but the slider is bound to \"" +
+                       action + "\"");
   checkAction(*this, "action", *target, action);
 }
 
@@ -166,7 +175,8 @@ void Slider::pointerMove(const UiPointer& p) { fromPointer(p); }
 glm::vec2 Joystick::value() const {
   if (dragging_) return drag_;
   if (scripted_ != glm::vec2(0.f)) return scripted_;
-  if (auto* ui = engine().service<UiSystem>(); ui && ui->scriptedJoystick() != glm::vec2(0.f)) return ui->scriptedJoystick();
+  if (auto* ui = engine().service<UiSystem>(); ui && ui->scriptedJoystick() != glm::vec2(0.f))
+    return ui->scriptedJoystick();
   if (keyboard)
     if (Input* in = engine().service<Input>()) {
       glm::vec2 k(in->axis("Horizontal"), in->axis("Vertical"));

@@ -63,11 +63,13 @@ class BusRaycaster : public btVehicleRaycaster {
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     struct Callback : btCollisionWorld::ClosestRayResultCallback {
       const btCollisionObject* me;
-      Callback(const btVector3& a, const btVector3& b, const btCollisionObject* m) : ClosestRayResultCallback(a, b), me(m) {}
+      Callback(const btVector3& a, const btVector3& b, const btCollisionObject* m)
+          : ClosestRayResultCallback(a, b), me(m) {}
       bool needsCollision(btBroadphaseProxy* p) const override {
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         if (o == me || !o->hasContactResponse()) return false;
-        return (p->m_collisionFilterGroup & m_collisionFilterMask) && (m_collisionFilterGroup & p->m_collisionFilterMask);
+        return (p->m_collisionFilterGroup & m_collisionFilterMask) &&
+               (m_collisionFilterGroup & p->m_collisionFilterMask);
       }
     } cb(from, to, chassis_);
     if (auto* h = chassis_->getBroadphaseHandle()) {
@@ -89,7 +91,8 @@ class BusRaycaster : public btVehicleRaycaster {
 
 class BusRaycastVehicle : public btRaycastVehicle {
  public:
-  BusRaycastVehicle(const btVehicleTuning& t, btRigidBody* chassis, btVehicleRaycaster* r) : btRaycastVehicle(t, chassis, r) {}
+  BusRaycastVehicle(const btVehicleTuning& t, btRigidBody* chassis, btVehicleRaycaster* r)
+      : btRaycastVehicle(t, chassis, r) {}
 
   float grip = 1.f;
   float rollingImpulsePerKg = 0.f;  // rolling resistance, as impulse per kg per step
@@ -242,8 +245,10 @@ void BusVehicle::onPhysicsStep() {
   build();
   if (!s_->vehicle) return;
   DriveInput in;
-  if (hasOverride_) in = override_;
-  else if (auto* c = engine().service<VehicleControls>()) in = c->combined();
+  if (hasOverride_)
+    in = override_;
+  else if (auto* c = engine().service<VehicleControls>())
+    in = c->combined();
   in.throttle = std::clamp(in.throttle, -1.f, 1.f);
   in.steer = std::clamp(in.steer, -1.f, 1.f);
   in.brake = std::clamp(in.brake, 0.f, 1.f);
@@ -264,7 +269,8 @@ void BusVehicle::drive(const DriveInput& in, float dt) {
     return;
   }
   // A sleeping chassis would ignore the wheels' impulses.
-  if (s_->chassis->getActivationState() != DISABLE_DEACTIVATION) s_->chassis->forceActivationState(DISABLE_DEACTIVATION);
+  if (s_->chassis->getActivationState() != DISABLE_DEACTIVATION)
+    s_->chassis->forceActivationState(DISABLE_DEACTIVATION);
   float speed = forwardSpeed();
   float vmax = maxSpeedKmh / 3.6f, vrev = reverseSpeedKmh / 3.6f;
 
@@ -294,11 +300,15 @@ void BusVehicle::drive(const DriveInput& in, float dt) {
   // Full force up to 85 % of the top speed, then tapering off to none at it.
   auto taper = [](float s, float top) { return std::clamp((top - s) / (0.15f * top), 0.f, 1.f); };
   if (throttle > 0) {
-    if (speed < -0.5f) brake = std::max(brake, throttle);
-    else force = throttle * engineForce * taper(std::max(0.f, speed), vmax);
+    if (speed < -0.5f)
+      brake = std::max(brake, throttle);
+    else
+      force = throttle * engineForce * taper(std::max(0.f, speed), vmax);
   } else if (throttle < 0) {
-    if (speed > 0.5f) brake = std::max(brake, -throttle);
-    else force = throttle * engineForce * 0.6f * taper(std::max(0.f, -speed), vrev);
+    if (speed > 0.5f)
+      brake = std::max(brake, -throttle);
+    else
+      force = throttle * engineForce * 0.6f * taper(std::max(0.f, -speed), vrev);
   }
 
   // Held at rest by the brakes when nobody drives it, so it does not creep or shake.

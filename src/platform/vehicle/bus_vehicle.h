@@ -60,18 +60,18 @@ class BusVehicle : public Component {
   ~BusVehicle() override;
 
   // --- authored
-  bool engineOn = true;          // off: no drive, brakes still work
+  bool engineOn = true;  // off: no drive, brakes still work
   float maxSpeedKmh = 60.f;
   float reverseSpeedKmh = 15.f;
-  float engineForce = 15000.f;   // N at the wheels, all driven wheels together
-  float brakeForce = 70000.f;    // N, all wheels together
+  float engineForce = 15000.f;     // N at the wheels, all driven wheels together
+  float brakeForce = 70000.f;      // N, all wheels together
   float handbrakeForce = 60000.f;  // N, rear wheels
-  float maxSteerDeg = 36.f;      // at walking pace; less as speed grows
-  float highSpeedSteerDeg = 7.f; // at maxSpeedKmh
-  float steerRate = 2.5f;        // steering travel per second (full lock = 1)
+  float maxSteerDeg = 36.f;        // at walking pace; less as speed grows
+  float highSpeedSteerDeg = 7.f;   // at maxSpeedKmh
+  float steerRate = 2.5f;          // steering travel per second (full lock = 1)
   float wheelbase = 5.9f;
   float track = 2.1f;
-  float axleZ = 0.2f;            // local z of the point midway between the axles
+  float axleZ = 0.2f;  // local z of the point midway between the axles
   float wheelRadius = 0.5f;
   float connectionHeight = 0.86f;  // local y where each suspension ray starts
   float suspensionRest = 0.5f;
@@ -90,8 +90,8 @@ class BusVehicle : public Component {
   float speedKmh() const;      // magnitude of the forward speed
   float forwardSpeed() const;  // m/s along the bus's forward (-Z); negative when reversing
   int wheelCount() const { return 4; }
-  glm::mat4 wheelTransform(int i) const;  // world pose of wheel i, for drawing
-  bool grounded() const;                  // any wheel touches ground
+  glm::mat4 wheelTransform(int i) const;                       // world pose of wheel i, for drawing
+  bool grounded() const;                                       // any wheel touches ground
   const DriveInput& appliedInput() const { return applied_; }  // after smoothing and limits
   // The engine as the dashboard shows it: an automatic gearbox worked out from the road speed
   // and the throttle (it changes nothing in the driving). gear() is 0 standing in neutral,
@@ -103,7 +103,10 @@ class BusVehicle : public Component {
   std::vector<float> upshiftKmh{14.f, 26.f, 38.f, 50.f};  // authored
 
   // --- tests and the bot may drive the bus directly (overrides VehicleControls while set)
-  void overrideInput(const DriveInput& in) { override_ = in; hasOverride_ = true; }
+  void overrideInput(const DriveInput& in) {
+    override_ = in;
+    hasOverride_ = true;
+  }
   void clearOverride() { hasOverride_ = false; }
 
   void onCreate() override;
@@ -125,7 +128,8 @@ class BusVehicle : public Component {
   void updateGearbox();
   void updateEngineSound();
   float engineVolume_ = -1;  // the engine sound's authored loudness, read on first use
-  float enginePitch_ = 1, engineLoad_ = 0;  // what the engine sound plays, following the revs and the throttle
+  float enginePitch_ = 1,
+        engineLoad_ = 0;  // what the engine sound plays, following the revs and the throttle
   float rpm_ = 0;
   int gear_ = 0;
 };

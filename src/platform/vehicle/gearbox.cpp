@@ -67,7 +67,9 @@ void BusVehicle::updateEngineSound() {
   // loads it up. Both follow within a tenth of a second or so: a tapped key or a gear change
   // should not click.
   float dt = float(engine().time().deltaTime);
-  auto follow = [dt](float& v, float target, float seconds) { v += (target - v) * (1.f - std::exp(-dt / seconds)); };
+  auto follow = [dt](float& v, float target, float seconds) {
+    v += (target - v) * (1.f - std::exp(-dt / seconds));
+  };
   follow(enginePitch_, std::pow(rpm_ / kIdleRpm, 0.6f), 0.08f);
   follow(engineLoad_, std::min(1.f, std::fabs(applied_.throttle)), 0.15f);
   sound->setPitch(enginePitch_);

@@ -53,7 +53,7 @@ class TouchDriveControls : public Component {
 
   DriveInput input;  // what these controls asked for this frame
 
-  void onShown() override;   // the right widgets from the first frame on
+  void onShown() override;  // the right widgets from the first frame on
   void onFrame() override;
   void onHidden() override;  // lets go of everything
 

@@ -10,9 +10,9 @@
 #include "platform/core/errors.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
+#include "support/names.h"
 #include "support/scratch.h"
 #include "support/trace.h"
-#include "support/names.h"
 
 using namespace cb;
 
@@ -71,9 +71,14 @@ TEST_P(WalkTest, WalkingCarriesTheCharacterAlongItsFacingInScaledTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, WalkTest,
-                         ::testing::Values(WalkCase{"passenger", "Walk", 1.0, 2.4}, WalkCase{"passenger", "Walk", 0.5, 1.2},
-                                           WalkCase{"conductor", "walk", 1.0, 2.4}, WalkCase{"conductor", "walk", 0.0001, 0.00024}),
-                         [](const auto& info) { return std::string(info.param.controller) + "AtTimeScale" + cbtest::num(info.param.timeScale); });
+                         ::testing::Values(WalkCase{"passenger", "Walk", 1.0, 2.4},
+                                           WalkCase{"passenger", "Walk", 0.5, 1.2},
+                                           WalkCase{"conductor", "walk", 1.0, 2.4},
+                                           WalkCase{"conductor", "walk", 0.0001, 0.00024}),
+                         [](const auto& info) {
+                           return std::string(info.param.controller) + "AtTimeScale" +
+                                  cbtest::num(info.param.timeScale);
+                         });
 
 struct StateCase {
   const char* controller;
@@ -106,7 +111,8 @@ TEST_F(AnimTest, ParametersChooseTheStateCaseSensitively) {
       {"ui_in_out", {{"in", false}, {"out", true}}, "out"},
   };
   std::vector<Animator*> as;
-  for (size_t i = 0; i < cases.size(); ++i) as.push_back(character("c" + std::to_string(i), cases[i].controller));
+  for (size_t i = 0; i < cases.size(); ++i)
+    as.push_back(character("c" + std::to_string(i), cases[i].controller));
   start();
   for (size_t i = 0; i < cases.size(); ++i)
     for (auto& [p, v] : cases[i].set) as[i]->setBool(p, v);
@@ -131,7 +137,8 @@ TEST_F(AnimTest, UnknownParameterWarnsOnceAndIsIgnored) {
   EXPECT_FALSE(a->getBool("walk"));
   engine.frame(kFrame);
   int warnings = 0;
-  for (auto& j : trace.read(engine, "log")) warnings += j.value("text", "").find("no parameter \"walk\"") != std::string::npos;
+  for (auto& j : trace.read(engine, "log"))
+    warnings += j.value("text", "").find("no parameter \"walk\"") != std::string::npos;
   EXPECT_EQ(warnings, 1);
   EXPECT_EQ(a->state(), "Sit");
 }
@@ -323,12 +330,14 @@ TEST(AnimLibraryTest, BrokenControllerFilesNameTheFileAndThePath) {
        "f.json: /controllers/x/default: expected the name of one of the controller's states, got \"b\""},
       {R"({"controllers": {"x": {"parameters": ["p"], "default": "a", "states": {"a": {}}, "any": [{"to": "a", "when": {"P": true}}]}}})",
        "f.json: /controllers/x/any/0/when/P: expected a parameter of the controller"},
-      {R"({"controllers": {"x": {"default": "a", "states": {"a": {"pose": "dance"}}}}})", "f.json: /controllers/x/states/a/pose: expected a pose"},
+      {R"({"controllers": {"x": {"default": "a", "states": {"a": {"pose": "dance"}}}}})",
+       "f.json: /controllers/x/states/a/pose: expected a pose"},
       {R"({"controllers": {"x": {"default": "a", "states": {"a": {"transitions": [{"to": "a", "exit": true}]}}}}})",
        "f.json: /controllers/x/states/a/transitions/0/exit: expected a clip length"},
       {R"({"controllers": {"x": {"default": "a", "states": {"a": {"tweens": [{"rotation": [0, 1]}]}}}}})",
        "f.json: /controllers/x/states/a/tweens/0/rotation: expected an array of 3 numbers"},
-      {R"({"controllers": {"x": {"default": "a", "states": {"a": {"sped": 1}}}}})", "f.json: /controllers/x/states/a/sped: expected one of the fields"},
+      {R"({"controllers": {"x": {"default": "a", "states": {"a": {"sped": 1}}}}})",
+       "f.json: /controllers/x/states/a/sped: expected one of the fields"},
       {R"({"controlers": {}})", "f.json: /controlers: expected one of the fields"},
   };
   for (auto& c : cases) {

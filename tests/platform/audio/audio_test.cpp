@@ -8,8 +8,8 @@
 
 #include "platform/audio/sound.h"
 #include "platform/content/content.h"
-#include "platform/core/scene.h"
 #include "platform/core/camera.h"
+#include "platform/core/scene.h"
 
 using namespace cb;
 
@@ -55,9 +55,18 @@ TEST(ClipTest, EverySynthesisedClipIsAudibleAndTheRightLength) {
     bool loopable;
   };
   const Case cases[] = {
-      {"engine", 1.0, true},  {"horn", 1.0, true},    {"door", 2.0, false},     {"call", 1.15, false},
-      {"crash", 1.2, false},  {"coin", 0.4, false},   {"typing", 0.05, false},  {"click", 0.06, false},
-      {"parking", 1.0, true}, {"complain", 1.0, false}, {"footsteps", 1.0, true}, {"music", 8.0, true},
+      {"engine", 1.0, true},
+      {"horn", 1.0, true},
+      {"door", 2.0, false},
+      {"call", 1.15, false},
+      {"crash", 1.2, false},
+      {"coin", 0.4, false},
+      {"typing", 0.05, false},
+      {"click", 0.06, false},
+      {"parking", 1.0, true},
+      {"complain", 1.0, false},
+      {"footsteps", 1.0, true},
+      {"music", 8.0, true},
       {"menu_music", 4 * 4 * 60.0 / 112, true},
   };
   auto clips = synthesiseClips();
@@ -78,8 +87,8 @@ TEST(ClipTest, EverySynthesisedClipIsAudibleAndTheRightLength) {
       float step = 0;
       for (size_t i = 1; i < n; ++i) step = std::max(step, std::fabs(clip.at(i) - clip.at(i - 1)));
       EXPECT_LE(std::fabs(clip.at(n - 1) - clip.at(0)), step * 1.01f);
-    }
-    else EXPECT_LT(std::fabs(clip.at(0)), 0.05f);
+    } else
+      EXPECT_LT(std::fabs(clip.at(0)), 0.05f);
   }
 }
 

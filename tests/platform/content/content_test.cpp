@@ -51,7 +51,9 @@ class ContentTest : public ::testing::Test {
     fs::create_directories(dir / "prefabs");
     fs::create_directories(dir / "scenes");
     write("materials.json", R"({"red": {"color": [1, 0, 0]}})");
-    write("prefabs/car.json", R"({"name": "car", "tag": "IaCar", "components": [{"type": "Widget", "count": 1, "target": "./body"}],
+    write(
+        "prefabs/car.json",
+        R"({"name": "car", "tag": "IaCar", "components": [{"type": "Widget", "count": 1, "target": "./body"}],
                                   "children": [{"name": "body"}, {"name": "fx", "active": false}]})");
   }
   void write(const std::string& rel, const std::string& text) { dir.write(rel, text); }
@@ -127,26 +129,48 @@ TEST_F(ContentTest, BrokenFilesGiveOneLineNamingFileAndPlace) {
   const BrokenCase cases[] = {
       {"bad JSON", "{\"entities\": [ {\"name\": \"a\" ", "scenes/test.json:1:"},
       {"stray bytes, quoted readably", "{\"entities\": [ {\"name\"\xff\n\x01 ", "last read: '\"name\"\\xff'"},
-      {"unknown component type", R"({"entities": [{"name": "a", "components": [{"type": "Nope"}]}]})", "/entities/0/components/0/type"},
-      {"unknown field", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "cout": 1}]}]})", "/entities/0/components/0/cout"},
-      {"wrong kind of value", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "count": "many"}]}]})", "/entities/0/components/0/count"},
-      {"wrong kind in a list", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "times": [1, "x"]}]}]})", "/entities/0/components/0/times"},
-      {"dangling reference", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "target": "/nowhere"}]}]})", "/entities/0/components/0/target"},
-      {"reference without component", R"({"entities": [{"name": "a", "children": [{"name": "b"}], "components": [{"type": "Widget", "peer": "./b"}]}]})", "/entities/0/components/0/peer"},
+      {"unknown component type", R"({"entities": [{"name": "a", "components": [{"type": "Nope"}]}]})",
+       "/entities/0/components/0/type"},
+      {"unknown field", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "cout": 1}]}]})",
+       "/entities/0/components/0/cout"},
+      {"wrong kind of value",
+       R"({"entities": [{"name": "a", "components": [{"type": "Widget", "count": "many"}]}]})",
+       "/entities/0/components/0/count"},
+      {"wrong kind in a list",
+       R"({"entities": [{"name": "a", "components": [{"type": "Widget", "times": [1, "x"]}]}]})",
+       "/entities/0/components/0/times"},
+      {"dangling reference",
+       R"({"entities": [{"name": "a", "components": [{"type": "Widget", "target": "/nowhere"}]}]})",
+       "/entities/0/components/0/target"},
+      {"reference without component",
+       R"({"entities": [{"name": "a", "children": [{"name": "b"}], "components": [{"type": "Widget", "peer": "./b"}]}]})",
+       "/entities/0/components/0/peer"},
       {"missing prefab", R"({"entities": [{"prefab": "bus9", "name": "x"}]})", "/entities/0/prefab"},
-      {"prefab with a path", R"({"entities": [{"prefab": "../scenes/x", "name": "x"}]})", "/entities/0/prefab"},
-      {"unknown material", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "paint": "gold"}]}]})", "/entities/0/components/0/paint"},
-      {"bad override path", R"({"entities": [{"prefab": "car", "name": "x", "set": {"wheel": {"active": false}}}]})", "/entities/0/set/wheel"},
+      {"prefab with a path", R"({"entities": [{"prefab": "../scenes/x", "name": "x"}]})",
+       "/entities/0/prefab"},
+      {"unknown material",
+       R"({"entities": [{"name": "a", "components": [{"type": "Widget", "paint": "gold"}]}]})",
+       "/entities/0/components/0/paint"},
+      {"bad override path",
+       R"({"entities": [{"prefab": "car", "name": "x", "set": {"wheel": {"active": false}}}]})",
+       "/entities/0/set/wheel"},
       {"unknown entity property", R"({"entities": [{"name": "a", "colour": 1}]})", "/entities/0/colour"},
       {"layer out of range", R"({"entities": [{"name": "a", "layer": 40}]})", "/entities/0/layer"},
       {"no name", R"({"entities": [{"tag": "x"}]})", "/entities/0/name"},
       {"not an object", R"([1, 2])", "scenes/test.json: /"},
       {"scene name not a string", R"({"name": 222222232, "entities": []})", "/name"},
-      {"number too big for JSON", R"({"entities": [], "settings": {"x": 93e3377072056}})", "expected valid JSON"},
-      {"number beyond a float", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "speed": 1e39}]}]})", "/entities/0/components/0/speed"},
-      {"integer beyond an int", R"({"entities": [{"name": "a", "components": [{"type": "Widget", "count": 4294967296}]}]})", "/entities/0/components/0/count"},
-      {"position beyond a float", R"({"entities": [{"name": "a", "position": [0, 1e300, 0]}]})", "/entities/0/position"},
-      {"layer that wraps round", R"({"entities": [{"name": "a", "layer": 4294967297}]})", "/entities/0/layer"},
+      {"number too big for JSON", R"({"entities": [], "settings": {"x": 93e3377072056}})",
+       "expected valid JSON"},
+      {"number beyond a float",
+       R"({"entities": [{"name": "a", "components": [{"type": "Widget", "speed": 1e39}]}]})",
+       "/entities/0/components/0/speed"},
+      {"integer beyond an int",
+       R"({"entities": [{"name": "a", "components": [{"type": "Widget", "count": 4294967296}]}]})",
+       "/entities/0/components/0/count"},
+      {"position beyond a float", R"({"entities": [{"name": "a", "position": [0, 1e300, 0]}]})",
+       "/entities/0/position"},
+      {"layer that wraps round", R"({"entities": [{"name": "a", "layer": 4294967297}]})",
+       "/entities/0/layer"},
   };
   for (const auto& c : cases) {
     try {
@@ -175,21 +199,30 @@ TEST_F(ContentTest, ErrorsInsideAPrefabNameThePrefabFile) {
 // A prefab inside itself, directly or through another, is one clear error, not an endless (or,
 // with two copies of itself, exponential) expansion.
 TEST_F(ContentTest, APrefabThatContainsItselfIsRefused) {
-  write("prefabs/twice.json", R"({"name": "twice", "children": [{"prefab": "twice", "name": "a"}, {"prefab": "twice", "name": "b"}]})");
+  write(
+      "prefabs/twice.json",
+      R"({"name": "twice", "children": [{"prefab": "twice", "name": "a"}, {"prefab": "twice", "name": "b"}]})");
   write("prefabs/ping.json", R"({"name": "ping", "children": [{"prefab": "pong", "name": "p"}]})");
-  write("prefabs/pong.json", R"({"name": "pong", "children": [{"name": "deeper", "children": [{"prefab": "ping", "name": "q"}]}]})");
-  const std::pair<const char*, const char*> cases[] = {{"twice", "twice -> twice"}, {"ping", "ping -> pong -> ping"}};
+  write(
+      "prefabs/pong.json",
+      R"({"name": "pong", "children": [{"name": "deeper", "children": [{"prefab": "ping", "name": "q"}]}]})");
+  const std::pair<const char*, const char*> cases[] = {{"twice", "twice -> twice"},
+                                                       {"ping", "ping -> pong -> ping"}};
   for (auto& [prefab, chain] : cases) {
     try {
       load(std::string(R"({"entities": [{"prefab": ")") + prefab + R"(", "name": "x"}]})");
       ADD_FAILURE() << prefab << ": loaded";
     } catch (const ContentError& e) {
       EXPECT_NE(std::string(e.what()).find(chain), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find(std::string(prefab == std::string("twice") ? "twice" : "pong") + ".json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::string(prefab == std::string("twice") ? "twice" : "pong") +
+                                           ".json"),
+                std::string::npos)
+          << e.what();
     }
   }
   // The same prefab twice side by side is no loop.
-  auto scene = load(R"({"entities": [{"prefab": "car", "name": "c1"}, {"prefab": "car", "name": "c2", "children": [{"prefab": "car", "name": "c3"}]}]})");
+  auto scene = load(
+      R"({"entities": [{"prefab": "car", "name": "c1"}, {"prefab": "car", "name": "c2", "children": [{"prefab": "car", "name": "c3"}]}]})");
   EXPECT_NE(scene->findPath("/c2/c3/body"), nullptr);
 }
 

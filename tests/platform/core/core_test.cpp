@@ -53,7 +53,8 @@ TEST_F(CoreTest, EveryCreateOfTheLoadRunsBeforeAnyBegin) {
     if (events[i].rfind("create", 0) == 0) lastCreate = i;
     if (events[i].rfind("begin", 0) == 0) firstBegin = std::min(firstBegin, i);
   }
-  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& s) { return s.rfind("create", 0) == 0; }), 6);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& s) { return s.rfind("create", 0) == 0; }),
+            6);
   EXPECT_LT(lastCreate, firstBegin);
 }
 

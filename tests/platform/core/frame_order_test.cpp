@@ -85,8 +85,8 @@ std::vector<std::string> expectedFrame(int steps, bool first) {
   if (first) v.insert(v.end(), {"begin", "sequence"});  // the first step runs inside start()
   for (int i = 0; i < steps; ++i) v.insert(v.end(), {"onPhysicsStep", "physics"});
   v.push_back("onFrame");
-  v.push_back("call");                      // delayed calls, then
-  if (!first) v.push_back("sequence");      // sequences (a wait lasts at least one frame)
+  v.push_back("call");                  // delayed calls, then
+  if (!first) v.push_back("sequence");  // sequences (a wait lasts at least one frame)
   v.insert(v.end(), {"afterFrame", "onLateFrame", "draw", "onOverlay", "end", "commit"});
   return v;
 }
@@ -105,8 +105,8 @@ TEST_F(FrameTest, StagesRunInTheirOrderWithAtMostEightPhysicsStepsAFrame) {
     double dt;
     int steps;
   };
-  const Row rows[] = {{0, 0},   {1.0 / 60, 0}, {1.0 / 60, 1}, {1.0 / 60, 1}, {0, 0},
-                      {0.5, 8}, {0.5, 8},      {1.0 / 60, 1}};
+  const Row rows[] = {{0, 0}, {1.0 / 60, 0}, {1.0 / 60, 1}, {1.0 / 60, 1},
+                      {0, 0}, {0.5, 8},      {0.5, 8},      {1.0 / 60, 1}};
   for (size_t i = 0; i < std::size(rows); ++i) {
     trail.clear();
     engine.frame(rows[i].dt);

@@ -41,7 +41,8 @@ static_assert(hooksOf<Lamp>() == kHookFrame);
 static_assert(hooksOf<Sign>() == (kHookFrame | kHookLateFrame));
 static_assert(hooksOf<Hidden>() == kHookFrame);
 
-template <class T> std::vector<Component*> listed(Scene& s) {
+template <class T>
+std::vector<Component*> listed(Scene& s) {
   std::vector<Component*> out;
   for (T* c : s.all<T>()) out.push_back(c);
   return out;
@@ -98,11 +99,13 @@ TEST_F(KindsTest, HooksRunInContentOrderAcrossClassesAndReachLateComers) {
   // The sign added during the first frame takes part from the second on, after its onBegin.
   calls.clear();
   engine.frame(1.0 / 60);
-  EXPECT_EQ(calls, (std::vector<std::string>{"frame sign", "frame lamp", "frame hidden", "frame spawned", "late sign", "late spawned"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"frame sign", "frame lamp", "frame hidden", "frame spawned",
+                                             "late sign", "late spawned"}));
   lamp->setEnabled(false);
   calls.clear();
   engine.frame(1.0 / 60);
-  EXPECT_EQ(calls, (std::vector<std::string>{"frame sign", "frame hidden", "frame spawned", "late sign", "late spawned"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"frame sign", "frame hidden", "frame spawned", "late sign",
+                                             "late spawned"}));
 }
 
 TEST_F(KindsTest, ComponentsMadeByTheRegistryKnowTheirHooks) {

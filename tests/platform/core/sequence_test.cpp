@@ -148,7 +148,8 @@ TEST_F(SequenceTest, ManySequencesAndCallsRunInOrder) {
   EXPECT_EQ(seq->marks.size(), 1000u);
   // Each resumes on the first 60 fps frame at or after its wait, and no earlier than the next.
   std::map<int64_t, int> want, got;
-  for (int w = 0; w < 10; ++w) want[f0 + std::max<int64_t>(1, int64_t(std::ceil(0.01 * w * 60 - 1e-6)))] += 100;
+  for (int w = 0; w < 10; ++w)
+    want[f0 + std::max<int64_t>(1, int64_t(std::ceil(0.01 * w * 60 - 1e-6)))] += 100;
   for (int64_t f : seq->marks) ++got[f];
   EXPECT_EQ(got, want);
   EXPECT_EQ(engine.scheduler().sequenceCount(), 0u);

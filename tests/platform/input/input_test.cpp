@@ -40,8 +40,9 @@ TEST(Input, KeyNamesAreMatchedLikeSdlNames) {
     const char* fed;
     const char* asked;
   };
-  const Case cases[] = {{"Escape", "escape"}, {"AC Back", "Escape"}, {"Esc", "Escape"},
-                        {"Left Shift", "Shift"}, {"W", "w"},        {"Return", "Enter"}};
+  const Case cases[] = {{"Escape", "escape"}, {"AC Back", "Escape"},
+                        {"Esc", "Escape"},    {"Left Shift", "Shift"},
+                        {"W", "w"},           {"Return", "Enter"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fed);
     Input in;

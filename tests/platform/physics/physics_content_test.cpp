@@ -77,7 +77,9 @@ TEST(PhysicsContent, BrokenMatrixIsReportedAndTheSceneStillRuns) {
   engine.log().setQuiet(true);
   PhysicsWorld physics(engine);
   ContentLibrary lib(std::filesystem::temp_directory_path(), registry());
-  auto scene = lib.loadSceneText(engine, R"({"name": "Bad", "settings": {"physics": {"ignore": [[12, 40]]}}, "entities": []})", "bad.json");
+  auto scene = lib.loadSceneText(
+      engine, R"({"name": "Bad", "settings": {"physics": {"ignore": [[12, 40]]}}, "entities": []})",
+      "bad.json");
   engine.setScene(std::move(scene));
   engine.frame(0);
   engine.frame(Time::kFixedStep);

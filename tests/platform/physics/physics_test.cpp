@@ -43,7 +43,9 @@ TEST_F(Physics, ZoneEnterStayExitReachBothSidesOncePerEvent) {
   EXPECT_EQ(count("zone stay mover"), count("mover stay zone"));
   EXPECT_EQ(count("zone enter shell"), 0);  // the body's entity speaks for its colliders
   // Enter, then stays, then exit, in that order.
-  auto first = [&](const std::string& ev) { return std::find(events.begin(), events.end(), ev) - events.begin(); };
+  auto first = [&](const std::string& ev) {
+    return std::find(events.begin(), events.end(), ev) - events.begin();
+  };
   EXPECT_LT(first("zone enter mover"), first("zone stay mover"));
   EXPECT_LT(first("zone stay mover"), first("zone exit mover"));
 }
@@ -69,7 +71,7 @@ TEST_F(Physics, ZonesOnBodiesSeeSceneryAndTellTheirBody) {
   EXPECT_EQ(count("bus enter kerb"), 1);
   EXPECT_EQ(count("kerb enter door"), 1);
   EXPECT_EQ(count("kerb enter alone"), 0);
-  EXPECT_EQ(count("door enter bus"), 0);   // a zone never sees its own body
+  EXPECT_EQ(count("door enter bus"), 0);  // a zone never sees its own body
 }
 
 // A body resting in a zone: switched off, disabled collider, or the zone switched off.
@@ -111,7 +113,8 @@ TEST_P(PhysicsOff, SwitchingOffMidOverlapGivesAnExit) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhysicsOff,
                          ::testing::Values(OffCase{"EntityOff", 0, {"zone exit mover"}, {"mover exit zone"}},
-                                           OffCase{"ColliderOff", 1, {"zone exit mover", "mover exit zone"}, {}},
+                                           OffCase{
+                                               "ColliderOff", 1, {"zone exit mover", "mover exit zone"}, {}},
                                            OffCase{"ZoneOff", 2, {"mover exit zone"}, {"zone exit mover"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -187,8 +190,10 @@ TEST_P(PhysicsLayers, MatrixDecides) {
   seconds(2);
   EXPECT_EQ(count("zone enter crate"), c.expectEvents ? 1 : 0);
   EXPECT_EQ(count("floor contact crate"), c.expectEvents ? 1 : 0);
-  if (c.expectEvents) EXPECT_NEAR(crate->worldPosition().y, -2.5f, 0.05f);
-  else EXPECT_LT(crate->worldPosition().y, -5.f);  // fell through the floor
+  if (c.expectEvents)
+    EXPECT_NEAR(crate->worldPosition().y, -2.5f, 0.05f);
+  else
+    EXPECT_LT(crate->worldPosition().y, -5.f);  // fell through the floor
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhysicsLayers,
@@ -396,8 +401,9 @@ TEST_P(PhysicsRays, FindSceneryWhereCodeLastPutIt) {
   EXPECT_NEAR(solid().distance, 7.5f, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Worlds, PhysicsRays, ::testing::Values(0, 120),
-                         [](const auto& info) { return info.param ? "After" + std::to_string(info.param) + "Steps" : std::string("Fresh"); });
+INSTANTIATE_TEST_SUITE_P(Worlds, PhysicsRays, ::testing::Values(0, 120), [](const auto& info) {
+  return info.param ? "After" + std::to_string(info.param) + "Steps" : std::string("Fresh");
+});
 
 // Every collider shape, probed by a ray from above; entities are scaled x2 in y to check scale.
 struct ShapeCase {
@@ -423,40 +429,58 @@ TEST_P(ColliderShapes, RayMeetsTheTopWhereExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColliderShapes,
-    ::testing::Values(
-        ShapeCase{"Box", [](Entity&, Collider& c) { c.size = {1, 1, 1}; }, 2.f},
-        ShapeCase{"BoxWithCenter", [](Entity&, Collider& c) { c.center = {0, 0.5f, 0}; }, 3.f},
-        ShapeCase{"Sphere", [](Entity&, Collider& c) { c.shape = "sphere"; c.radius = 0.5f; }, 2.f},
-        ShapeCase{"Capsule", [](Entity&, Collider& c) { c.shape = "capsule"; c.radius = 0.3f; c.height = 2; }, 3.f},
-        ShapeCase{"MeshFromRenderer",
-                  [](Entity& e, Collider& c) {
-                    c.shape = "mesh";
-                    auto* mr = e.add<MeshRenderer>();
-                    mr->mesh = "cylinder";
-                    mr->size = {2, 1, 2};
-                  },
-                  2.f},
-        ShapeCase{"PlaneRenderer",
-                  [](Entity& e, Collider& c) {
-                    c.shape = "mesh";
-                    e.add<MeshRenderer>()->mesh = "plane";
-                  },
-                  1.f},
-        ShapeCase{"CompoundOfChildren",
-                  [](Entity& e, Collider& c) {
-                    c.shape = "compound";
-                    Entity* roof = e.scene().create("roof", &e);
-                    roof->setLocalPosition({0, 1, 0});
-                    roof->add<MeshRenderer>()->size = {3, 0.5f, 3};
-                  },
-                  3.5f},
-        ShapeCase{"Triangles",
-                  [](Entity&, Collider& c) {
-                    c.shape = "mesh";
-                    c.vertices = {{-1, 0.25f, -1}, {1, 0.25f, -1}, {0, 0.25f, 1}};
-                    c.indices = {0, 1, 2};
-                  },
-                  1.5f}),
+    ::testing::Values(ShapeCase{"Box",
+                                [](Entity&, Collider& c) {
+                                  c.size = {1, 1, 1};
+                                },
+                                2.f},
+                      ShapeCase{"BoxWithCenter",
+                                [](Entity&, Collider& c) {
+                                  c.center = {0, 0.5f, 0};
+                                },
+                                3.f},
+                      ShapeCase{"Sphere",
+                                [](Entity&, Collider& c) {
+                                  c.shape = "sphere";
+                                  c.radius = 0.5f;
+                                },
+                                2.f},
+                      ShapeCase{"Capsule",
+                                [](Entity&, Collider& c) {
+                                  c.shape = "capsule";
+                                  c.radius = 0.3f;
+                                  c.height = 2;
+                                },
+                                3.f},
+                      ShapeCase{"MeshFromRenderer",
+                                [](Entity& e, Collider& c) {
+                                  c.shape = "mesh";
+                                  auto* mr = e.add<MeshRenderer>();
+                                  mr->mesh = "cylinder";
+                                  mr->size = {2, 1, 2};
+                                },
+                                2.f},
+                      ShapeCase{"PlaneRenderer",
+                                [](Entity& e, Collider& c) {
+                                  c.shape = "mesh";
+                                  e.add<MeshRenderer>()->mesh = "plane";
+                                },
+                                1.f},
+                      ShapeCase{"CompoundOfChildren",
+                                [](Entity& e, Collider& c) {
+                                  c.shape = "compound";
+                                  Entity* roof = e.scene().create("roof", &e);
+                                  roof->setLocalPosition({0, 1, 0});
+                                  roof->add<MeshRenderer>()->size = {3, 0.5f, 3};
+                                },
+                                3.5f},
+                      ShapeCase{"Triangles",
+                                [](Entity&, Collider& c) {
+                                  c.shape = "mesh";
+                                  c.vertices = {{-1, 0.25f, -1}, {1, 0.25f, -1}, {0, 0.25f, 1}};
+                                  c.indices = {0, 1, 2};
+                                },
+                                1.5f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The character controller: flat walking, walls and steps.

@@ -22,9 +22,7 @@ namespace {
 // A fresh folder per test, removed afterwards.
 class Prefs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = cbtest::scratchDir("prefs-" + cbtest::testId());
-  }
+  void SetUp() override { dir = cbtest::scratchDir("prefs-" + cbtest::testId()); }
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -52,7 +50,9 @@ std::string randomBytes(size_t n, unsigned seed) {
   return s;
 }
 
-bool contains(const std::string& text, const fs::path& p) { return text.find(p.string()) != std::string::npos; }
+bool contains(const std::string& text, const fs::path& p) {
+  return text.find(p.string()) != std::string::npos;
+}
 
 }  // namespace
 
@@ -124,10 +124,11 @@ TEST_F(Prefs, KeysAndStringsRoundTripAsGiven) {
 TEST_F(Prefs, EveryWriteIsObservedButRepeatsAreNotQueued) {
   PrefsStore s;
   std::vector<std::string> seen;
-  s.subscribe(PrefsStore::Rank::Trace, [&](std::string_view key, PrefsStore::Type t, int i, float f, std::string_view str) {
-    seen.push_back(std::string(key) + ":" + std::to_string(static_cast<int>(t)) + ":" + std::to_string(i) + ":" +
-                   std::to_string(f) + ":" + std::string(str));
-  });
+  s.subscribe(PrefsStore::Rank::Trace,
+              [&](std::string_view key, PrefsStore::Type t, int i, float f, std::string_view str) {
+                seen.push_back(std::string(key) + ":" + std::to_string(static_cast<int>(t)) + ":" +
+                               std::to_string(i) + ":" + std::to_string(f) + ":" + std::string(str));
+              });
   s.setInt("Comp", 0);
   s.setInt("Comp", 0);
   s.setFloat("Music", 0.5f);

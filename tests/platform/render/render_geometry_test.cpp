@@ -38,9 +38,12 @@ TEST(RenderMeshes, PrimitivesFaceOutwardsAndFitTheirSize) {
     glm::vec3 extent;  // expected half extents of the built vertices
   };
   const Case cases[] = {
-      {"box", {1, 1, 1}, {0.5f, 0.5f, 0.5f}},        {"sphere", {1, 1, 1}, {0.5f, 0.5f, 0.5f}},
-      {"cylinder", {1, 1, 1}, {0.5f, 0.5f, 0.5f}},   {"cone", {1, 1, 1}, {0.5f, 0.5f, 0.5f}},
-      {"wheel", {1, 1, 1}, {0.5f, 0.5f, 0.5f}},      {"plane", {1, 1, 1}, {0.5f, 0.f, 0.5f}},
+      {"box", {1, 1, 1}, {0.5f, 0.5f, 0.5f}},
+      {"sphere", {1, 1, 1}, {0.5f, 0.5f, 0.5f}},
+      {"cylinder", {1, 1, 1}, {0.5f, 0.5f, 0.5f}},
+      {"cone", {1, 1, 1}, {0.5f, 0.5f, 0.5f}},
+      {"wheel", {1, 1, 1}, {0.5f, 0.5f, 0.5f}},
+      {"plane", {1, 1, 1}, {0.5f, 0.f, 0.5f}},
       {"capsule", {0.6f, 1.8f, 0.4f}, {0.3f, 0.9f, 0.2f}},
   };
   for (const auto& c : cases) {
@@ -116,13 +119,15 @@ TEST(RenderFigure, PoseAnglesSwingForwardAlongMinusZ) {
   buildFigure(wave, c);
   EXPECT_LT(boundsOf(b, FigureMesh::Box, false).lo.z, boundsOf(a, FigureMesh::Box, false).lo.z - 0.3f)
       << "feet move forward";
-  EXPECT_GT(boundsOf(c, FigureMesh::Limb).hi.y, boundsOf(a, FigureMesh::Limb).hi.y + 0.2f) << "hand above the head";
+  EXPECT_GT(boundsOf(c, FigureMesh::Limb).hi.y, boundsOf(a, FigureMesh::Limb).hi.y + 0.2f)
+      << "hand above the head";
   // sitting lowers the whole figure with its pelvis
   FigureInstance sit;
   sit.pose.pelvisHeight = 0.5f;
   std::vector<FigurePart> d;
   buildFigure(sit, d);
-  EXPECT_NEAR(boundsOf(d, FigureMesh::Limb).hi.y, boundsOf(a, FigureMesh::Limb).hi.y - 0.5f * 1.75f / 1.78f, 0.05f);
+  EXPECT_NEAR(boundsOf(d, FigureMesh::Limb).hi.y, boundsOf(a, FigureMesh::Limb).hi.y - 0.5f * 1.75f / 1.78f,
+              0.05f);
 }
 
 TEST(RenderText, DecodesUtf8AndReplacesBrokenBytes) {
@@ -134,7 +139,9 @@ TEST(RenderText, DecodesUtf8AndReplacesBrokenBytes) {
       {"Bus", {'B', 'u', 's'}},
       {"\xe2\x80\x94", {0x2014}},
       {"\xc3\xa9t\xc3\xa9", {0xE9, 't', 0xE9}},
-      {"\xff" "a", {0xFFFD, 'a'}},
+      {"\xff"
+       "a",
+       {0xFFFD, 'a'}},
       {"\xe2\x80", {0xFFFD, 0xFFFD}},  // cut short
   };
   for (const auto& c : cases) EXPECT_EQ(decodeUtf8(c.in), c.out) << c.in;
@@ -151,9 +158,10 @@ TEST(RenderSettings, SceneSettingsOverrideWhatTheyNameAndReportTheRest) {
   RenderSettings s;
   const RenderSettings defaults;
   std::vector<std::string> problems;
-  applyRenderSettings(nlohmann::json::parse(R"({"sunDirection": [0, 2, 0], "fogDensity": 0.01, "shadowMapSize": 1024,
+  applyRenderSettings(
+      nlohmann::json::parse(R"({"sunDirection": [0, 2, 0], "fogDensity": 0.01, "shadowMapSize": 1024,
                                                 "clouds": false})"),
-                      s, problems);
+      s, problems);
   EXPECT_TRUE(problems.empty());
   EXPECT_FLOAT_EQ(s.sunDirection.y, 1.f);  // normalised
   EXPECT_FLOAT_EQ(s.fogDensity, 0.01f);

@@ -69,7 +69,8 @@ TEST_F(Services, AdCallsAreTracedInOrderAndDrawnOnTheOverlay) {
   EXPECT_FALSE(card->activeInHierarchy());
 
   auto lines = trace("ad");
-  EXPECT_EQ(calls(lines), (std::vector<std::string>{"init", "show_banner", "hide_banner", "show_interstitial"}));
+  EXPECT_EQ(calls(lines),
+            (std::vector<std::string>{"init", "show_banner", "hide_banner", "show_interstitial"}));
   EXPECT_EQ(lines[1]["position"], "top");
   EXPECT_EQ(lines[1]["type"], "smart");
   EXPECT_EQ(trace("log").size(), lines.size());  // and one log line each
@@ -81,7 +82,7 @@ TEST_F(Services, AdCallsAreTracedInOrderAndDrawnOnTheOverlay) {
 TEST_F(Services, RewardedVideoReportsCompletionOnlyWhenWatchedToTheEnd) {
   struct {
     const char* name;
-    double watch;       // seconds before the close button is pressed (< 0: never)
+    double watch;  // seconds before the close button is pressed (< 0: never)
     double timeScale;
     bool autoClose;
     bool completed;
@@ -161,7 +162,8 @@ TEST_F(Services, AdsRemovedSilencesTheMediationPlacements) {
   ads.showRewarded([](bool) {});
   EXPECT_TRUE(ads.rewardedOpen());
   auto lines = trace("ad");
-  EXPECT_EQ(calls(lines), (std::vector<std::string>{"init", "show_banner", "show_interstitial", "show_rewarded"}));
+  EXPECT_EQ(calls(lines),
+            (std::vector<std::string>{"init", "show_banner", "show_interstitial", "show_rewarded"}));
   for (auto& l : lines) EXPECT_EQ(l.value("silenced", false), l["call"] != "show_rewarded") << l.dump();
   engine.shutdown();
 }
@@ -198,16 +200,19 @@ TEST_F(Services, SdkObjectsLoadAfterTheLoadTimeAndFireTheirEvents) {
   engine.keptScene().findPath("/AdsOverlay/SdkInterstitial/Close")->get<Button>()->click();
   banner->destroy();
   EXPECT_FALSE(large->activeInHierarchy());
-  EXPECT_EQ(events, (std::vector<std::string>{"banner loaded", "loaded", "no id: failed", "opening", "closed"}));
-  EXPECT_EQ(calls(trace("ad")), (std::vector<std::string>{"sdk_init", "sdk_banner", "sdk_banner", "sdk_interstitial", "sdk_interstitial",
-                                                          "sdk_show", "sdk_interstitial", "sdk_interstitial", "sdk_show", "sdk_destroy"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"banner loaded", "loaded", "no id: failed", "opening", "closed"}));
+  EXPECT_EQ(calls(trace("ad")),
+            (std::vector<std::string>{"sdk_init", "sdk_banner", "sdk_banner", "sdk_interstitial",
+                                      "sdk_interstitial", "sdk_show", "sdk_interstitial", "sdk_interstitial",
+                                      "sdk_show", "sdk_destroy"}));
 }
 
 TEST_F(Services, CalendarDatesParseStrictly) {
   struct {
     const char* text;
     bool ok;
-  } cases[] = {{"2026-12-24", true}, {"2024-02-29", true}, {"2026-02-29", false}, {"2026-13-01", false},
+  } cases[] = {{"2026-12-24", true}, {"2024-02-29", true},  {"2026-02-29", false},  {"2026-13-01", false},
                {"2026-1-01", false}, {"24.12.2026", false}, {"2026-12-24x", false}, {"", false}};
   for (auto& c : cases) {
     auto d = DailyRewards::parseDate(c.text);
@@ -289,11 +294,13 @@ TEST_F(Services, OnlyWebUrlsAreHandedToTheDesktop) {
 }
 
 TEST_F(Services, LinkTargetsComeFromTheEnvironmentThenTheSettingsFile) {
-  std::ofstream(dir / "settings.json") << R"({"links": {"store": "https://example.org/store", "privacy": 7}})";
+  std::ofstream(dir / "settings.json")
+      << R"({"links": {"store": "https://example.org/store", "privacy": 7}})";
   WebLinks links(engine);
   links.loadSettings(dir / "settings.json");
   EXPECT_EQ(links.url("store"), "https://example.org/store");
-  EXPECT_EQ(links.url("privacy"), "https://example.invalid/citybus/privacy");  // a bad entry keeps the placeholder
+  EXPECT_EQ(links.url("privacy"),
+            "https://example.invalid/citybus/privacy");  // a bad entry keeps the placeholder
   EXPECT_EQ(links.url("developer"), "https://example.invalid/citybus/developer");
   ::setenv("CITYBUS_LINK_STORE", "https://example.org/env", 1);
   EXPECT_EQ(links.url("store"), "https://example.org/env");

@@ -1,7 +1,7 @@
 // The on-screen driving controls of both layouts, each mode's widgets, and what they ask of the bus.
-#include "platform/vehicle/bus_vehicle.h"
 #include "platform/vehicle/touch_controls.h"
 #include "platform/ui/ui_fixture.h"
+#include "platform/vehicle/bus_vehicle.h"
 
 using namespace cb;
 using namespace cbtest;
@@ -100,7 +100,8 @@ TEST_P(DriveControlsTest, PedalsWorkInEveryModeAndHidingLetsGo) {
   EXPECT_FLOAT_EQ(touch().brake, 0.f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, DriveControlsTest, ::testing::Values("drive_controls_0", "drive_controls_1"),
+INSTANTIATE_TEST_SUITE_P(Layouts, DriveControlsTest,
+                         ::testing::Values("drive_controls_0", "drive_controls_1"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST_F(UiTest, TheTwoLayoutsMirrorEachOther) {

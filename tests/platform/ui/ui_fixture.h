@@ -52,7 +52,8 @@ class UiTest : public ::testing::Test {
     if (!e) throw std::runtime_error("no entity " + path);
     return *e;
   }
-  template <class T> T& get(const std::string& path) {
+  template <class T>
+  T& get(const std::string& path) {
     T* c = at(path).get<T>();
     if (!c) throw std::runtime_error("no such component on " + path);
     return *c;

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "platform/core/registry.h"
-#include "platform/vehicle/touch_controls.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/ui_fixture.h"
+#include "platform/vehicle/touch_controls.h"
 #include "support/trace.h"
 
 using namespace cb;
@@ -18,7 +18,10 @@ Registry& uiTestRegistry() {
     Registry r;
     registerUiTypes(r);
     registerTouchControlTypes(r);
-    r.type<Counter>("Counter").action("Hit", &Counter::Hit).action("Add", &Counter::Add).action("Set", &Counter::Set);
+    r.type<Counter>("Counter")
+        .action("Hit", &Counter::Hit)
+        .action("Add", &Counter::Add)
+        .action("Set", &Counter::Set);
     return r;
   }();
   return reg;
@@ -45,20 +48,22 @@ glm::vec2 screenAt(glm::vec2 fromCentre) { return {960.f + fromCentre.x, 540.f -
 class PressTest : public UiTest {
  protected:
   void SetUp() override {
-    load(R"([{"name": "Logic", "components": [{"type": "Counter"}]},
+    load(
+        R"([{"name": "Logic", "components": [{"type": "Counter"}]},
              {"name": "HUD", "components": [{"type": "Canvas"}], "children": [)" +
-         button("hit", {0, 0}, {100, 100}, R"("action": "Hit")") + "," +
-         button("add", {0, 0}, {100, 100}, R"("action": "Add", "arg": 3)") + "," +
-         button("set", {0, 0}, {100, 100}, R"("action": "Set", "arg": 0.25)") + "," +
-         button("horn", {0, 0}, {100, 100}, R"("down": "Add", "up": "Hit", "arg": 7)") + "," +
-         button("hidden", {0, 0}, {100, 100}, R"("action": "Hit")", R"(, "active": false)") + "," +
-         R"({"name": "panel", "active": false, "children": [)" + button("inner", {0, 0}, {100, 100}, R"("action": "Hit")") + "]}," +
-         button("locked", {0, 0}, {100, 100}, R"("action": "Hit", "interactable": false)") + "," +
-         R"({"name": "disabled", "components": [{"type": "RectTransform"}, {"type": "Button", "target": "/Logic", "action": "Hit", "enabled": false}]},)" +
-         R"({"name": "plain", "components": [{"type": "RectTransform"}, {"type": "Image"}]})" +
-         R"(]},
+        button("hit", {0, 0}, {100, 100}, R"("action": "Hit")") + "," +
+        button("add", {0, 0}, {100, 100}, R"("action": "Add", "arg": 3)") + "," +
+        button("set", {0, 0}, {100, 100}, R"("action": "Set", "arg": 0.25)") + "," +
+        button("horn", {0, 0}, {100, 100}, R"("down": "Add", "up": "Hit", "arg": 7)") + "," +
+        button("hidden", {0, 0}, {100, 100}, R"("action": "Hit")", R"(, "active": false)") + "," +
+        R"({"name": "panel", "active": false, "children": [)" +
+        button("inner", {0, 0}, {100, 100}, R"("action": "Hit")") + "]}," +
+        button("locked", {0, 0}, {100, 100}, R"("action": "Hit", "interactable": false)") + "," +
+        R"({"name": "disabled", "components": [{"type": "RectTransform"}, {"type": "Button", "target": "/Logic", "action": "Hit", "enabled": false}]},)" +
+        R"({"name": "plain", "components": [{"type": "RectTransform"}, {"type": "Image"}]})" +
+        R"(]},
              {"name": "Off", "components": [{"type": "Canvas", "enabled": false}], "children": [)" +
-         button("b", {0, 0}, {100, 100}, R"("action": "Hit")") + "]}]");
+        button("b", {0, 0}, {100, 100}, R"("action": "Hit")") + "]}]");
   }
   std::vector<std::string>& calls() { return get<Counter>("/Logic").calls; }
 };
@@ -84,7 +89,8 @@ TEST_F(PressTest, PressCallsTheBoundActionWithItsArgument) {
 }
 
 TEST_F(PressTest, HiddenOrNonInteractableButtonsIgnoreAPress) {
-  for (const char* path : {"/HUD/hidden", "/HUD/panel/inner", "/HUD/locked", "/HUD/disabled", "/HUD/plain", "/Off/b", "/HUD/nothing"}) {
+  for (const char* path : {"/HUD/hidden", "/HUD/panel/inner", "/HUD/locked", "/HUD/disabled", "/HUD/plain",
+                           "/Off/b", "/HUD/nothing"}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(ui.pressable(path));
     EXPECT_FALSE(ui.press(path));
@@ -129,20 +135,21 @@ TEST_F(UiTest, ABindingToAMissingActionIsAContentError) {
 class TouchTest : public UiTest {
  protected:
   void SetUp() override {
-    load(R"([{"name": "Logic", "components": [{"type": "Counter"}]},
+    load(
+        R"([{"name": "Logic", "components": [{"type": "Counter"}]},
              {"name": "Top", "components": [{"type": "Canvas", "sortOrder": 1}], "children": [)" +
-         button("top", {-600, 0}, {200, 200}, R"("action": "Add", "arg": 1)") + R"(]},
+        button("top", {-600, 0}, {200, 200}, R"("action": "Add", "arg": 1)") + R"(]},
              {"name": "HUD", "components": [{"type": "Canvas"}], "children": [)" +
-         button("under", {0, 0}, {400, 400}, R"("action": "Hit")") + "," +
-         button("over", {0, 0}, {200, 200}, R"("action": "Add", "arg": 2)") + "," +
-         button("back", {-600, 0}, {200, 200}, R"("action": "Add", "arg": 3)") + "," +
-         button("covered", {600, 0}, {200, 200}, R"("action": "Add", "arg": 4)") + "," +
-         R"({"name": "cover", "position": [600, 0, 0], "components": [{"type": "RectTransform", "size": [300, 300]}, {"type": "Image"}]},)" +
-         R"({"name": "labelled", "position": [0, 400, 0], "components": [{"type": "RectTransform", "size": [200, 100]}, {"type": "Image"},
+        button("under", {0, 0}, {400, 400}, R"("action": "Hit")") + "," +
+        button("over", {0, 0}, {200, 200}, R"("action": "Add", "arg": 2)") + "," +
+        button("back", {-600, 0}, {200, 200}, R"("action": "Add", "arg": 3)") + "," +
+        button("covered", {600, 0}, {200, 200}, R"("action": "Add", "arg": 4)") + "," +
+        R"({"name": "cover", "position": [600, 0, 0], "components": [{"type": "RectTransform", "size": [300, 300]}, {"type": "Image"}]},)" +
+        R"({"name": "labelled", "position": [0, 400, 0], "components": [{"type": "RectTransform", "size": [200, 100]}, {"type": "Image"},
               {"type": "Button", "target": "/Logic", "action": "Add", "arg": 5}],
             "children": [{"name": "label", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
               {"type": "Image"}, {"type": "Text", "text": "Go"}]}]})" +
-         "]}]");
+        "]}]");
   }
   std::vector<std::string>& calls() { return get<Counter>("/Logic").calls; }
 };
@@ -231,9 +238,9 @@ TEST_F(UiTest, LayoutScalesReferencePixelsToTheScreen) {
     UiRect ref;  // the rectangle on the 1920 x 1080 reference screen (top-left origin)
   };
   const Case cases[] = {
-      {"/HUD/corner", {20, 30, 300, 100}},     {"/HUD/centre", {960, 390, 200, 200}},
+      {"/HUD/corner", {20, 30, 300, 100}},       {"/HUD/centre", {960, 390, 200, 200}},
       {"/HUD/centre/child", {970, 530, 50, 50}}, {"/HUD/strip", {20, 950, 1880, 120}},
-      {"/HUD/half", {860, 490, 200, 100}},     {"/HUD/full", {0, 0, 1920, 1080}},
+      {"/HUD/half", {860, 490, 200, 100}},       {"/HUD/full", {0, 0, 1920, 1080}},
   };
   for (glm::ivec2 screen : {glm::ivec2(1280, 720), glm::ivec2(2560, 1440), glm::ivec2(1920, 1080)}) {
     ui.setScreenSize(screen);
@@ -254,7 +261,8 @@ TEST_F(UiTest, LayoutScalesReferencePixelsToTheScreen) {
     glm::ivec2 screen;
     float scale;
   };
-  for (Shape sh : {Shape{{2560, 1080}, 1.f}, Shape{{1600, 1200}, 1600.f / 1920.f}, Shape{{1024, 768}, 1024.f / 1920.f}}) {
+  for (Shape sh : {Shape{{2560, 1080}, 1.f}, Shape{{1600, 1200}, 1600.f / 1920.f},
+                   Shape{{1024, 768}, 1024.f / 1920.f}}) {
     SCOPED_TRACE(std::to_string(sh.screen.x) + "x" + std::to_string(sh.screen.y));
     ui.setScreenSize(sh.screen);
     UiRect r;
@@ -294,7 +302,8 @@ TEST_F(UiTest, CanvasesAreLaidOutInSortOrder) {
 // A canvas that keeps clear of the banner lays out below it while it shows; one that does not
 // (the banner's own) stays put; a hidden banner takes nothing.
 TEST_F(UiTest, CanvasesKeepClearOfAShowingBanner) {
-  load(R"([{"name": "Ads", "components": [{"type": "Canvas", "sortOrder": 9, "clearOfBanner": false}], "children": [
+  load(
+      R"([{"name": "Ads", "components": [{"type": "Canvas", "sortOrder": 9, "clearOfBanner": false}], "children": [
              {"name": "Banner", "position": [0, -48, 0], "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "size": [0, 96]}]}]},
            {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
              {"name": "top", "position": [0, -50, 0], "components": [{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "size": [300, 100]}]},
@@ -340,7 +349,7 @@ TEST(TextLayout, NoLoneWordOnTheLastLine) {
       {"Watch a short video to earn 50 coins", 330, {"Watch a short video to", "earn 50 coins"}},
       {"missed their connection.", 140, {"missed their", "connection."}},  // nothing left to move
       {"one two three", 1000, {"one two three"}},
-      {"a b c d e f g", 110, {"a b c d", "e f g"}},  // until the last line is half the one before
+      {"a b c d e f g", 110, {"a b c d", "e f g"}},            // until the last line is half the one before
       {"first line\nsecond", 1000, {"first line", "second"}},  // a line break by hand is kept
   };
   for (const Case& c : cases) {
@@ -412,8 +421,8 @@ TEST_F(UiTest, TheJoystickGivesMinusOneToOne) {
     glm::vec2 value;
   };
   const Case cases[] = {
-      {{100, 0}, {1, 0}},   {{50, 0}, {0.5f, 0}},        {{0, -100}, {0, 1}},
-      {{-100, 0}, {-1, 0}}, {{0, 300}, {0, -1}},         {{300, -300}, {0.70710678f, 0.70710678f}},
+      {{100, 0}, {1, 0}},   {{50, 0}, {0.5f, 0}}, {{0, -100}, {0, 1}},
+      {{-100, 0}, {-1, 0}}, {{0, 300}, {0, -1}},  {{300, -300}, {0.70710678f, 0.70710678f}},
   };
   input.touch(0, TouchPhase::Began, screenAt({0, 0}));
   step();

@@ -57,8 +57,8 @@ TEST_F(Bus, ReachesThirtyFromRestInSixToTenSecondsAndStopsUnderTheBrakes) {
   EXPECT_LE(t, 10.0);
   EXPECT_GT(vehicle->forwardSpeed(), 0.f);  // forward is -Z
   glm::vec3 at = bus->worldPosition();
-  EXPECT_LT(at.z, -20.f);          // drove towards -Z
-  EXPECT_NEAR(at.x, 0.f, 0.2f);    // straight
+  EXPECT_LT(at.z, -20.f);        // drove towards -Z
+  EXPECT_NEAR(at.x, 0.f, 0.2f);  // straight
   drive(0, 0, 1);
   double stop = -1;
   for (int i = 0; i < 300 && stop < 0; ++i) {
@@ -104,8 +104,9 @@ TEST_P(BusFirstSecond, NoImpulseSpike) {
   EXPECT_GT(bus->up().y, 0.999f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Throttle, BusFirstSecond, ::testing::Values(0.f, 1.f),
-                         [](const auto& info) { return std::string(info.param > 0 ? "FullThrottle" : "NoThrottle"); });
+INSTANTIATE_TEST_SUITE_P(Throttle, BusFirstSecond, ::testing::Values(0.f, 1.f), [](const auto& info) {
+  return std::string(info.param > 0 ? "FullThrottle" : "NoThrottle");
+});
 
 TEST_F(Bus, HoldsStillAtRestWithoutShaking) {
   build();
@@ -122,7 +123,7 @@ TEST_F(Bus, HoldsStillAtRestWithoutShaking) {
   EXPECT_LT(glm::length(bus->worldPosition() - at), 0.005f);
   EXPECT_LT(maxSpeed, 0.02f);
   EXPECT_LT(maxY - minY, 0.005f);  // no bouncing on the springs
-  EXPECT_NEAR(at.y, 0.f, 0.1f);  // rides at its authored height on the suspension
+  EXPECT_NEAR(at.y, 0.f, 0.1f);    // rides at its authored height on the suspension
   for (int i = 0; i < 4; ++i) EXPECT_GT(glm::vec3(vehicle->wheelTransform(i)[3]).y, 0.3f);
 }
 
@@ -210,9 +211,9 @@ TEST_F(Bus, EngineSoundFollowsTheRevs) {
     highest = std::max(highest, hum->pitch);
   }
   EXPECT_GE(vehicle->gear(), 4);
-  EXPECT_GT(lowest, 1.f);        // pulling away revs it up
-  EXPECT_GT(highest, 1.8f);      // near the shift point
-  EXPECT_LT(highest, 2.5f);      // a drone, not a whine
+  EXPECT_GT(lowest, 1.f);    // pulling away revs it up
+  EXPECT_GT(highest, 1.8f);  // near the shift point
+  EXPECT_LT(highest, 2.5f);  // a drone, not a whine
   EXPECT_NEAR(hum->volume, 0.4f * 1.25f, 1e-3);
   vehicle->engineOn = false;
   drive(0, 0, 1);
@@ -271,12 +272,14 @@ TEST_P(Controls, StrongestOfEachValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Controls,
-    ::testing::Values(CombineCase{"Nothing", {}, {}, {}, {}},
-                      CombineCase{"Arrows", {"Up", "Right"}, {}, {}, {1, 1, 0, false}},
-                      CombineCase{"WasdAndSpace", {"S", "A", "Space"}, {}, {}, {-1, -1, 1, false}},
-                      CombineCase{"TouchBeatsWeakerBot", {}, {0.8f, -0.3f, 0}, {0.5f, 0.6f, 0.2f, true}, {0.8f, 0.6f, 0.2f, true}},
-                      CombineCase{"KeyboardStrongerThanTouch", {"Up"}, {-0.5f, 0, 0}, {}, {1, 0, 0, false}},
-                      CombineCase{"OutOfRangeClamped", {}, {3, -7, 9}, {}, {1, -1, 1, false}}),
+    ::testing::Values(
+        CombineCase{"Nothing", {}, {}, {}, {}},
+        CombineCase{"Arrows", {"Up", "Right"}, {}, {}, {1, 1, 0, false}},
+        CombineCase{"WasdAndSpace", {"S", "A", "Space"}, {}, {}, {-1, -1, 1, false}},
+        CombineCase{
+            "TouchBeatsWeakerBot", {}, {0.8f, -0.3f, 0}, {0.5f, 0.6f, 0.2f, true}, {0.8f, 0.6f, 0.2f, true}},
+        CombineCase{"KeyboardStrongerThanTouch", {"Up"}, {-0.5f, 0, 0}, {}, {1, 0, 0, false}},
+        CombineCase{"OutOfRangeClamped", {}, {3, -7, 9}, {}, {1, -1, 1, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VehicleControlsTest, ModeAndSourcesHoldUntilChanged) {
