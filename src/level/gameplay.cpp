@@ -11,6 +11,7 @@
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
+#include "state/campaign.h"
 #include "state/coins.h"
 #include "state/conductor_flags.h"
 #include "state/content_lookup.h"
@@ -363,7 +364,7 @@ void GamePlay::Next() {
 
   AdMediation::of(e).hideBanner();
 
-  if (state::getInt(e, keys::Levels) == 21) {
+  if (state::getInt(e, keys::Levels) == kLevelCount + 1) {
     leaving_ = true;
     e.loadScene(2);
     return;

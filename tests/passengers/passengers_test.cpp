@@ -2,6 +2,7 @@
 // walking in and handing over, in-bus passengers sitting and leaving, the crowd following the
 // call. Times are read from the trace.
 #include "passengers/passengers.h"
+#include "passengers/conductor.h"
 
 #include "people_world.h"
 #include "platform/physics/physics.h"
@@ -17,8 +18,8 @@ namespace {
 struct ConductorCase {
   const char* name;
   bool model2;
-  double call;    // from the sequence's start to "CallPass"
-  double seated;  // from the return's start to "calinder" and "closebtn"
+  const ConductorTable& table;  // his call: from the sequence's start to "CallPass"; his
+                                // return: from its start to "calinder" and "closebtn"
 };
 
 class ConductorTest : public ::testing::TestWithParam<ConductorCase> {};
@@ -68,7 +69,7 @@ TEST_P(ConductorTest, CallsAfterTheOpeningAndHandsTheBusBackOnceSeated) {
   EXPECT_FALSE(w.anim(conductor).getBool("Sit"));  // out of his seat, calling
   double started = w.first(w.writes(keys::DoorOpen, 0));
   ASSERT_EQ(w.logs("0000").size(), 1u);
-  EXPECT_NEAR(w.first(w.writes(keys::CallPass, 1)) - started, c.call, kFrame / 2);
+  EXPECT_NEAR(w.first(w.writes(keys::CallPass, 1)) - started, c.table.times.callSeconds(), kFrame / 2);
   EXPECT_EQ(w.prefs().getInt(keys::DoorOpen), 0);
 
   // A second opening while he is out starts nothing.
@@ -81,7 +82,8 @@ TEST_P(ConductorTest, CallsAfterTheOpeningAndHandsTheBusBackOnceSeated) {
   ASSERT_TRUE(w.runUntil([&] { return w.prefs().getInt(keys::calinder) == 1; }, 10));
   double back = w.first(w.writes(keys::calinder, 1));
   EXPECT_EQ(w.logs("StairAgain").size(), 1u);
-  EXPECT_NEAR(back - pressed, c.seated + kFrame, kFrame / 2);  // seen at the next late frame
+  EXPECT_NEAR(back - pressed, c.table.times.returnSeconds() + kFrame,
+              kFrame / 2);  // seen at the next late frame
   EXPECT_DOUBLE_EQ(w.first(w.writes(keys::closebtn, 1)), back);
   EXPECT_EQ(w.prefs().getInt(keys::CallPass), 0);
   EXPECT_EQ(w.prefs().getInt(keys::DoorOpen), 0);  // the opening made while he was out is dropped
@@ -89,8 +91,8 @@ TEST_P(ConductorTest, CallsAfterTheOpeningAndHandsTheBusBackOnceSeated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BusModels, ConductorTest,
-                         ::testing::Values(ConductorCase{"Calinder", false, 5.75, 3.45},
-                                           ConductorCase{"Calinder1", true, 6.45, 2.45}),
+                         ::testing::Values(ConductorCase{"Calinder", false, kCalinder},
+                                           ConductorCase{"Calinder1", true, kCalinder1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Conductor, EveryClosePressSeatsHimEvenIfHeNeverGotOut) {
