@@ -113,8 +113,8 @@ void Monkey::clockStarted(int level) {
   GamePlay* g = GamePlay::instance;
   if (!g || deadline_ >= 0) return;  // a second clock of level 1: the first one binds
   int limit = 0;
-  for (int n : {level, g->timer})
-    if (n >= 1 && size_t(n) <= g->time.size()) limit = std::max(limit, g->time[size_t(n - 1)]);
+  for (int n : {level, g->clock.timer})
+    if (n >= 1 && size_t(n) <= g->clock.time.size()) limit = std::max(limit, g->clock.time[size_t(n - 1)]);
   clockAt_ = rt_.engine.time().time;
   clockLevel_ = level;
   deadline_ = clockAt_ + limit + kCompletionSeconds + kSlack;
@@ -177,8 +177,8 @@ void Monkey::check() {
   }
   GamePlay* g = GamePlay::instance;
   if (!g || !scene_) return;
-  bool done = g->complete.get() && g->complete->activeInHierarchy();
-  bool failed = g->fail.get() && g->fail->activeInHierarchy();
+  bool done = g->result.complete.get() && g->result.complete->activeInHierarchy();
+  bool failed = g->result.fail.get() && g->result.fail->activeInHierarchy();
   bool shown = done || failed;
   if (shown && !endShown_) {
     done ? ++tally_.completed : ++tally_.failed;

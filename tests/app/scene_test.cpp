@@ -10,6 +10,7 @@
 #include "level/route.h"
 #include "platform/core/camera.h"
 #include "runtime/runtime.h"
+#include "state/campaign.h"
 #include "stops/pick_point.h"
 #include "traffic/traffic_car.h"
 #include "traffic/traffic_light.h"
@@ -53,9 +54,9 @@ TEST_F(GameScene, EveryLevelHoldsItsStopsCamerasRouteAndStart) {
   Entity* levels = path("/levels");
   Entity* pos = path("/pos");
   ASSERT_TRUE(levels && pos);
-  ASSERT_EQ(levels->children().size(), 20u);
-  ASSERT_EQ(pos->children().size(), 20u);
-  for (int n = 1; n <= 20; ++n) {
+  ASSERT_EQ(levels->children().size(), size_t(kLevelCount));
+  ASSERT_EQ(pos->children().size(), size_t(kLevelCount));
+  for (int n = 1; n <= kLevelCount; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
     Entity* lv = levels->child(n - 1);
     EXPECT_FALSE(lv->activeSelf());  // GamePlay switches the level on
@@ -128,8 +129,8 @@ TEST_F(GameScene, EveryPanelActionIsBoundToAButton) {
 TEST_F(GameScene, BusesCarryWhatTheStopsAndTheLevelStartUse) {
   auto* gp = path("/GamePlay")->get<GamePlay>();
   ASSERT_NE(gp, nullptr);
-  EXPECT_EQ(gp->time.size(), 20u);
-  for (int t : gp->time) EXPECT_GT(t, 30);
+  EXPECT_EQ(gp->clock.time.size(), size_t(kLevelCount));
+  for (int t : gp->clock.time) EXPECT_GT(t, 30);
   for (const char* name : {"/buses/bus1", "/buses/bus2"}) {
     SCOPED_TRACE(name);
     Entity* bus = path(name);

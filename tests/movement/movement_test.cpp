@@ -50,7 +50,7 @@ TEST(DriverIntro, WalkingIntoTheMarkerFadesSeatsEveryoneAndStartsTheClock) {
   PeopleWorld w("Intro");
   GamePlay level;  // stands in for the scene's level controller
   GamePlay::instance = &level;
-  level.timer = 9;
+  level.clock.timer = 9;
   w.prefs().setInt(keys::Levels, 1);
   w.prefs().setInt(keys::OpenMod, 0);
   w.prefs().setInt(keys::Control, 1);
@@ -71,7 +71,7 @@ TEST(DriverIntro, WalkingIntoTheMarkerFadesSeatsEveryoneAndStartsTheClock) {
 
   ASSERT_TRUE(w.runUntil([&] { return w.prefs().getInt(keys::Time) == 1; }, 3));
   EXPECT_NEAR(w.now() - reached, 3.0, 2 * kFrame);
-  EXPECT_EQ(level.timer, 1);
+  EXPECT_EQ(level.clock.timer, 1);
   EXPECT_FALSE(w.at("/walker").activeSelf());
   EXPECT_TRUE(w.at("/bus/driver_inbus").activeSelf());
   EXPECT_TRUE(w.at("/bus/calinder").activeSelf());
