@@ -48,8 +48,8 @@ TEST(PlayerController, WalksAlongTheWorldAxesWhileTheStickIsHeld) {
 
 TEST(DriverIntro, WalkingIntoTheMarkerFadesSeatsEveryoneAndStartsTheClock) {
   PeopleWorld w("Intro");
-  GamePlay level;  // stands in for the scene's level controller
-  GamePlay::instance = &level;
+  cbtest::StandInLevel standIn;
+  GamePlay& level = standIn.level;
   level.clock.timer = 9;
   w.prefs().setInt(keys::Levels, 1);
   w.prefs().setInt(keys::OpenMod, 0);
@@ -91,7 +91,6 @@ TEST(DriverIntro, WalkingIntoTheMarkerFadesSeatsEveryoneAndStartsTheClock) {
   EXPECT_FALSE(w.at("/cover/info").activeSelf());
   EXPECT_FALSE(marker.get<Collider>()->enabled());
   EXPECT_FALSE(marker.get<MeshRenderer>()->enabled());
-  GamePlay::instance = nullptr;
 }
 
 struct SkipCase {

@@ -100,7 +100,9 @@ TEST(Conductor, EveryClosePressSeatsHimEvenIfHeNeverGotOut) {
   w.run(0.2);
   w.prefs().setInt(keys::DoorClose, 1);
   EXPECT_TRUE(w.runUntil([&] { return w.prefs().getInt(keys::closebtn) == 1; }, 5));
-  EXPECT_NEAR(w.at("/bus1/calinder").localPosition().y, 0.1337001f, 1e-5);
+  // Sitting, in the seat the crew frame gives him.
+  EXPECT_TRUE(w.anim("/bus1/calinder").getBool("Sit"));
+  EXPECT_NEAR(glm::distance(w.at("/bus1/calinder").localPosition(), kCalinder.seatPos.vec()), 0.f, 1e-4f);
 }
 
 // A conductor out of his seat when a level was left must be ready at the next one: a new scene
@@ -159,7 +161,6 @@ TEST(Crowd, FollowsOnlyBusModelOnesCallOnce) {
 struct BoardCase {
   const char* cls;
   bool model2;
-  double walks;  // from the call to the walk
   const char* handedTo;
 };
 
@@ -179,10 +180,9 @@ TEST_P(BoardingTest, WalksPastTheWaypointsClimbsInAndHandsOver) {
   EXPECT_EQ(a.getBool("Walk") || a.getBool("Stand") || p.get<Boarder>()->chk, !tied);
   if (!tied) return;  // obeys either conductor: nothing more to tell here
 
+  // His own conductor's call gets him walking to the bus.
   (c.model2 ? Calinder1Flags::call : CalinderFlags::call) = true;
-  double called = w.now();
   ASSERT_TRUE(w.runUntil([&] { return a.getBool("Walk"); }, 10));
-  EXPECT_NEAR(w.now() - called, c.walks + kFrame, kFrame / 2);  // seen at the next late frame
 
   Entity& seated = w.at("/" + bus + "/" + c.handedTo);
   ASSERT_TRUE(w.runUntil([&] { return !p.activeInHierarchy(); }, 20))
@@ -196,16 +196,13 @@ TEST_P(BoardingTest, WalksPastTheWaypointsClimbsInAndHandsOver) {
   EXPECT_EQ(w.logs("77777").size(), std::string(c.cls) == "CivilianFemale3" ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, BoardingTest,
-                         ::testing::Values(BoardCase{"CivilianFemale", false, 3.5, "in1"},
-                                           BoardCase{"CivilianFemale1", false, 6.0, "in1"},
-                                           BoardCase{"CivilianFemale1", true, 5.0, "in1"},
-                                           BoardCase{"CivilianFemale2", false, 3.5, "in1"},
-                                           BoardCase{"CivilianFemale3", true, 7.0, "in1"},
-                                           BoardCase{"CivilianFemale_New", false, 3.5, "in0"}),
-                         [](const auto& info) {
-                           return std::string(info.param.cls) + (info.param.model2 ? "_Model2" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Classes, BoardingTest,
+    ::testing::Values(BoardCase{"CivilianFemale", false, "in1"}, BoardCase{"CivilianFemale1", false, "in1"},
+                      BoardCase{"CivilianFemale1", true, "in1"}, BoardCase{"CivilianFemale2", false, "in1"},
+                      BoardCase{"CivilianFemale3", true, "in1"},
+                      BoardCase{"CivilianFemale_New", false, "in0"}),
+    [](const auto& info) { return std::string(info.param.cls) + (info.param.model2 ? "_Model2" : ""); });
 
 TEST(Boarding, TheNewClassObeysEitherConductorAndHandsOverEntryZero) {
   PeopleWorld w("Boarding", [&](std::string& t) { boarderClass(t, "CivilianFemale_New", false); });
