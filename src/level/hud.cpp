@@ -42,7 +42,7 @@ void Hud::levelChanged(int level) {
   route_ = nullptr;
   pickMarker_ = waitingGroup_ = nullptr;
   GamePlay* gp = GamePlay::instance;
-  Entity* root = level > 0 && gp && gp->levels ? gp->levels->child(level - 1) : nullptr;
+  Entity* root = level > 0 && gp && gp->level.levels ? gp->level.levels->child(level - 1) : nullptr;
   if (root) {
     if (Entity* r = root->childByName("route")) route_ = r->get<GuideRoute>();
     if (Entity* pick = root->childByName("pickup")) {
@@ -59,17 +59,17 @@ void Hud::levelChanged(int level) {
 void Hud::onLateFrame() {
   GamePlay* gp = GamePlay::instance;
   if (!gp) return;
-  Entity* bus = gp->player;
+  Entity* bus = gp->bus.player;
   // The level controller's start runs again for every level, a moment after the next button.
-  int level = gp->openWorld() ? 0 : gp->count;
-  bool started = gp->openWorld() || (level >= 1 && gp->levels && gp->levels->child(level - 1) &&
-                                     gp->levels->child(level - 1)->activeSelf());
+  int level = gp->openWorld() ? 0 : gp->level.count;
+  bool started = gp->openWorld() || (level >= 1 && gp->level.levels && gp->level.levels->child(level - 1) &&
+                                     gp->level.levels->child(level - 1)->activeSelf());
   if (!begun_ || level != level_) {
     begun_ = true;
     levelChanged(level);
   }
   // Level 1 begins on foot: the engine starts when the driver takes his seat.
-  bool onFoot = gp->canvas && gp->canvas->activeInHierarchy();
+  bool onFoot = gp->hud.canvas && gp->hud.canvas->activeInHierarchy();
   BusVehicle* v = bus ? bus->get<BusVehicle>() : nullptr;
   driving(v, v && v->engineOn && !onFoot);
 
@@ -82,7 +82,7 @@ void Hud::onLateFrame() {
     return;
   }
   riders(*bus);
-  bool guiding = route_ && route_->stops.size() >= 1 && !onFoot && !gp->chkComp && !gp->faeel;
+  bool guiding = route_ && route_->stops.size() >= 1 && !onFoot && !gp->result.chkComp && !gp->result.faeel;
   show(guide, guiding);
   if (guiding) guidance(*bus);
 }

@@ -37,7 +37,7 @@ void Driver::onBegin() {
 
 void Driver::camera(bool on) {
   // The driving camera rides with the bus: a save naming no bus (already warned of) has none.
-  if (!mainCamera && GamePlay::instance && !GamePlay::instance->player) return;
+  if (!mainCamera && GamePlay::instance && !GamePlay::instance->bus.player) return;
   if (!mainCamera)
     throw ContentError("Driver " + entity().path() +
                        ": no entity tagged \"MainCamera\" for the driving camera");
@@ -99,7 +99,7 @@ Sequence Driver::Wait() {
   canvas->setActive(false);
   if (!GamePlay::instance)
     throw ContentError("Driver " + entity().path() + ": the scene has no level controller (GamePlay)");
-  GamePlay::instance->timer = prefs.getInt(keys::Levels);
+  GamePlay::instance->clock.timer = prefs.getInt(keys::Levels);
   prefs.setInt(keys::Time, 1);
   seatPassengers();
   pic->setOpacity(1);

@@ -17,6 +17,7 @@
 #include "platform/ui/ui.h"
 #include "runtime/runtime.h"
 #include "state/keys.h"
+#include "support/globals.h"
 #include "support/names.h"
 #include "support/press.h"
 #include "support/trace.h"
@@ -49,7 +50,7 @@ class Menu : public ::testing::Test {
     o.tracePath = traceFile_.path();
     rt = std::make_unique<Runtime>(o);
     WebLinks::of(rt->engine).launch = false;
-    Store::counter = 1;
+    cbtest::FreshGlobals::reset();  // a boot is a fresh run of the game
     if (home) prefs().setInt(keys::hom, 1);
     if (keys) keys(prefs());
     AdMediation::of(rt->engine).init();  // the start-up screen's work

@@ -31,7 +31,7 @@ struct Game {
   bool shown(const std::string& p) const { return rt->ui->shown(p); }
   std::string text(const std::string& p) const { return at(p)->get<Text>()->text; }
   Hud& hud() const { return *at("/HUD")->get<Hud>(); }
-  BusVehicle& vehicle() const { return *GamePlay::instance->player->get<BusVehicle>(); }
+  BusVehicle& vehicle() const { return *GamePlay::instance->bus.player->get<BusVehicle>(); }
   bool run(const std::function<bool()>& pred, double s) { return rt->runUntil(pred, s); }
   int litBars() const {
     int n = 0;

@@ -34,11 +34,11 @@ TEST_P(BusChoice, ShowsTheChosenBusInItsPaint) {
   EXPECT_EQ(on("/bus1"), model == "bus1");
   EXPECT_EQ(on("/bus2"), model == "bus2");
   if (model.empty()) {
-    EXPECT_EQ(game().player, nullptr);
+    EXPECT_EQ(game().bus.player, nullptr);
     return;
   }
   Entity& b = at("/" + model);
-  EXPECT_EQ(game().player, &b);
+  EXPECT_EQ(game().bus.player, &b);
   EXPECT_EQ(name(mat(at("/" + model + "/body"))), c.body);
   EXPECT_EQ(name(mat(at("/" + model + "/door2"))), c.body);
   EXPECT_EQ(name(mat(at("/" + model + "/door1"), 0)), c.slot0);
@@ -110,7 +110,7 @@ TEST_P(LevelStart, SwitchesTheLevelOnAndPlacesTheBus) {
   EXPECT_NEAR(glm::dot(bus().worldRotation(), start.worldRotation()), 1.f, 1e-4f);
   EXPECT_EQ(logged("1").size(), 1u);  // the timer, logged while the bus is placed
   EXPECT_EQ(logged("Time").size(), c.level == 1 ? 0u : 1u);
-  EXPECT_EQ(game().timer, c.level);
+  EXPECT_EQ(game().clock.timer, c.level);
   EXPECT_TRUE(on("/HUD/timer_img"));
 }
 

@@ -38,7 +38,7 @@ struct Level {
     rt->prefs->setInt(keys::Levels, level);
     if (keys) keys(*rt->prefs);
     rt->start();
-    if (limit) GamePlay::instance->time[size_t(level - 1)] = limit;  // before the level start runs
+    if (limit) GamePlay::instance->clock.time[size_t(level - 1)] = limit;  // before the level start runs
     rt->step();
   }
   GamePlay& gp() { return *GamePlay::instance; }
@@ -51,7 +51,7 @@ struct Level {
   void complete() {
     run(0.5);  // past the stops' and doors' own starts, which clear "Comp"
     rt->prefs->setInt(keys::Comp, 1);
-    ASSERT_TRUE(rt->runUntil([&] { return rt->prefs->getInt(keys::Comp) == 0 && gp().chkComp; }, 5));
+    ASSERT_TRUE(rt->runUntil([&] { return rt->prefs->getInt(keys::Comp) == 0 && gp().result.chkComp; }, 5));
   }
   int litStars() {
     int n = 0;
@@ -66,7 +66,7 @@ TEST(Stars, TheBestIsKeptAndTheHighestLevelToo) {
   {
     Level lv(3, [](PrefsStore& p) { p.setInt(keys::Levels_cmp, 8); });
     lv.complete();
-    EXPECT_EQ(lv.gp().stars, 3);
+    EXPECT_EQ(lv.gp().result.stars, 3);
     EXPECT_EQ(lv.litStars(), 3);
     EXPECT_EQ(lv.rt->prefs->getInt(starsKey(3)), 3);
     EXPECT_EQ(lv.rt->prefs->getInt(keys::Levels_cmp), 8);  // not 3: levels 5 to 9 stay open
@@ -76,7 +76,7 @@ TEST(Stars, TheBestIsKeptAndTheHighestLevelToo) {
         3, [](PrefsStore& p) { p.setInt(starsKey(3), 3); }, 20);
     lv.run(14.5);  // about 3 s of the 20 left when the card pays
     lv.complete();
-    EXPECT_EQ(lv.gp().stars, 1);
+    EXPECT_EQ(lv.gp().result.stars, 1);
     EXPECT_EQ(lv.litStars(), 1);
     EXPECT_EQ(lv.rt->prefs->getInt(starsKey(3)), 3);
     EXPECT_EQ(lv.rt->prefs->getInt(keys::Levels_cmp), 3);
