@@ -129,6 +129,9 @@ void GamePlay::onBegin() {
   e.setTimeScale(1);
   result.chkComp = false;
   result.faeel = false;
+  // Every level starts with its failure state cleared: a time-out of the level before must not
+  // fail this one at once.
+  clock.TimeOver = false;
   completing_ = false;
   afterReward_ = nullptr;
   clock.timer = 1;
@@ -194,6 +197,10 @@ void GamePlay::onBegin() {
       vc->setMobileInput(MobileInput::Buttons);
   }
 
+  // A level starts with the engine running and the indicator saying so.
+  if (BusVehicle* v = bus.player ? bus.player->get<BusVehicle>() : nullptr) v->engineOn = true;
+  showEngine(true);
+
   if (auto music = storedMusicVolume(e.prefs()))
     content::need<SoundSource>(*level.sound, "SoundSource", "GamePlay.sound").setVolume(*music);
 
@@ -212,6 +219,19 @@ void GamePlay::startClock(int n) {
     throw ContentError("GamePlay.time has " + std::to_string(clock.time.size()) + " limits; level " +
                        std::to_string(n) + " needs one");
   start(LevelTimeDisplay(clock.time[size_t(n - 1)]));
+  showThresholds();
+}
+
+// Under each star of the completion card, what earns it with this clock.
+void GamePlay::showThresholds() {
+  if (!result.star_row) return;
+  for (int s = 0; s < int(result.star_row->children().size()); ++s) {
+    Entity* cap = result.star_row->child(s)->childByName("cap");
+    Text* t = cap ? cap->get<Text>() : nullptr;
+    if (!t) continue;
+    int slowest = slowestFor(s + 1, limit_, result.star_time);
+    t->setText(s == 0 ? "IN TIME" : slowest < 0 ? "" : "WITHIN " + clockText(slowest));
+  }
 }
 
 Sequence GamePlay::LevelTimeDisplay(int limit) {
@@ -260,7 +280,9 @@ void GamePlay::onLateFrame() {
     ads.showBanner();
     ads.showInterstitial();
     cancelSequences();
-    // The completion that a card tap was waiting for will not pay now.
+    // The completion that a card tap was waiting for will not pay now, and its card goes with
+    // it: its NEXT would start the next level unpaid.
+    result.complete->setActive(false);
     completing_ = false;
     afterReward_ = nullptr;
     result.faeel = true;
@@ -296,6 +318,7 @@ Sequence GamePlay::waitComplete() {
   int played = state::getInt(e, keys::Levels);
   state::setInt(e, keys::Levels_cmp, std::max(played, state::getInt(e, keys::Levels_cmp)));
   showStars(played);
+  showTimes(played);
   if (bus.player) content::setKinematic(*bus.player, false, "GamePlay.player");
   AdMediation& ads = AdMediation::of(e);
   ads.showBanner();
@@ -316,6 +339,20 @@ void GamePlay::showStars(int n) {
   if (result.stars > p.getInt(starsKey(n))) p.setInt(starsKey(n), result.stars);
 }
 
+// The level's time and its best, kept in the save data like the stars.
+void GamePlay::showTimes(int n) {
+  int taken = std::max(0, limit_ - left_);
+  int best = taken;
+  if (n >= 1) {
+    PrefsStore& p = engine().prefs();
+    int kept = p.getInt(bestTimeKey(n));
+    if (kept > 0 && kept < best) best = kept;
+    if (best != kept) p.setInt(bestTimeKey(n), best);
+  }
+  if (result.time_txt) result.time_txt->setText("TIME " + clockText(taken));
+  if (result.best_txt) result.best_txt->setText("BEST " + clockText(best));
+}
+
 bool GamePlay::waitForReward(void (GamePlay::*act)()) {
   if (!completing_) return false;
   // The first tap on the card is the one that acts.
@@ -326,8 +363,9 @@ bool GamePlay::waitForReward(void (GamePlay::*act)()) {
 // ---------------------------------------------------------------- in-level actions
 
 void GamePlay::Next() {
-  // A replay or home pressed in the same step has the scene on its way out.
-  if (leaving_ || waitForReward(&GamePlay::Next)) return;
+  // A replay or home pressed in the same step has the scene on its way out; a failed level
+  // has no next.
+  if (leaving_ || result.faeel || waitForReward(&GamePlay::Next)) return;
   Engine& e = engine();
   ++level.count;
   state::setInt(e, keys::Levels, level.count);
@@ -453,7 +491,7 @@ void GamePlay::Controls() {
 void GamePlay::Camera() {
   const char* line = nullptr;
   bool on = false, on1 = false;
-  switch (buttons.i) {
+  switch (buttons.cam_i) {
     case 0: on = true, line = "camera"; break;
     case 1: on1 = true, line = "camera1"; break;
     case 2: line = "camera2"; break;
@@ -461,18 +499,26 @@ void GamePlay::Camera() {
   }
   content::setCamera(*buttons.cam, on, "GamePlay.cam");
   content::setCamera(*buttons.cam1, on1, "GamePlay.cam1");
-  buttons.i = (buttons.i + 1) % 3;
+  buttons.cam_i = (buttons.cam_i + 1) % 3;
   log(line);
 }
 
+// The button switches the engine itself (off: no drive, the brakes still work), so the
+// indicator it lights never says the engine is off while the bus drives.
 void GamePlay::EngineOn() {
-  bool on = !buttons.chk;
+  BusVehicle* v = bus.player ? bus.player->get<BusVehicle>() : nullptr;
+  bool on = v ? !v->engineOn : !buttons.chk;
+  if (v) v->engineOn = on;
+  showEngine(on);
+  log(on ? "on" : "of");
+}
+
+void GamePlay::showEngine(bool on) {
   content::child(*buttons.engine_on, 1, "GamePlay.engine_on").setActive(on);
   content::child(*buttons.engine_on, 2, "GamePlay.engine_on").setActive(!on);
   content::child(*buttons.engine_of, 1, "GamePlay.engine_of").setActive(on);
   content::child(*buttons.engine_of, 2, "GamePlay.engine_of").setActive(!on);
   buttons.chk = on;
-  log(on ? "on" : "of");
 }
 
 void GamePlay::Horn_Down() { buttons.horn->setActive(true); }
@@ -529,6 +575,8 @@ void registerLevelTypes(Registry& reg) {
       .field("star_time", &GamePlay::result, &GamePlay::Result::star_time)
       .field("star_row", &GamePlay::result, &GamePlay::Result::star_row)
       .field("reward_sum", &GamePlay::result, &GamePlay::Result::reward_sum)
+      .field("time_txt", &GamePlay::result, &GamePlay::Result::time_txt)
+      .field("best_txt", &GamePlay::result, &GamePlay::Result::best_txt)
       .action("Next", &GamePlay::Next)
       .action("Replay", &GamePlay::Replay)
       .action("ReplayOpenWorld", &GamePlay::ReplayOpenWorld)

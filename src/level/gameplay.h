@@ -76,6 +76,9 @@ class GamePlay : public Component {
     std::vector<float> star_time{0.2f, 0.4f};
     Ref<Entity> star_row;
     Ref<Text> reward_sum;
+    // Optional: the level's time and the best time kept for it, and under each star of the row
+    // (its child "cap") the time that earns it.
+    Ref<Text> time_txt, best_txt;
     bool chkComp = false, faeel = false;  // written: completing, failed
     int stars = 0;                        // written: the stars of the level completed last
   } result;
@@ -87,8 +90,10 @@ class GamePlay : public Component {
     Ref<Entity> horn;
     Ref<Entity> engine_on, engine_of;  // children 1 and 2: the indicator's two faces
     Ref<Entity> cam, cam1;             // the two cameras the camera button cycles
-    int i = 0;                         // written: shared cycle of Controls and Camera
-    bool chk = false;                  // written: engine indicator on
+    // Written: where each button's cycle stands; one tap of one button never moves the other's.
+    int i = 0;         // the steering-mode button's
+    int cam_i = 0;     // the camera button's
+    bool chk = false;  // written: the engine runs, as the indicator shows
   } buttons;
 
   static constexpr int kReward = 200;
@@ -128,6 +133,10 @@ class GamePlay : public Component {
   void showDrivingControls();
   void startClock(int n);
   void showStars(int n);
+  void showTimes(int n);
+  void showThresholds();
+  // Both faces of the engine indicator, ring and caption, for one state.
+  void showEngine(bool on);
   // True (and `act` kept for later) while the completion card waits for its reward step.
   bool waitForReward(void (GamePlay::*act)());
 

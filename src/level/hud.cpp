@@ -81,10 +81,14 @@ void Hud::onLateFrame() {
     show(waiting, false);
     return;
   }
-  riders(*bus);
+  int waitingNow = riders(*bus);
   bool guiding = route_ && route_->stops.size() >= 1 && !onFoot && !gp->result.chkComp && !gp->result.faeel;
   show(guide, guiding);
   if (guiding) guidance(*bus);
+  // Who waits is news while the pick-up stop is where the bus is headed.
+  bool toPick = guiding && !toDrop_ && waitingNow > 0;
+  show(waiting, toPick);
+  if (toPick) say(waiting_txt, std::to_string(waitingNow) + " WAITING AT THE STOP");
 }
 
 void Hud::driving(BusVehicle* v, bool engineRuns) {
@@ -105,13 +109,15 @@ void Hud::driving(BusVehicle* v, bool engineRuns) {
   }
   if (gear_txt) say(gear_txt, engineRuns && v ? v->gearName() : "-");
   if (v) v->engineHeard = engineRuns;  // and heard as the dashboard shows it
-  if (engine_of) {
-    show(engine_of->child(1), engineRuns);
-    show(engine_of->child(2), !engineRuns);
-  }
+  // The ring and its caption: one state, the engine's.
+  for (const Ref<Entity>* faces : {&engine_on, &engine_of})
+    if (*faces) {
+      show((*faces)->child(1), engineRuns);
+      show((*faces)->child(2), !engineRuns);
+    }
 }
 
-void Hud::riders(const Entity& bus) {
+int Hud::riders(const Entity& bus) {
   if (rideOf_ != &bus) {
     // The bus's riders: the animated people of its ride group (its exit volume is not one).
     rideOf_ = &bus;
@@ -127,8 +133,7 @@ void Hud::riders(const Entity& bus) {
   // Boarders wait at the pick-up stop until they have climbed in (and been switched off).
   if (waitingGroup_ && waitingGroup_->activeInHierarchy())
     for (const Entity* c : waitingGroup_->children()) waitingNow += c->activeSelf() && c->tag == "People";
-  show(waiting, waitingNow > 0);
-  if (waitingNow > 0) say(waiting_txt, std::to_string(waitingNow) + " WAITING AT THE STOP");
+  return waitingNow;
 }
 
 // The distance is along the road from the point of it nearest the bus; the arrow aims at the
@@ -196,6 +201,7 @@ void registerHudTypes(Registry& reg) {
       .field("speed_txt", &Hud::speed_txt)
       .field("rpm", &Hud::rpm)
       .field("gear_txt", &Hud::gear_txt)
+      .field("engine_on", &Hud::engine_on)
       .field("engine_of", &Hud::engine_of)
       .field("passengers", &Hud::passengers)
       .field("riders_txt", &Hud::riders_txt)
