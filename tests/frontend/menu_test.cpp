@@ -2,6 +2,7 @@
 // headless with save data in memory.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "frontend/main_menu.h"
 #include "frontend/store.h"
 #include "platform/audio/sound.h"
+#include "platform/input/input.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
@@ -534,6 +536,73 @@ TEST_F(Menu, ExitAsksWithAnInterstitialAndYesQuits) {
   run(0.05);
   ASSERT_TRUE(press("/Menu/Exit_panel/card/yes"));
   EXPECT_TRUE(engine().quitRequested());
+}
+
+}  // namespace
+
+namespace {
+
+// Coins claimed on the calendar count on the menu's counter as the menu opens, before the
+// store has been visited, and are paid in once only.
+TEST_F(Menu, ClaimedDailyCoinsShowOnTheMenuAtOnce) {
+  boot([](PrefsStore& p) { p.setInt(keys::Score, 40); });
+  EXPECT_EQ(text("/Menu/coins/score_txt"), "40");
+  prefs().setInt(keys::MY_REWARD_KEY, 100);  // a claim, made while the menu is open
+  run(0.05);
+  EXPECT_EQ(key(keys::Score), 140);
+  EXPECT_EQ(text("/Menu/coins/score_txt"), "140");
+  openStore();
+  EXPECT_EQ(key(keys::Score), 140) << "the store pays nothing twice";
+  EXPECT_EQ(text(S + "/coins/coin"), "140");
+  int logged = 0;
+  for (auto& j : trace("log")) logged += j["text"] == "100";
+  EXPECT_EQ(logged, 1);
+}
+
+// The settings' wheel-side row writes the key the control-layout panel writes, and marks what
+// is stored, whoever stored it; a finger and the pad's ring both reach it.
+TEST_F(Menu, TheWheelSideRowKeepsTheControlLayout) {
+  boot([](PrefsStore& p) { p.setInt(keys::Control, 1); });
+  const std::string row = "/Menu/Setting_panel/card/wheel_side";
+  ASSERT_TRUE(press("/Menu/Main_panel/settings"));
+  run(0.05);
+  EXPECT_TRUE(on(row + "/right/frame"));
+  EXPECT_FALSE(on(row + "/left/frame"));
+  ASSERT_TRUE(press(row + "/left"));
+  run(0.05);
+  EXPECT_EQ(key(keys::Control), 0);
+  EXPECT_TRUE(on(row + "/left/frame"));
+  EXPECT_FALSE(on(row + "/right/frame"));
+  prefs().setInt(keys::Control, 7);  // a value the game does not know: no mark
+  run(0.05);
+  EXPECT_FALSE(on(row + "/left/frame"));
+  EXPECT_FALSE(on(row + "/right/frame"));
+
+  // the pad: walk the ring to RIGHT and press it
+  auto tapPad = [&](const char* b) {
+    rt->input->padButton(b, true);
+    rt->step();
+    rt->input->padButton(b, false);
+    rt->step();
+  };
+  for (int i = 0; i < 40 && !(rt->ui->focused() && rt->ui->focused()->entity().path() == row + "/right");
+       ++i) {
+    const char* dir = "down";
+    if (Button* f = rt->ui->focused()) {
+      UiRect now, goal;
+      ASSERT_TRUE(rt->ui->screenRect(&f->entity(), now));
+      ASSERT_TRUE(rt->ui->screenRect(&at(row + "/right"), goal));
+      if (std::abs(now.center().y - goal.center().y) < 4)
+        dir = now.center().x < goal.center().x ? "right" : "left";
+      else
+        dir = now.center().y < goal.center().y ? "down" : "up";
+    }
+    tapPad(dir);
+  }
+  ASSERT_NE(rt->ui->focused(), nullptr);
+  ASSERT_EQ(rt->ui->focused()->entity().path(), row + "/right");
+  tapPad("a");
+  EXPECT_EQ(key(keys::Control), 1);
 }
 
 }  // namespace

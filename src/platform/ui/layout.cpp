@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/core/scene.h"
+#include "platform/ui/camera_framing.h"
 #include "platform/ui/ui.h"
 
 // Layout: canvases to screen rectangles, back to front.
@@ -114,6 +115,16 @@ void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& p
   if (!e->activeInHierarchy()) return;
   if (auto* cv = e->get<Canvas>(); cv && !cv->enabled()) return;
   Placed p = place(e, parent, parentScale, slideStretch_);
+  if (auto* fa = e->get<FramingAnchor>(); fa && fa->framing) {
+    // the subject's place on this screen, in the canvas's reference pixels (y up)
+    glm::vec2 c;
+    float radius;
+    fa->framing->subjectOnScreen(glm::vec2(screen_), c, radius);
+    glm::vec2 at = glm::vec2(c.x, screenH - c.y) / canvasScale + fa->offset * (radius / canvasScale);
+    glm::vec2 pv = e->get<RectTransform>() ? e->get<RectTransform>()->pivot : glm::vec2(0.5f);
+    p.rect = {at.x - pv.x * p.rect.w, at.y - pv.y * p.rect.h, p.rect.w, p.rect.h};
+    p.pivot = at;
+  }
   const UiRect& r = p.rect;
   glm::vec2 scale = p.scale;
   float angle = rot + e->localEuler().z;
