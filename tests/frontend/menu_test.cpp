@@ -17,6 +17,7 @@
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/upright_cover.h"
 #include "runtime/runtime.h"
 #include "state/keys.h"
 #include "support/names.h"
@@ -603,6 +604,46 @@ TEST_F(Menu, TheWheelSideRowKeepsTheControlLayout) {
   ASSERT_EQ(rt->ui->focused()->entity().path(), row + "/right");
   tapPad("a");
   EXPECT_EQ(key(keys::Control), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// An upright window: the cover shows over the menu, and the game holds under it (no time
+// passes, a tap on a button under it does nothing, the program is told to pause its sound);
+// sideways again, it goes on from where it was.
+TEST_F(Menu, AnUprightWindowIsCoveredAndTheGameHolds) {
+  boot();
+  std::vector<bool> holds;
+  UprightCover cover(engine(), *rt->ui, true);
+  cover.onHold = [&](bool held) { holds.push_back(held); };
+  engine().addSystem(&cover);
+  run(0.1);
+  EXPECT_FALSE(cover.showing());
+  rt->ui->setScreenSize({1080, 1920});
+  rt->step();
+  EXPECT_TRUE(cover.showing());
+  EXPECT_TRUE(rt->ui->shown("/UprightCover"));
+  EXPECT_TRUE(engine().held());
+  double t = engine().time().time;
+  UiRect settings;
+  ASSERT_TRUE(rt->ui->screenRect(&at("/Menu/Main_panel/settings"), settings));
+  rt->input->touch(1, TouchPhase::Began, settings.center());
+  rt->step();
+  rt->input->touch(1, TouchPhase::Ended, settings.center());
+  run(1);
+  EXPECT_EQ(engine().time().time, t) << "no game time passes under the cover";
+  EXPECT_FALSE(on("/Menu/Setting_panel")) << "the tap went to the cover";
+  rt->ui->setScreenSize({1920, 1080});
+  run(0.1);
+  EXPECT_FALSE(cover.showing());
+  EXPECT_FALSE(engine().held());
+  EXPECT_GT(engine().time().time, t);
+  EXPECT_EQ(holds, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(press("/Menu/Main_panel/settings"));
+  EXPECT_TRUE(on("/Menu/Setting_panel"));
+  engine().removeSystem(&cover);
 }
 
 }  // namespace
