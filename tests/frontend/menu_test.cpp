@@ -16,6 +16,7 @@
 #include "platform/input/input.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
+#include "platform/ui/camera_framing.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/upright_cover.h"
 #include "runtime/runtime.h"
@@ -644,6 +645,37 @@ TEST_F(Menu, AnUprightWindowIsCoveredAndTheGameHolds) {
   ASSERT_TRUE(press("/Menu/Main_panel/settings"));
   EXPECT_TRUE(on("/Menu/Setting_panel"));
   engine().removeSystem(&cover);
+}
+
+}  // namespace
+
+namespace {
+
+// The store at every screen shape: its card right under its heading, and the bus's LOCKED / IN
+// USE mark under the bus the camera frames, in front of the turntable's rim.
+TEST_F(Menu, TheStoreCardKeepsToItsHeadingAndTheMarkToTheBus) {
+  boot();
+  openStore();
+  auto* framing = at("/Main Camera").get<CameraFraming>();
+  ASSERT_NE(framing, nullptr);
+  for (glm::ivec2 size : {glm::ivec2(1024, 768), glm::ivec2(2048, 1536), glm::ivec2(1280, 720),
+                          glm::ivec2(2400, 1080), glm::ivec2(3840, 1080), glm::ivec2(1080, 1920)}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    rt->ui->setScreenSize(size);
+    UiRect head, card, mark;
+    ASSERT_TRUE(rt->ui->screenRect(&at(S + "/head"), head));
+    ASSERT_TRUE(rt->ui->screenRect(&at(S + "/info"), card));
+    ASSERT_TRUE(rt->ui->screenRect(&at(S + "/in_use"), mark));
+    float gap = card.y - (head.y + head.h);
+    EXPECT_GE(gap, -0.05f * head.h);
+    EXPECT_LE(gap, 0.02f * float(size.y));
+    glm::vec2 centre;
+    float radius;
+    framing->subjectOnScreen(glm::vec2(size), centre, radius);
+    glm::vec2 off = (mark.center() - centre) / radius;  // in radii of the framed turntable, y down
+    EXPECT_NEAR(off.x, -0.29f, 0.01f);
+    EXPECT_NEAR(off.y, 0.66f, 0.01f);
+  }
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ Text* write(Entity* e, const char* s, float size, glm::vec4 color, bool bold) {
 
 }  // namespace
 
-UprightCover::UprightCover(Engine& engine, UiSystem& ui, bool holds) : engine_(engine), ui_(ui), holds_(holds) {
+UprightCover::UprightCover(Engine& engine, UiSystem& ui, bool holds)
+    : engine_(engine), ui_(ui), holds_(holds) {
   root_ = engine.keptScene().create("UprightCover");
   root_->keepAcrossLoads = true;
   auto* canvas = root_->add<Canvas>();
