@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layout check: walks every panel of every scene headless, dumps the layout at eight screen
 shapes (4:3 to 21:9, and 5:4 and 32:9 beyond them) and fails on an element off the screen, under a showing banner, with text
-that does not fit its box, or overlapping a sibling it should not.
+that does not fit its box, overlapping a sibling it should not, or sticking out of its card. The HUD's banners are
+walked while they show: the objective at a level start, and the stops' as the bot drives level 6.
 
     layout_check.py CITYBUS [WALK ...]      (no walk: all of them)
 """
