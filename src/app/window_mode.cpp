@@ -14,9 +14,11 @@
 #include <system_error>
 
 #include "autoplay/replay.h"
+#include "platform/audio/sound.h"
 #include "platform/input/sdl_pads.h"
 #include "platform/render/profile.h"
 #include "platform/render/window.h"
+#include "platform/ui/upright_cover.h"
 #include "runtime/runtime.h"
 #include "state/keys.h"
 
@@ -145,6 +147,15 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   win->attach();
   rt.engine.addSystem(win.get(), true);  // its events reach Input in the same frame
   rt.resizeWindow = [w = win.get()](int width, int height) { w->setWindowSize(width, height); };
+  // An upright window: the browser's "turn sideways" cover, and the game holds under it as a
+  // hidden page does (a run that takes pictures or plays a script shows it and goes on).
+  UprightCover upright(rt.engine, *rt.ui, !automated);
+  upright.onHold = [&rt](bool held) {
+    rt.input->releaseAll();
+    rt.prefs->commit();
+    if (auto* audio = rt.engine.service<AudioSystem>()) audio->setPaused(held);
+  };
+  rt.engine.addSystem(&upright);               // after the window: it sees the size of this frame
   SdlPads pads(*rt.input);                     // game controllers, plugged in now or later
   if (opts.replay.empty()) win->pads = &pads;  // a replay brings its own pad events
   render::profile::startup("first scene loaded");
@@ -225,6 +236,7 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   if (recorder) recorder->finish();
   rt.prefs->commit();
   rt.engine.trace().flush();
+  rt.engine.removeSystem(&upright);
   rt.engine.shutdown();  // before the window and its GL context go
   rt.engine.removeSystem(win.get());
   return std::max(status, rt.engine.exitStatus());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "frontend/store.h"
 #include "frontend/widgets.h"
 #include "platform/audio/sound.h"
 #include "platform/core/engine.h"
@@ -80,6 +81,8 @@ void MainMenu::onLateFrame() {
     mark(*tilt_img);
   else if (steering == "button")
     mark(*btn_img);
+  // Daily-reward coins claimed before the menu opened (or in it) count at once.
+  payDailyRewards(*this);
   score_txt->setText(std::to_string(p.getInt(keys::Score)));
 }
 

@@ -3,6 +3,7 @@
 #include "frontend/main_menu.h"
 #include "frontend/quality_row.h"
 #include "frontend/store.h"
+#include "frontend/wheel_side_row.h"
 #include "platform/core/registry.h"
 
 namespace cb {
@@ -12,6 +13,7 @@ void registerMenuTypes(Registry& reg) {
   registerLevels(reg);
   registerStore(reg);
   registerQualityRow(reg);
+  registerWheelSideRow(reg);
 }
 
 }  // namespace cb

@@ -117,6 +117,12 @@ void Runtime::init() {
   engine.provide<Input>(input.get());
   engine.addSystem(input.get());
   ui = std::make_unique<UiSystem>(engine, input.get());
+  // Banners that grow to their text measure it as the renderer draws it; without the fonts
+  // they keep their authored size.
+  if (auto f = std::make_unique<FontMetrics>(); f->load("", nullptr)) {
+    fonts_ = std::move(f);
+    ui->setFonts(fonts_.get());
+  }
   ui->setScreenSize(opts_.screen);  // a window sets its own
   engine.provide<UiSystem>(ui.get());
   engine.addSystem(ui.get());
@@ -137,6 +143,7 @@ void Runtime::init() {
   }
   if (!opts_.scriptPath.empty()) {
     auto script = std::make_unique<Script>(*this, Script::load(opts_.scriptPath));
+    script_ = script.get();
     engine.addSystem(script.get(), true);
     extras_.push_back(std::move(script));
   }
@@ -184,6 +191,7 @@ void Runtime::start() {
   std::string first = opts_.scene.empty() ? (build.empty() ? std::string() : build[0]) : opts_.scene;
   if (first.empty())
     throw ContentError(content->dir().string() + "/build.json: /scenes: expected at least one scene");
+  if (script_) script_->writeStartKeys();
   engine.loadSceneNow(first);
 }
 

@@ -73,7 +73,7 @@ def info_panel(name, texts, pos=(0, 170)):
     kids = [fill("t%d" % i, [text(t, 38, WHITE)], active=False) for i, t in enumerate(texts)]
     return ui(name, (0.5, 0.5), (0.5, 0.5), pos, (1200, 200), [image("rounded", (0.06, 0.08, 0.14, 0.85), raycast=False)], [
         ui("texts", (0, 0), (1, 1), (0, 0), (-60, -30), [], kids),
-        ui("icon", (0, 1), (0, 1), (20, -20), (70, 70), [image("info", GOLD, raycast=False)]),
+        ui("icon", (0, 1), (0, 1), (55, -55), (70, 70), [image("info", GOLD, raycast=False)]),
     ], active=False)
 
 
@@ -114,11 +114,16 @@ def guidance():
 
 
 def objective_banner():
-    """The level's objective, shown for a few seconds as it starts."""
-    return ui("objective", (0.5, 1), (0.5, 1), (0, -300), (1320, 104), [image("rounded", (0.06, 0.3, 0.55, 0.9), raycast=False)], [
+    """The level's objective, shown for a few seconds as it starts: under the clock and the
+    guidance pill, over the road ahead and clear of the bus, as wide (and as many lines tall) as
+    its text."""
+    return ui("objective", (0.5, 1), (0.5, 1), (0, -232), (1320, 96), [
+        image("rounded", (0.06, 0.3, 0.55, 0.9), raycast=False),
+        {"type": "FitToText", "label": "/HUD/objective/objective_txt", "padding": [150, 36], "minSize": [560, 84],
+         "maxWidth": 1400}], [
         ui("icon", (0, 0.5), (0, 0.5), (56, 0), (60, 60), [image("info", GOLD, raycast=False)]),
         ui("objective_txt", (0, 0), (1, 1), (40, 0), (-130, -10), [text("", 34, WHITE)]),
-    ], active=False)
+    ], active=False, pivot=(0.5, 1))
 
 
 def engine_indicator(name, faces):
@@ -187,8 +192,9 @@ def hud(pick_texts, drop_texts, objectives):
             fill("face", [text("!!", 50, WHITE)])], active=False),
     ])
     overlays = [
-        notice("crash_txt", (0, -200), (760, 92), "CRASH! Mind the traffic", RED, "cross"),
-        notice("parking", (0, -200), (640, 92), "Parking the bus...", BLUE, "bus"),
+        # under the guidance pill, which shows beside them
+        notice("crash_txt", (0, -290), (760, 92), "CRASH! Mind the traffic", RED, "cross"),
+        notice("parking", (0, -290), (640, 92), "Parking the bus...", BLUE, "bus"),
         ui("camimg", (0.5, 0), (0.5, 0), (0, 210), (820, 84), [image("rounded", (0.06, 0.4, 0.2, 0.88), raycast=False)], [
             fill("label", [text("Passengers are boarding", 40, WHITE)])], active=False),
         ui("dropimag", (0.5, 0), (0.5, 0), (0, 210), (820, 84), [image("rounded", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
