@@ -162,7 +162,9 @@ TEST_F(Front, TheVolumeSliderStartsAtTheStoredVolume) {
     EXPECT_FLOAT_EQ(slider->value, want);
     // A stored 0 is a volume: the music plays at it, not at the authored level.
     run(0.1);
-    if (c.stored) EXPECT_FLOAT_EQ(at("/Audio").get<SoundSource>()->volume, c.volume);
+    if (c.stored) {
+      EXPECT_FLOAT_EQ(at("/Audio").get<SoundSource>()->volume, c.volume);
+    }
   }
 }
 
@@ -277,7 +279,9 @@ TEST_F(Front, EveryPressClicksUnlessTheSoundIsOff) {
     ASSERT_TRUE(press("/Menu/Main_panel/settings"));
     ASSERT_TRUE(press("/Menu/Setting_panel/card/back"));
     EXPECT_EQ(click->clicks(), sound == 1 ? 0 : 2);
-    if (sound != 1) EXPECT_TRUE(click->entity().get<SoundSource>()->isPlaying());
+    if (sound != 1) {
+      EXPECT_TRUE(click->entity().get<SoundSource>()->isPlaying());
+    }
   }
 }
 
