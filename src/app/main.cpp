@@ -13,7 +13,8 @@
 
 using namespace cb;
 
-int main(int argc, char** argv) {
+// (only a mistake in the options' own declaration throws outside the try below)
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   CLI::App app{"citybus: drive a city bus through 20 levels"};
   CommandLine cl;
   addOptions(app, cl, Program::Desktop);

@@ -30,7 +30,7 @@ namespace {
 // SDL and what it loads may set the process locale for a moment (SDL does while it opens the
 // input method); a thread loading a scene reads its numbers in the "C" locale whatever happens.
 struct CLocaleHere {
-  locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
   CLocaleHere() {
     if (c) uselocale(c);
   }
