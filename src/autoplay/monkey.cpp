@@ -75,7 +75,7 @@ std::string Monkey::summary() const {
 double Monkey::unifReal(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng_); }
 int Monkey::unifInt(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng_); }
 
-void Monkey::note(std::string what) {
+void Monkey::note(const std::string& what) {
   char b[64];
   std::snprintf(b, sizeof b, "frame %lld t %.2f: ", (long long)rt_.engine.time().frame,
                 rt_.engine.time().time);

@@ -40,7 +40,7 @@ std::string Runtime::defaultContentDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    for (fs::path p :
+    for (const fs::path& p :
          {exe.parent_path() / "content", exe.parent_path() / ".." / "share" / "citybus" / "content"})
       if (fs::exists(p / "build.json")) return p.string();
   }

@@ -11,8 +11,6 @@ namespace cb {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 const char* kUiVertex = R"GLSL(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
@@ -152,9 +150,9 @@ int UiPainter::flush() {
   bool set[kModes] = {};
   size_t n = verts_.size() - verts_.size() % 3;
   for (size_t i = 0; i < n;) {
-    int mode = std::clamp(int(verts_[i].b.w + 0.5f), 0, kModes - 1);
+    int mode = std::clamp(int(std::lround(verts_[i].b.w)), 0, kModes - 1);
     size_t j = i + 3;
-    while (j < n && std::clamp(int(verts_[j].b.w + 0.5f), 0, kModes - 1) == mode) j += 3;
+    while (j < n && std::clamp(int(std::lround(verts_[j].b.w)), 0, kModes - 1) == mode) j += 3;
     Program& p = progs_[mode];
     glUseProgram(p.prog);
     if (!set[mode]) {
