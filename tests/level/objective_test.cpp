@@ -41,8 +41,9 @@ TEST_P(Objective, ShortTextOnABannerThatFitsIt) {
     rt->ui->setScreenSize(size);
     EXPECT_TRUE(fits());
     ASSERT_TRUE(rt->ui->screenRect(rt->ui->findPath("/HUD/objective"), banner));
-    if (rt->ui->screenRect(rt->ui->findPath("/HUD/guide"), guide))  // not on foot in level 1
+    if (rt->ui->screenRect(rt->ui->findPath("/HUD/guide"), guide)) {  // not on foot in level 1
       EXPECT_GE(banner.y, guide.y + guide.h) << "under the guidance pill";
+    }
     EXPECT_LT(banner.y + banner.h, size.y * 0.42f) << "over the road ahead, above the bus";
   }
   // A text twice as long takes a second line: the banner grows down to hold it.
