@@ -15,6 +15,7 @@
 #include "platform/services/daily_rewards.h"
 #include "platform/services/web_links.h"
 #include "runtime/runtime.h"
+#include "state/keys.h"
 
 using namespace cb;
 
@@ -27,6 +28,7 @@ struct WebGame {
   RuntimeOptions opts;
   WindowOptions window;
   std::string today;
+  std::string quality;  // ?quality=: over the settings panel's choice
   std::unique_ptr<Runtime> rt;
   std::unique_ptr<Window> win;
   std::unique_ptr<SdlPads> pads;
@@ -94,6 +96,13 @@ bool start() {
       if (commit) commit();
       if (had && rt.prefs->pendingWrites() == 0) storeDirty();
     };
+    // Quality as on the desktop: the query's, else the settings panel's choice.
+    g.window.storedQuality = [&rt] { return rt.prefs->getInt(keys::Quality); };
+    int stored = rt.prefs->getInt(keys::Quality);
+    g.window.quality = stored == 1   ? QualityChoice::Low
+                       : stored == 2 ? QualityChoice::High
+                                     : QualityChoice::Auto;
+    if (!g.quality.empty()) parseQualityChoice(g.quality, g.window.quality);
     std::string error;
     g.win = Window::open(rt.engine, g.window, &error);
     if (!g.win) {
@@ -205,6 +214,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE double cb_web_frame() {
   return game && game->rt ? double(game->rt->engine.time().frame) : -1;
 }
 
+// The scene being played ("" before the first): the page shows its own buttons by it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_scene() {
+  static std::string name;
+  name = game && game->rt ? game->rt->engine.activeSceneName() : std::string();
+  return name.c_str();
+}
+
 // "throttle steer brake" of the driving controls, every source combined.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_drive() {
   static char out[96];
@@ -233,6 +249,9 @@ int main(int argc, char** argv) {
       ->check([](const std::string& s) {
         return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD";
       });
+  app.add_option("--quality", g.quality,
+                 "Graphics quality: low, high or auto (default: the settings panel's choice)")
+      ->check(CLI::IsMember({"low", "high", "auto"}));
   addGameOptions(app);
   try {
     app.parse(argc, argv);

@@ -1,5 +1,9 @@
 #include "platform/render/window.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/input/sdl_events.h"
 #include "platform/input/sdl_pads.h"
 
@@ -236,6 +240,19 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
 #endif
   const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   glRendererName_ = name ? name : "";
+#ifdef __EMSCRIPTEN__
+  // WebGL hides the renderer ("WebKit WebGL"); the unmasked name, where the browser gives it,
+  // tells a software rasteriser (SwiftShader, llvmpipe) from a GPU.
+  char unmasked[256] = {};
+  EM_ASM(
+      {
+        var ext = GLctx.getExtension('WEBGL_debug_renderer_info');
+        var name = ext ? GLctx.getParameter(ext.UNMASKED_RENDERER_WEBGL) : '';
+        if (name) stringToUTF8(String(name), $0, $1);
+      },
+      unmasked, int(sizeof unmasked));
+  if (unmasked[0]) glRendererName_ = unmasked;
+#endif
   render::profile::startup("window: GL context");
   if (options_.programCache) {
     std::string dir = options_.cacheDir;
@@ -576,7 +593,11 @@ void Window::draw() {
   showDue();  // (when the renderer had nothing to draw)
   if (ms) {
     // resolved into the view's own target (stretched below) or, full size, the window
+#ifdef __EMSCRIPTEN__
+    bool full = false;  // WebGL2 resolves only into a target of the same format: the view's own
+#else
     bool full = scale_ >= 0.999f;
+#endif
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, full ? frame : sceneFbo_);
     glBlitFramebuffer(0, 0, msSize_.x, msSize_.y, 0, 0, msSize_.x, msSize_.y, GL_COLOR_BUFFER_BIT,
@@ -624,7 +645,7 @@ void Window::frameEnd() {
   }
   // A multisampled frame is resolved into the copy screenshots read; a plain one is read as it is.
   GLuint finished = fbo_;
-  if (samples_) {
+  if (samples_ && !direct_) {  // (drawn straight into the window, the view was resolved above)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
     glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, targetSize_.x, targetSize_.y,

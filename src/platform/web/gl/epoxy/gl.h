@@ -1,8 +1,10 @@
 #pragma once
 // The browser build's stand-in for libepoxy: WebGL2 through Emscripten's OpenGL ES 3.0 headers
 // (SDL finds the functions). It answers the few libepoxy queries the renderer asks.
-#include <GLES2/gl2ext.h>
+// gl3.h first: gl2ext.h needs its types (kept apart, so formatting keeps the order)
 #include <GLES3/gl3.h>
+
+#include <GLES2/gl2ext.h>
 
 #include <cstring>
 
