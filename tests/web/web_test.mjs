@@ -201,7 +201,7 @@ async function openPage(browser, name, { allowed = [], viewport = phone } = {}) 
     const e = /^exit: (\d+)$/.exec(text);
     if (e) state.exit = Number(e[1]);
   });
-  page.on('pageerror', (e) => fail(`${name}: page error: ${e.message}`));
+  page.on('pageerror', (e) => { if (!allowed.some((a) => a.test(e.message))) fail(`${name}: page error: ${e.message}`); });
   if (!allowed.length) {
     page.on('requestfailed', (r) => fail(`${name}: request failed: ${r.url()}`));
     page.on('response', (r) => { if (r.status() >= 400) fail(`${name}: ${r.status()} for ${r.url()}`); });
@@ -486,13 +486,18 @@ async function twoTabs(browser, base) {
 
 // 7. Level 6 at each quality: no GL error in the console (openPage fails on any).
 async function quality(browser, base) {
-  for (const q of ['auto', 'low', 'high']) {
-    const p = await openPage(browser, `quality ${q}`);
+  // (the last: High multisampled, as on a GPU, with the renderer's name kept from the page)
+  for (const [q, masked] of [['auto', false], ['low', false], ['high', false], ['high', true]]) {
+    const p = await openPage(browser, `quality ${q}${masked ? ', the renderer masked' : ''}`);
+    if (masked) await p.page.evaluateOnNewDocument(() => {
+      const get = WebGL2RenderingContext.prototype.getExtension;
+      WebGL2RenderingContext.prototype.getExtension = function (name) { return name === 'WEBGL_debug_renderer_info' ? null : get.call(this, name); };
+    });
     await p.page.goto(`${base}?autoplay&start-level=6&levels=6-6&scene=GamePlay&quality=${q}`);
     await until(`level 6 at ${q}`, () => p.state.lines.some((l) => /^render: quality/.test(l)), 90);
     await sleep(3000);
     const said = p.state.lines.find((l) => /^render: quality/.test(l));
-    console.log(`quality ${q}: ${said}`);
+    console.log(`quality ${q}${masked ? ' (renderer masked)' : ''}: ${said}`);
     if (q !== 'auto' && !said.startsWith(`render: quality ${q}`)) fail(`quality ${q}: the page drew at "${said}"`);
     await p.page.close();
   }

@@ -41,6 +41,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         etag = f'"{int(st.st_mtime_ns):x}-{st.st_size:x}-{encoding or "id"}"'
         cache = ("public, max-age=31536000, immutable" if HASHED.search(os.path.basename(path)) else "no-cache")
         if self.headers.get("If-None-Match") == etag:
+            if self.server.tally:
+                print(f"sent 0 {self.path}", flush=True)
             self.send_response(304)
             self.send_header("ETag", etag)
             self.send_header("Cache-Control", cache)
@@ -58,6 +60,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("ETag", etag)
         self.send_header("Cache-Control", cache)
         self.end_headers()
+        if self.server.tally:
+            print(f"sent {st.st_size} {self.path}", flush=True)
         return f
 
     def log_message(self, fmt, *args):
@@ -70,10 +74,12 @@ def main():
     ap.add_argument("--dir", required=True)
     ap.add_argument("--port", type=int, default=8080)
     ap.add_argument("--quiet", action="store_true")
+    ap.add_argument("--tally", action="store_true", help="print each response's body size (bench/web)")
     a = ap.parse_args()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", a.port), functools.partial(Handler, directory=a.dir))
     server.daemon_threads = True
     server.verbose = not a.quiet
+    server.tally = a.tally
     print(f"serving {a.dir} on http://127.0.0.1:{server.server_address[1]}/", flush=True)
     try:
         server.serve_forever()
