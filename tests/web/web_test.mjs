@@ -28,6 +28,7 @@ const today = '2027-01-04';
 const phone = { width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: true };
 const site = fs.existsSync(path.join(buildDir, 'site/index.html')) ? path.join(buildDir, 'site') : buildDir;
 const failures = [];
+let serverBase = null;
 const fail = (what) => { failures.push(what); console.log('FAIL: ' + what); };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -249,6 +250,7 @@ const traceHas = (state, kind, field, value) => state.trace.some((l) => { const 
 async function main() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'citybus-web-'));
   const server = await startServer();
+  serverBase = server.base;
   const desktop = desktopRun(tmp);
   const browser = await launch(path.join(tmp, 'profile'));
   try {
@@ -333,7 +335,42 @@ async function main() {
     console.log(`hidden page: frame ${hiddenAt} held for 1.5 s with the sound ${soundHidden}, then on (${soundShown})`);
     await play.page.close();
 
-    // 4. Two fingers at once in level 6: one holds the throttle pedal, one turns the wheel.
+    // 4. Two fingers at once in level 6: one holds the throttle pedal, one turns the wheel
+    // (Chromium's touch protocol: Firefox is driven without it).
+    // 5. A browser that keeps nothing (no IndexedDB): the game plays on in memory, with a notice.
+    const bare = await openPage(browser, 'no store');
+    await bare.page.evaluateOnNewDocument(() => { Object.defineProperty(window, 'indexedDB', { get: () => undefined }); });
+    await bare.page.goto(menu);
+    await tapUntil(bare.page, '/Menu/controls_panel/left', () => rect(bare.page, '/Menu/Main_panel/play'), 'the main menu without a store');
+    const noticeText = await bare.page.evaluate(() => getComputedStyle(document.getElementById('notice')).display !== 'none' &&
+                                                      document.getElementById('notice').textContent);
+    if (!noticeText) fail('no store: no notice shown');
+    console.log('no store: ' + noticeText);
+    await bare.page.close();
+    if (!firefox) await twoFingers(browser);
+    await quality(browser, server.base);
+    await twoTabs(browser, server.base);
+    await failuresShown(browser, server.base);
+    await offline(browser);
+    if (shotsDir) await shots(browser, server.base);
+  } finally {
+    await browser.close();
+  }
+  try {
+    await kills(server, tmp);
+  } finally {
+    server.proc.kill();
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+  if (failures.length) {
+    console.log(`web test: ${failures.length} failure(s)`);
+    process.exit(1);
+  }
+  console.log('web test: passed');
+}
+
+async function twoFingers(browser) {
+  const server = { base: serverBase };
     const drive = await openPage(browser, 'two fingers');
     await drive.page.goto(`${server.base}?scene=GamePlay&today=${today}&script=` + encodeURIComponent('at 0 pref int Levels 6'));
     await until('the level to be stored', async () => (await prefInt(drive.page, 'Levels')) === 6 &&
@@ -390,36 +427,7 @@ async function main() {
     console.log(`upright: frame ${uprightAt} held for 1.5 s under the cover, then on`);
     await drive.page.close();
 
-    // 5. A browser that keeps nothing (no IndexedDB): the game plays on in memory, with a notice.
-    const bare = await openPage(browser, 'no store');
-    await bare.page.evaluateOnNewDocument(() => { Object.defineProperty(window, 'indexedDB', { get: () => undefined }); });
-    await bare.page.goto(menu);
-    await tapUntil(bare.page, '/Menu/controls_panel/left', () => rect(bare.page, '/Menu/Main_panel/play'), 'the main menu without a store');
-    const noticeText = await bare.page.evaluate(() => getComputedStyle(document.getElementById('notice')).display !== 'none' &&
-                                                      document.getElementById('notice').textContent);
-    if (!noticeText) fail('no store: no notice shown');
-    console.log('no store: ' + noticeText);
-    await bare.page.close();
 
-    await twoTabs(browser, server.base);
-    await quality(browser, server.base);
-    await failuresShown(browser, server.base);
-    await offline(browser);
-    if (shotsDir) await shots(browser, server.base);
-  } finally {
-    await browser.close();
-  }
-  try {
-    await kills(server, tmp);
-  } finally {
-    server.proc.kill();
-    fs.rmSync(tmp, { recursive: true, force: true });
-  }
-  if (failures.length) {
-    console.log(`web test: ${failures.length} failure(s)`);
-    process.exit(1);
-  }
-  console.log('web test: passed');
 }
 
 // A finger on one of the page's own buttons.
@@ -583,7 +591,13 @@ async function kills(server, tmp) {
   console.log(`kills: ${rounds} kills of the browser lost nothing that was committed`);
 }
 
-// The pictures for a person to look at: the start-up screen and level 6 driving.
+// The pictures for a person to look at: the start-up screen, then the menu, the store and
+// level 6 at a phone sideways and upright and at a tablet's size.
+const sizes = [
+  { name: '844x390', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true },
+  { name: '390x844', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false },
+  { name: '1180x820', width: 1180, height: 820, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true },
+];
 async function shots(browser, base) {
   const start = await openPage(browser, 'start-up');
   await start.page.goto(base);
@@ -591,11 +605,29 @@ async function shots(browser, base) {
   await sleep(1500);
   await start.page.screenshot({ path: path.join(shotsDir, 'start-up.png') });
   await start.page.close();
-  const drive = await openPage(browser, 'level 6');
-  await drive.page.goto(`${base}?autoplay&start-level=6&levels=6-6&scene=GamePlay&trace`);
-  await until('level 6 to be driven', () => drive.state.trace.some((l) => /"t":(2[5-9]|[3-9]\d)\./.test(l)), 120);
-  await drive.page.screenshot({ path: path.join(shotsDir, 'level-6.png') });
-  await drive.page.close();
+  for (const size of sizes) {
+    const shot = async (page, what) => {
+      await page.setViewport(size);
+      await sleep(1200);
+      await page.screenshot({ path: path.join(shotsDir, `${what}-${size.name}.png`) });
+      await page.setViewport(sizes[0]);
+    };
+    const m = await openPage(browser, `menu ${size.name}`, { viewport: sizes[0] });
+    await m.page.goto(`${base}?scene=MainMenu&today=${today}`);
+    await tapUntil(m.page, '/Menu/controls_panel/left', () => rect(m.page, '/Menu/Main_panel/play'), 'the main menu');
+    await sleep(1000);
+    await shot(m.page, 'menu');
+    await tapUntil(m.page, '/Menu/Main_panel/play', () => rect(m.page, '/Menu/Store_panel'), 'the store');
+    await sleep(1000);
+    await shot(m.page, 'store');
+    await m.page.close();
+    const d = await openPage(browser, `level 6 ${size.name}`, { viewport: size });
+    await d.page.goto(`${base}?autoplay&start-level=6&levels=6-6&scene=GamePlay&trace`);
+    if (size.isLandscape) await until('level 6 to be driven', () => d.state.trace.some((l) => /"t":(2[5-9]|[3-9]\d)\./.test(l)), 120);
+    else await sleep(8000);
+    await d.page.screenshot({ path: path.join(shotsDir, `level-6-${size.name}.png`) });
+    await d.page.close();
+  }
 }
 
 main().catch((e) => {
