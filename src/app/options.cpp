@@ -49,10 +49,9 @@ void addOptions(CLI::App& app, CommandLine& cl, Program program) {
   }
   app.add_option("--width", win.width, "Window width (in a page: CSS pixels)")->check(CLI::PositiveNumber);
   app.add_option("--height", win.height, "Window height (in a page: CSS pixels)")->check(CLI::PositiveNumber);
-  if (desktop)
-    app.add_option("--quality", win.quality,
-                   "Graphics quality: low, high or auto (default: the settings panel's choice)")
-        ->check(CLI::IsMember({"low", "high", "auto"}, CLI::ignore_case));
+  app.add_option("--quality", win.quality,
+                 "Graphics quality: low, high or auto (default: the settings panel's choice)")
+      ->check(CLI::IsMember({"low", "high", "auto"}, CLI::ignore_case));
   app.add_option("--today", cl.today, "The date the daily rewards see, YYYY-MM-DD (default: the local date)")
       ->check([](const std::string& s) {
         return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD";

@@ -175,6 +175,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE double cb_web_frame() {
   return game && game->rt ? double(game->rt->engine.time().frame) : -1;
 }
 
+// The scene being played ("" before the first): the page shows its own buttons by it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_scene() {
+  static std::string name;
+  name = game && game->rt ? game->rt->engine.activeSceneName() : std::string();
+  return name.c_str();
+}
+
 // "throttle steer brake" of the driving controls, every source combined.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_drive() {
   static char out[96];

@@ -190,7 +190,11 @@ void Presenter::viewOntoFrame() {
   GLuint frame = setup_.direct ? 0 : fbo_;
   if (ms) {
     // resolved into the view's own target (stretched below) or, full size, the window
+#ifdef __EMSCRIPTEN__
+    bool full = false;  // WebGL2 resolves only into a target of the same format: the view's own
+#else
     bool full = scale_ >= 0.999f;
+#endif
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, full ? frame : sceneFbo_);
     glBlitFramebuffer(0, 0, msSize_.x, msSize_.y, 0, 0, msSize_.x, msSize_.y, GL_COLOR_BUFFER_BIT,
@@ -214,7 +218,7 @@ void Presenter::bindFrame() {
 void Presenter::present(glm::ivec2 windowPixels, bool first) {
   // A multisampled frame is resolved into the copy screenshots read; a plain one is read as it is.
   GLuint finished = fbo_;
-  if (samples_) {
+  if (samples_ && !setup_.direct) {  // (drawn straight into the window, the view was resolved before)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
     glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, targetSize_.x, targetSize_.y,

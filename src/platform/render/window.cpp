@@ -1,5 +1,9 @@
 #include "platform/render/window.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/input/sdl_events.h"
 #include "platform/input/sdl_pads.h"
 
@@ -213,6 +217,19 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
 #endif
   const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   glRendererName_ = name ? name : "";
+#ifdef __EMSCRIPTEN__
+  // WebGL hides the renderer ("WebKit WebGL"); the unmasked name, where the browser gives it,
+  // tells a software rasteriser (SwiftShader, llvmpipe) from a GPU.
+  char unmasked[256] = {};
+  EM_ASM(
+      {
+        var ext = GLctx.getExtension('WEBGL_debug_renderer_info');
+        var name = ext ? GLctx.getParameter(ext.UNMASKED_RENDERER_WEBGL) : '';
+        if (name) stringToUTF8(String(name), $0, $1);
+      },
+      unmasked, int(sizeof unmasked));
+  if (unmasked[0]) glRendererName_ = unmasked;
+#endif
   render::profile::startup("window: GL context");
   if (options_.programCache) {
     std::string dir = options_.cacheDir;
