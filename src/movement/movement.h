@@ -79,6 +79,35 @@ class CameraFollow : public Component {
   void onLateFrame() override;
 };
 
+// The walk-in's camera: it looks along the world's forward (-Z) all the walk, the way up on the
+// stick walks, so up on the stick is always up the screen; it follows the walker from behind
+// and above, and where a wall or a roof would come between them it climbs towards overhead
+// (at once) rather than closing in, and settles back (gently) once the way is clear.
+class WalkCamera : public Component {
+ public:
+  Ref<Entity> target;
+  float distance = 9.f;     // from the walker's head
+  float pitch = 40.f;       // degrees down, with the way clear
+  float maxPitch = 82.f;    // the steepest it climbs to
+  float minDistance = 3.f;  // never closer, even overhead
+  float headHeight = 1.6f;
+  float radius = 0.4f;
+  float settle = 1.5f;          // 1/s
+  std::vector<int> layers{11};  // what may not stand between them
+  Ref<Entity> frame;            // optional: where he is going, kept in the picture with him
+  float frameWithin = 40.f;     // metres: nearer than this, both are framed
+  float frameSpread = 0.6f;     // metres further back per metre between them
+
+  void onBegin() override;
+  void onLateFrame() override;
+  float shownPitch() const { return pitch_; }
+
+ private:
+  float clearPitch(const glm::vec3& look, const glm::vec3& head, const glm::vec3* goal, float& dist) const;
+  uint32_t mask_ = 0;
+  float pitch_ = 40.f, dist_ = 9.f;
+};
+
 // Keeps a camera riding on the bus clear of the scenery: a sphere swept from a point on the bus
 // (`pivot`, in the bus's frame) out to the camera's authored place stops where a wall, a roof
 // or a pillar is, and the camera comes in to there (quickly) and eases back out when the way is

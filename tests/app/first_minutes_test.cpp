@@ -1,0 +1,129 @@
+// Level 1's first minutes through the real game scene: on foot the keys and the pad walk the
+// driver and leave the bus parked; the walk-in camera keeps one heading and sight of him; a
+// pill says how far the bus is.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "level/gameplay.h"
+#include "movement/movement.h"
+#include "platform/core/camera.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/bus_vehicle.h"
+#include "stops/walk_guide.h"
+#include "support/game.h"
+
+using namespace cb;
+
+namespace {
+
+struct Level1 {
+  std::unique_ptr<Runtime> rt;
+  explicit Level1(int bus = 1) {
+    cbtest::GameStart g;
+    g.level = 1, g.bus = bus;
+    rt = cbtest::startGame(g);
+    rt->step();
+  }
+  Entity* at(const std::string& p) const { return rt->engine.scene()->findPath(p); }
+  Entity& walker() const { return *at("/levels/level_1/walk/walker"); }
+  Entity& cam() const { return *at("/levels/level_1/walk/walkcam"); }
+  Entity& marker() const { return *at("/city/crowd/intro/marker"); }
+  BusVehicle& vehicle() const { return *GamePlay::instance->player->get<BusVehicle>(); }
+  bool seated() const { return !walker().activeInHierarchy(); }
+  float toMarker() const {
+    glm::vec3 d = marker().worldPosition() - walker().worldPosition();
+    return std::hypot(d.x, d.z);
+  }
+};
+
+struct Held {
+  const char* name;
+  std::function<void(Input&, bool)> hold;
+};
+
+class OnFoot : public ::testing::TestWithParam<int> {};
+
+// Held from the start: the driver walks (up the stick is the world's forward, -z) and the bus
+// stays at 0 km/h until he is in his seat, on both bus models, with the arrows and the stick.
+TEST_P(OnFoot, TheKeysAndThePadWalkTheDriverAndLeaveTheBusParked) {
+  for (const Held& h : {Held{"Up", [](Input& in, bool d) { d ? in.keyDown("Up") : in.keyUp("Up"); }},
+                        Held{"pad", [](Input& in, bool d) { in.padAxis("ly", d ? -1.f : 0.f); }}}) {
+    SCOPED_TRACE(h.name);
+    Level1 g(GetParam());
+    glm::vec3 bus0 = GamePlay::instance->player->worldPosition();
+    float z0 = g.walker().worldPosition().z;
+    h.hold(*g.rt->input, true);
+    g.rt->runUntil([] { return false; }, 1.5);
+    EXPECT_LT(g.walker().worldPosition().z, z0 - 2.f) << "he walks up the screen";
+    EXPECT_LT(g.vehicle().speedKmh(), 0.1f);  // settling on its springs at most
+    // The rest of the way, still holding the key, then seated.
+    float fastest = 0;
+    g.rt->runUntil(
+        [&] {
+          fastest = std::max(fastest, g.vehicle().speedKmh());
+          glm::vec3 d = g.marker().worldPosition() - g.walker().worldPosition();
+          if (g.walker().activeInHierarchy()) g.rt->ui->setJoystick(glm::normalize(glm::vec2(d.x, -d.z)));
+          return g.seated();
+        },
+        20);
+    EXPECT_TRUE(g.seated());
+    glm::vec3 moved = GamePlay::instance->player->worldPosition() - bus0;
+    EXPECT_LT(std::hypot(moved.x, moved.z), 0.01f) << "the bus never moved";
+    EXPECT_LT(fastest, 0.1f);
+    EXPECT_TRUE(g.vehicle().driverSeated);
+    // In his seat, the same key drives.
+    g.rt->ui->setJoystick({0, 0});
+    g.rt->input->padAxis("rt", 1);
+    g.rt->runUntil([&] { return g.vehicle().speedKmh() > 3.f; }, 4);
+    EXPECT_GT(g.vehicle().speedKmh(), 3.f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModels, OnFoot, ::testing::Values(1, 4));
+
+// The walk to the bus: the camera's heading never turns, nothing stands between it and the
+// driver's head, and the pill counts the metres down.
+TEST(WalkIn, TheCameraKeepsItsHeadingAndSightOfTheDriver) {
+  Level1 g;
+  auto* world = g.rt->physics.get();
+  auto& cam = g.cam();
+  auto& guide = *g.walker().get<WalkGuide>();
+  int first = -1, frames = 0;
+  // A detour first (right, down, left past the bus's rear), then to the door.
+  auto route = [&](double t) -> glm::vec2 {
+    if (t < 2) return {1, 0};
+    if (t < 3.5) return {0, -1};
+    if (t < 6) return {-1, 0};
+    glm::vec3 d = g.marker().worldPosition() - g.walker().worldPosition();
+    return glm::normalize(glm::vec2(d.x, -d.z));
+  };
+  double t0 = g.rt->engine.time().time;
+  g.rt->runUntil(
+      [&] {
+        if (g.seated() || !g.walker().activeInHierarchy()) return true;
+        g.rt->ui->setJoystick(route(g.rt->engine.time().time - t0));
+        if (!cam.get<Camera>()->enabled()) return false;
+        ++frames;
+        glm::vec3 f = cam.forward();
+        EXPECT_NEAR(f.x, 0.f, 1e-3f);
+        EXPECT_LT(f.z, -0.1f);
+        glm::vec3 head = g.walker().worldPosition() + glm::vec3(0, 1.6f, 0);
+        RaycastHit hit = world->raycast(cam.worldPosition(), head, (1u << 8) | (1u << 11) | (1u << 18));
+        EXPECT_FALSE(hit) << "a wall between the camera and him at t=" << g.rt->engine.time().time;
+        if (first < 0) {
+          first = guide.shownMetres();
+          EXPECT_TRUE(g.rt->ui->shown("/canvas/hint"));
+        }
+        return false;
+      },
+      30);
+  EXPECT_GT(frames, 200);
+  EXPECT_GE(first, 10);
+  EXPECT_LE(guide.shownMetres(), 1);
+}
+
+}  // namespace
