@@ -139,7 +139,11 @@ void registerMovementTypes(Registry& reg) {
       .field("layers", &CameraClearance::layers)
       .field("pullIn", &CameraClearance::pullIn)
       .field("easeOut", &CameraClearance::easeOut)
-      .field("minShare", &CameraClearance::minShare);
+      .field("minShare", &CameraClearance::minShare)
+      .field("floorDistance", &CameraClearance::floorDistance)
+      .field("floorHeight", &CameraClearance::floorHeight)
+      .field("maxElevation", &CameraClearance::maxElevation)
+      .field("liftStep", &CameraClearance::liftStep);
 }
 
 }  // namespace cb

@@ -26,7 +26,7 @@ void WalkCamera::onBegin() {
 }
 
 float WalkCamera::clearPitch(const glm::vec3& look, const glm::vec3& head, const glm::vec3* goal,
-                              float& dist) const {
+                             float& dist) const {
   auto* world = engine().service<PhysicsWorld>();
   if (!world) return pitch;
   const RigidBody* own = target->get<RigidBody>();

@@ -11,6 +11,7 @@
 #include "level/gameplay.h"
 #include "movement/movement.h"
 #include "platform/core/camera.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
 #include "stops/walk_guide.h"
@@ -50,8 +51,8 @@ class OnFoot : public ::testing::TestWithParam<int> {};
 // Held from the start: the driver walks (up the stick is the world's forward, -z) and the bus
 // stays at 0 km/h until he is in his seat, on both bus models, with the arrows and the stick.
 TEST_P(OnFoot, TheKeysAndThePadWalkTheDriverAndLeaveTheBusParked) {
-  for (const Held& h : {Held{"Up", [](Input& in, bool d) { d ? in.keyDown("Up") : in.keyUp("Up"); }},
-                        Held{"pad", [](Input& in, bool d) { in.padAxis("ly", d ? -1.f : 0.f); }}}) {
+  for (const Held& h : {Held{"Up", [](Input&in, bool d) { d ? in.keyDown("Up") : in.keyUp("Up"); }},
+                        Held{"pad", [](Input&in, bool d) { in.padAxis("ly", d ? -1.f : 0.f); }}}) {
     SCOPED_TRACE(h.name);
     Level1 g(GetParam());
     glm::vec3 bus0 = GamePlay::instance->player->worldPosition();
@@ -124,6 +125,51 @@ TEST(WalkIn, TheCameraKeepsItsHeadingAndSightOfTheDriver) {
   EXPECT_GT(frames, 200);
   EXPECT_GE(first, 10);
   EXPECT_LE(guide.shownMetres(), 1);
+}
+
+// Free drive, reversing into a wall put behind the bus: the chase camera rises rather than
+// closes in, never nearer than its floor, and still looks over the roof at the road ahead.
+TEST(ChaseCamera, AgainstAWallItRisesAndKeepsItsFloor) {
+  cbtest::GameStart start;
+  start.openWorld = true;
+  auto rt = cbtest::startGame(start);
+  rt->step();
+  Entity& bus = *GamePlay::instance->player;
+  Entity& cam = *bus.childByName("maincam");
+  auto& clear = *cam.get<CameraClearance>();
+  rt->runUntil([] { return false; }, 1);
+  ASSERT_TRUE(cam.get<Camera>()->enabled());
+  glm::vec3 home = cam.localPosition();
+  // Four metres behind the rear bumper, wide and tall.
+  Entity* wall = rt->engine.scene()->create("test_wall");
+  wall->layer = 11;
+  wall->setWorldPosition(bus.transformPoint({0, 2, 10.5f}));
+  wall->setWorldRotation(bus.worldRotation());
+  auto* box = wall->add<Collider>();
+  box->size = {20, 12, 1};
+  rt->vehicles->set(DriveSource::Script, DriveInput{-1, 0, 0, false});
+  float lowest = 1e9f, nearest = 1e9f, highest = 0;
+  int blindFrames = 0;
+  rt->runUntil(
+      [&] {
+        glm::vec3 p = cam.localPosition();
+        nearest = std::min(nearest, glm::length(p - clear.pivot));
+        lowest = std::min(lowest, p.y);
+        highest = std::max(highest, p.y);
+        // The road 25 m ahead of the bus's front, seen over the roof.
+        glm::vec3 ahead = bus.transformPoint({0, 0.2f, -31});
+        if (rt->physics->raycast(cam.worldPosition(), ahead, 1u << 8)) ++blindFrames;
+        return false;
+      },
+      6);
+  EXPECT_GE(nearest, clear.floorDistance - 0.05f);
+  EXPECT_GE(lowest, std::min(home.y, clear.floorHeight) - 0.05f);
+  EXPECT_GT(highest, home.y + 1.f) << "it rose over the wall";
+  EXPECT_EQ(blindFrames, 0);
+  glm::vec3 head = cam.worldPosition();
+  EXPECT_FALSE(
+      rt->physics->sphereCast(bus.transformPoint(clear.pivot), head, 0.3f, 1u << 11, bus.get<RigidBody>()))
+      << "and the wall is not between it and the bus";
 }
 
 }  // namespace
