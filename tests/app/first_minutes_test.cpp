@@ -3,17 +3,27 @@
 // pill says how far the bus is.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "level/gameplay.h"
+#include "level/hints.h"
+#include "level/minimap.h"
 #include "movement/movement.h"
 #include "platform/core/camera.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
+#include "state/aids_keys.h"
 #include "stops/walk_guide.h"
 #include "support/game.h"
 
@@ -170,6 +180,142 @@ TEST(ChaseCamera, AgainstAWallItRisesAndKeepsItsFloor) {
   EXPECT_FALSE(
       rt->physics->sphereCast(bus.transformPoint(clear.pivot), head, 0.3f, 1u << 11, bus.get<RigidBody>()))
       << "and the wall is not between it and the bus";
+}
+
+// The minimap in the layout dump: a disc in a corner with the streets and the route to the
+// next stop drawn from the bus (its centre) onwards; gone under the pause panel and when the
+// player has switched it off; in free drive the streets without a route.
+TEST(Minimap, IsInTheLayoutDumpWithTheRouteToTheNextStop) {
+  cbtest::GameStart start;
+  start.level = 6;
+  auto rt = cbtest::startGame(start);
+  rt->step();
+  rt->runUntil([] { return false; }, 2);
+  auto dump = [&] {
+    std::string path = ::testing::TempDir() + "minimap_dump.json";
+    EXPECT_TRUE(rt->writeUiDump(path));
+    std::ifstream in(path);
+    return nlohmann::json::parse(in);
+  };
+  auto rects = [](const nlohmann::json& d, const std::string& prefix) {
+    std::vector<std::array<float, 4>> out;
+    for (const auto& e : d["elements"])
+      if (e["path"].get<std::string>().rfind(prefix, 0) == 0)
+        out.push_back({e["rect"][0], e["rect"][1], e["rect"][2], e["rect"][3]});
+    return out;
+  };
+  nlohmann::json d = dump();
+  auto disc = rects(d, "/Minimap/disc");
+  ASSERT_FALSE(disc.empty());
+  auto [x, y, w, h] = disc[0];
+  EXPECT_LT(x + w, d["width"].get<float>() * 0.3f) << "in the left-hand corner";
+  EXPECT_NEAR(w, h, 0.5f);
+  EXPECT_GT(rects(d, "/Minimap/disc/roads/").size(), 5u);
+  auto route = rects(d, "/Minimap/disc/route/");
+  ASSERT_FALSE(route.empty()) << "the route to the pick-up stop is drawn";
+  // The first piece starts at the bus, the centre of the disc.
+  float cx = x + w / 2, cy = y + h / 2;
+  auto [rx, ry, rw, rh] = route[0];
+  EXPECT_LE(rx, cx + 4);
+  EXPECT_GE(rx + rw, cx - 4);
+  EXPECT_LE(ry, cy + 4);
+  EXPECT_GE(ry + rh, cy - 4);
+  auto& map = *rt->engine.scene()->findPath("/Minimap")->get<Minimap>();
+  EXPECT_FALSE(map.towardsDropOff());
+
+  ASSERT_TRUE(rt->ui->press("/HUD/pause"));
+  rt->step();
+  rt->step();
+  EXPECT_TRUE(rects(dump(), "/Minimap/").empty()) << "under the pause panel";
+  ASSERT_TRUE(rt->ui->press("/HUD/pause_panel/card/resume"));
+  rt->step();
+  rt->step();
+  EXPECT_FALSE(rects(dump(), "/Minimap/").empty());
+  rt->prefs->setInt(keys::MinimapOff, 1);
+  rt->step();
+  EXPECT_TRUE(rects(dump(), "/Minimap/").empty()) << "switched off";
+
+  cbtest::GameStart free;
+  free.openWorld = true;
+  rt = cbtest::startGame(free);
+  rt->step();
+  rt->runUntil([] { return false; }, 1);
+  d = dump();
+  EXPECT_FALSE(rects(d, "/Minimap/disc/roads/").empty());
+  EXPECT_TRUE(rects(d, "/Minimap/disc/route/").empty());
+}
+
+// The first-time hints, with the bot driving level 6 on save data kept on disk: each shows
+// once (a tap takes the first away), and after a restart none shows again.
+TEST(Hints, EachShowsOnceAndNeverAgainAfterARestart) {
+  std::string dir = ::testing::TempDir() + "hints_save_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  auto start = [&] {
+    RuntimeOptions o;
+    o.dataDir = dir;
+    o.quiet = true;
+    o.scene = "GamePlay";
+    auto rt = std::make_unique<Runtime>(o);
+    BotOptions b;
+    b.startLevel = 6;
+    b.quiet = true;
+    EXPECT_EQ(setUpBot(*rt, b, "6-6"), 0);
+    rt->prefs->setInt("CarSelection", 1);
+    rt->prefs->setInt("Levels", 6);
+    rt->prefs->setInt("OpenMod", 0);
+    rt->start();
+    rt->step();
+    return rt;
+  };
+  std::map<Hints::Kind, int> shown;
+  {
+    auto rt = start();
+    auto& hints = *rt->engine.scene()->findPath("/Hints")->get<Hints>();
+    int was = -1;
+    bool tapped = false;
+    std::string firstText;
+    rt->runUntil(
+        [&] {
+          int now = hints.showing() && rt->ui->shown("/Hints/card") ? int(hints.shownKind()) : -1;
+          if (now >= 0 && now != was) {
+            ++shown[hints.shownKind()];
+            if (firstText.empty())
+              firstText = rt->engine.scene()->findPath("/Hints/card/label")->get<Text>()->text;
+          }
+          if (now >= 0 && !tapped) {
+            tapped = true;
+            EXPECT_TRUE(rt->ui->press("/Hints/card"));
+          }
+          was = now;
+          return shown.size() == 4;
+        },
+        200);
+    EXPECT_EQ(firstText, "Hold GO, steer with the wheel") << "nobody has touched a key or a pad";
+    for (auto k : {Hints::Kind::Drive, Hints::Kind::Doors, Hints::Kind::Signal, Hints::Kind::Camera})
+      EXPECT_EQ(shown[k], 1) << Hints::text(k, Hints::Device::Touch);
+  }
+  auto rt = start();
+  auto& hints = *rt->engine.scene()->findPath("/Hints")->get<Hints>();
+  bool any = false;
+  rt->runUntil([&] { return any = any || hints.showing(); }, 120);
+  EXPECT_FALSE(any) << "after a restart";
+  std::filesystem::remove_all(dir);
+}
+
+// What the drive hint says follows what the player last used.
+TEST(Hints, TheDriveHintFollowsTheKeysOrThePad) {
+  EXPECT_EQ(Hints::text(Hints::Kind::Drive, Hints::Device::Touch), "Hold GO, steer with the wheel");
+  Level1 g;
+  auto& hints = *g.at("/Hints")->get<Hints>();
+  g.rt->input->keyDown("Up");
+  g.rt->step();
+  EXPECT_EQ(hints.device(), Hints::Device::Keys);
+  g.rt->input->keyUp("Up");
+  g.rt->input->padAxis("rt", 1);
+  g.rt->step();
+  EXPECT_EQ(hints.device(), Hints::Device::Pad);
+  EXPECT_NE(Hints::text(Hints::Kind::Drive, Hints::Device::Keys),
+            Hints::text(Hints::Kind::Drive, Hints::Device::Pad));
 }
 
 }  // namespace
