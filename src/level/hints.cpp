@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "level/gameplay.h"
+#include "level/hud.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -26,14 +27,10 @@ float flatDistance(const glm::vec3& a, const glm::vec3& b) { return std::hypot(a
 
 const char* Hints::key(Kind k) {
   switch (k) {
-    case Kind::Drive:
-      return keys::HintDrive;
-    case Kind::Doors:
-      return keys::HintDoors;
-    case Kind::Signal:
-      return keys::HintSignal;
-    case Kind::Camera:
-      return keys::HintCamera;
+    case Kind::Drive: return keys::HintDrive;
+    case Kind::Doors: return keys::HintDoors;
+    case Kind::Signal: return keys::HintSignal;
+    case Kind::Camera: return keys::HintCamera;
   }
   return keys::HintDrive;
 }
@@ -44,20 +41,20 @@ std::string Hints::text(Kind k, Device d) {
       if (d == Device::Keys) return "Up or W to drive, Left and Right to steer, Space brakes";
       if (d == Device::Pad) return "Right trigger to drive, the left stick steers";
       return "Hold GO, steer with the wheel";
-    case Kind::Doors:
-      return "Stop in the bay and tap OPEN";
-    case Kind::Signal:
-      return "Red lights cost 5 coins";
-    case Kind::Camera:
-      return "Tap the camera to change the view";
+    case Kind::Doors: return "Stop in the bay and tap OPEN";
+    case Kind::Signal: return "Red lights cost 5 coins";
+    case Kind::Camera: return "Tap the camera to change the view";
   }
   return "";
 }
 
 void Hints::onBegin() {
   lights_.clear();
-  if (Scene* scene = engine().scene())
+  hud_ = nullptr;
+  if (Scene* scene = engine().scene()) {
     for (TrafficLight* t : scene->all<TrafficLight>()) lights_.push_back(t);
+    for (Hud* h : scene->all<Hud>()) hud_ = h;
+  }
   show(card.get(), false);
 }
 
@@ -73,22 +70,27 @@ void Hints::trackDevice() {
       device_ = Device::Keys;
       return;
     }
-  if (in->padStick("lx") != 0 || in->padStick("ly") != 0 || in->padValue("rt") > 0.2f || in->padValue("lt") > 0.2f)
+  if (in->padStick("lx") != 0 || in->padStick("ly") != 0 || in->padValue("rt") > 0.2f ||
+      in->padValue("lt") > 0.2f)
     device_ = Device::Pad;
 }
 
 bool Hints::due(Kind k, const Entity& bus) {
   GamePlay* gp = GamePlay::instance;
   switch (k) {
-    case Kind::Drive:
-      return true;
+    case Kind::Drive: return true;
     case Kind::Doors: {
       if (gp->openWorld() || gp->count < 1 || !gp->levels) return false;
       Entity* root = gp->levels->child(gp->count - 1);
       Entity* pick = root ? root->childByName("pickup") : nullptr;
       Entity* marker = pick ? pick->childByName("marker") : nullptr;
-      return marker && marker->activeInHierarchy() &&
-             flatDistance(marker->worldPosition(), bus.worldPosition()) < doorsWithin;
+      // Metres left along the road, as the guidance pill counts them (the stop may lie just
+      // across a block from a bus with the block still to go round).
+      float left =
+          hud_ && !hud_->towardsDropOff() && hud_->shownDistance() >= 0
+              ? hud_->shownDistance()
+              : flatDistance(marker ? marker->worldPosition() : bus.worldPosition(), bus.worldPosition());
+      return marker && marker->activeInHierarchy() && left < doorsWithin;
     }
     case Kind::Signal:
       for (TrafficLight* t : lights_)
@@ -96,8 +98,7 @@ bool Hints::due(Kind k, const Entity& bus) {
             flatDistance(t->entity().worldPosition(), bus.worldPosition()) < signalWithin)
           return true;
       return false;
-    case Kind::Camera:
-      return drivingSince_ >= 0 && engine().time().time - drivingSince_ >= cameraAfter;
+    case Kind::Camera: return drivingSince_ >= 0 && engine().time().time - drivingSince_ >= cameraAfter;
   }
   return false;
 }

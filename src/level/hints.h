@@ -9,6 +9,7 @@ namespace cb {
 
 class Registry;
 class Text;
+class Hud;
 class TrafficLight;
 
 // First-time hints, each shown once per player (its own key in the save data, written when it
@@ -49,6 +50,7 @@ class Hints : public Component {
   double until_ = 0, drivingSince_ = -1, nextAt_ = 0;
   Device device_ = Device::Touch;
   std::vector<TrafficLight*> lights_;
+  const Hud* hud_ = nullptr;
 };
 
 void registerHintTypes(Registry& reg);

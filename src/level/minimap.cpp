@@ -39,7 +39,8 @@ bool clip(glm::vec2& a, glm::vec2& b, float r) {
   return true;
 }
 
-const glm::vec4 kRed{0.95f, 0.22f, 0.18f, 1.f}, kAmber{1.f, 0.72f, 0.1f, 1.f}, kGreen{0.2f, 0.85f, 0.35f, 1.f};
+const glm::vec4 kRed{0.95f, 0.22f, 0.18f, 1.f}, kAmber{1.f, 0.72f, 0.1f, 1.f},
+    kGreen{0.2f, 0.85f, 0.35f, 1.f};
 
 }  // namespace
 
@@ -74,7 +75,8 @@ bool Minimap::wanted() const {
     if (c && c->activeInHierarchy()) return false;
   if (gp->openWorld()) return true;
   int level = gp->count;
-  return level >= 1 && gp->levels && gp->levels->child(level - 1) && gp->levels->child(level - 1)->activeSelf();
+  return level >= 1 && gp->levels && gp->levels->child(level - 1) &&
+         gp->levels->child(level - 1)->activeSelf();
 }
 
 void Minimap::hideFrom(Entity* holder, int used) {
@@ -102,7 +104,8 @@ int Minimap::piece(Entity* holder, int used, glm::vec2 a, glm::vec2 b, float wid
 int Minimap::drawLines(Entity* holder, int used, const std::vector<glm::vec2>& pts, bool strip, float width,
                        const Frame& f) {
   size_t step = strip ? 1 : 2;
-  for (size_t i = 0; i + 1 < pts.size(); i += step) used = piece(holder, used, f.map(pts[i]), f.map(pts[i + 1]), width);
+  for (size_t i = 0; i + 1 < pts.size(); i += step)
+    used = piece(holder, used, f.map(pts[i]), f.map(pts[i + 1]), width);
   return used;
 }
 
@@ -188,7 +191,10 @@ void Minimap::onLateFrame() {
       TrafficLight* t = i < lights_.size() ? lights_[i] : nullptr;
       bool on = t && t->entity().activeInHierarchy();
       const glm::vec4* c = nullptr;
-      if (on) c = t->phase() == TrafficLight::Phase::Red ? &kRed : t->phase() == TrafficLight::Phase::Amber ? &kAmber : &kGreen;
+      if (on)
+        c = t->phase() == TrafficLight::Phase::Red     ? &kRed
+            : t->phase() == TrafficLight::Phase::Amber ? &kAmber
+                                                       : &kGreen;
       dot(kids[i], on, on ? f.map(flat(t->entity().worldPosition())) : glm::vec2(0.f), c);
     }
   }

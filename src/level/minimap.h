@@ -19,11 +19,11 @@ class TrafficLight;
 // `covers`, and when the player has switched it off ("MinimapOff" = 1). It only reads the game.
 class Minimap : public Component {
  public:
-  Ref<Entity> disc;     // the round map; everything below sits in it
-  Ref<Entity> roads;    // slots for the streets' pieces, each with one child, the piece
-  Ref<Entity> route;    // slots for the route's pieces
-  Ref<Entity> stops;    // slots for the stops' dots
-  Ref<Entity> signals;  // slots for the signals' dots
+  Ref<Entity> disc;                 // the round map; everything below sits in it
+  Ref<Entity> roads;                // slots for the streets' pieces, each with one child, the piece
+  Ref<Entity> route;                // slots for the route's pieces
+  Ref<Entity> stops;                // slots for the stops' dots
+  Ref<Entity> signals;              // slots for the signals' dots
   std::vector<Ref<Entity>> covers;  // panels that hide it while shown
   std::vector<glm::vec4> streets;   // the street centre lines: (x0, z0, x1, z1) in world metres
   float metres = 140.f;             // from the centre to the rim
