@@ -1,6 +1,8 @@
 """The game scene's interface: the HUD canvas, the on-foot canvas and the two driving canvases."""
 from util import button, ent, fill, image, text, ui
 
+import minimap
+
 GP = "/GamePlay"
 DOORS = "/GamePlay"  # Door_Open_Close sits on the GamePlay entity and forwards to the bus in play
 
@@ -243,16 +245,16 @@ def hud(pick_texts, drop_texts, objectives):
             pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
             pill_button("replay", (-150, -110), (280, 110), "RETRY", "replay", BLUE, "Replay"),
             pill_button("home", (150, -110), (280, 110), "MENU", "home", BLUE, "Home"),
-        ], height=520),
+        ] + minimap.pause_toggles("pause_panel"), height=520),
         panel("joystic_pause", "PAUSED", BLUE, [], [
             pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
             pill_button("home", (0, -110), (300, 110), "MENU", "home", BLUE, "Home"),
-        ], height=520),
+        ] + minimap.pause_toggles("joystic_pause"), height=520),
         panel("Pause_openWorld", "FREE DRIVE", BLUE, [], [
             pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
             pill_button("again", (-150, -110), (280, 110), "AGAIN", "replay", BLUE, "ReplayOpenWorld"),
             pill_button("home", (150, -110), (280, 110), "MENU", "home", BLUE, "Home"),
-        ], height=520),
+        ] + minimap.pause_toggles("Pause_openWorld"), height=520),
     ]
     fade = fill("fade", [image("", (0, 0, 0, 1), raycast=False)], active=False)
     kids = top + [rpm_gauge(), guidance(), objective_banner()] + doors + [notices] + overlays + [fade] + panels

@@ -18,6 +18,7 @@ import grid  # noqa: E402
 import hud  # noqa: E402
 import levels  # noqa: E402
 import menu  # noqa: E402
+import minimap  # noqa: E402
 import people  # noqa: E402
 import prefabs  # noqa: E402
 from materials import all_materials  # noqa: E402
@@ -139,12 +140,18 @@ def gameplay(lv_list):
             ent("pos", children=starts),
             hud.hud(levels.pick_texts(lv_list), levels.drop_texts(lv_list), levels.objectives(lv_list)),
             intro_info,
+            minimap.canvas(COVERS),
+            minimap.hints_canvas(COVERS),
             hud.on_foot_canvas(),
             hud.driving_canvas("drvcanvas", "drive_controls_0", True),
             hud.driving_canvas("drvcanvas1", "drive_controls_1", False),
         ],
     }
     return scene
+
+
+# The panels the minimap and the hints hide under.
+COVERS = ["/HUD/pause_panel", "/HUD/joystic_pause", "/HUD/Pause_openWorld", "/HUD/complete", "/HUD/fail"]
 
 
 def main():
