@@ -80,8 +80,8 @@ bool Hints::due(Kind k, const Entity& bus) {
   switch (k) {
     case Kind::Drive: return true;
     case Kind::Doors: {
-      if (gp->openWorld() || gp->count < 1 || !gp->levels) return false;
-      Entity* root = gp->levels->child(gp->count - 1);
+      if (gp->openWorld() || gp->level.count < 1 || !gp->level.levels) return false;
+      Entity* root = gp->level.levels->child(gp->level.count - 1);
       Entity* pick = root ? root->childByName("pickup") : nullptr;
       Entity* marker = pick ? pick->childByName("marker") : nullptr;
       // Metres left along the road, as the guidance pill counts them (the stop may lie just
@@ -117,10 +117,11 @@ void Hints::onLateFrame() {
   for (const Ref<Entity>& c : covers)
     if (c && c->activeInHierarchy()) covered = true;
   // Driving: the bus is in play and the driving controls are up (not on foot, not at a stop).
-  bool driving = gp && gp->player && gp->player->activeInHierarchy() &&
-                 !(gp->canvas && gp->canvas->activeInHierarchy()) && !gp->chkComp && !gp->faeel &&
-                 ((gp->drvcanvas && gp->drvcanvas->activeInHierarchy()) ||
-                  (gp->drvcanvas1 && gp->drvcanvas1->activeInHierarchy()));
+  bool driving = gp && gp->bus.player && gp->bus.player->activeInHierarchy() &&
+                 !(gp->hud.canvas && gp->hud.canvas->activeInHierarchy()) && !gp->result.chkComp &&
+                 !gp->result.faeel &&
+                 ((gp->hud.drvcanvas && gp->hud.drvcanvas->activeInHierarchy()) ||
+                  (gp->hud.drvcanvas1 && gp->hud.drvcanvas1->activeInHierarchy()));
   if (driving && drivingSince_ < 0) drivingSince_ = engine().time().time;
   if (prefs.getInt(keys::HintsOff) == 1 || !gp) {
     Dismiss();
@@ -140,7 +141,7 @@ void Hints::onLateFrame() {
   }
   if (covered || !driving || engine().time().time < nextAt_) return;
   for (Kind k : {Kind::Drive, Kind::Doors, Kind::Signal, Kind::Camera}) {
-    if (prefs.getInt(key(k)) == 1 || !due(k, *gp->player)) continue;
+    if (prefs.getInt(key(k)) == 1 || !due(k, *gp->bus.player)) continue;
     prefs.setInt(key(k), 1);
     showing_ = int(k);
     until_ = engine().time().time + seconds;

@@ -60,7 +60,7 @@ void Minimap::levelChanged(int level) {
   route_ = nullptr;
   pickMarker_ = nullptr;
   GamePlay* gp = GamePlay::instance;
-  Entity* root = level > 0 && gp && gp->levels ? gp->levels->child(level - 1) : nullptr;
+  Entity* root = level > 0 && gp && gp->level.levels ? gp->level.levels->child(level - 1) : nullptr;
   if (!root) return;
   if (Entity* r = root->childByName("route")) route_ = r->get<GuideRoute>();
   if (Entity* pick = root->childByName("pickup")) pickMarker_ = pick->childByName("marker");
@@ -68,15 +68,16 @@ void Minimap::levelChanged(int level) {
 
 bool Minimap::wanted() const {
   GamePlay* gp = GamePlay::instance;
-  if (!gp || !gp->player || !gp->player->activeInHierarchy()) return false;
+  if (!gp || !gp->bus.player || !gp->bus.player->activeInHierarchy()) return false;
   if (engine().prefs().getInt(keys::MinimapOff) == 1) return false;
-  if (gp->canvas && gp->canvas->activeInHierarchy()) return false;  // on foot: the walk has its own guide
+  if (gp->hud.canvas && gp->hud.canvas->activeInHierarchy())
+    return false;  // on foot: the walk has its own guide
   for (const Ref<Entity>& c : covers)
     if (c && c->activeInHierarchy()) return false;
   if (gp->openWorld()) return true;
-  int level = gp->count;
-  return level >= 1 && gp->levels && gp->levels->child(level - 1) &&
-         gp->levels->child(level - 1)->activeSelf();
+  int level = gp->level.count;
+  return level >= 1 && gp->level.levels && gp->level.levels->child(level - 1) &&
+         gp->level.levels->child(level - 1)->activeSelf();
 }
 
 void Minimap::hideFrom(Entity* holder, int used) {
@@ -125,10 +126,10 @@ void Minimap::onLateFrame() {
   showing_ = wanted();
   show(disc.get(), showing_);
   if (!showing_) return;
-  int level = gp->openWorld() ? 0 : gp->count;
+  int level = gp->openWorld() ? 0 : gp->level.count;
   if (level != level_) levelChanged(level);
 
-  const Entity& bus = *gp->player;
+  const Entity& bus = *gp->bus.player;
   Frame f;
   f.at = flat(bus.worldPosition());
   glm::vec2 fw = flat(bus.forward());

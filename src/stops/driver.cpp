@@ -50,7 +50,7 @@ void Driver::camera(bool on) {
 
 // Nobody at the wheel, nothing moves the bus: the keys and the pad's stick walk the driver.
 void Driver::seated(bool on) {
-  Entity* bus = GamePlay::instance ? GamePlay::instance->player : nullptr;
+  Entity* bus = GamePlay::instance ? GamePlay::instance->bus.player : nullptr;
   if (auto* v = bus ? bus->get<BusVehicle>() : nullptr) v->driverSeated = on;
 }
 

@@ -43,7 +43,7 @@ struct Level1 {
   Entity& walker() const { return *at("/levels/level_1/walk/walker"); }
   Entity& cam() const { return *at("/levels/level_1/walk/walkcam"); }
   Entity& marker() const { return *at("/city/crowd/intro/marker"); }
-  BusVehicle& vehicle() const { return *GamePlay::instance->player->get<BusVehicle>(); }
+  BusVehicle& vehicle() const { return *GamePlay::instance->bus.player->get<BusVehicle>(); }
   bool seated() const { return !walker().activeInHierarchy(); }
   float toMarker() const {
     glm::vec3 d = marker().worldPosition() - walker().worldPosition();
@@ -65,7 +65,7 @@ TEST_P(OnFoot, TheKeysAndThePadWalkTheDriverAndLeaveTheBusParked) {
                         Held{"pad", [](Input&in, bool d) { in.padAxis("ly", d ? -1.f : 0.f); }}}) {
     SCOPED_TRACE(h.name);
     Level1 g(GetParam());
-    glm::vec3 bus0 = GamePlay::instance->player->worldPosition();
+    glm::vec3 bus0 = GamePlay::instance->bus.player->worldPosition();
     float z0 = g.walker().worldPosition().z;
     h.hold(*g.rt->input, true);
     g.rt->runUntil([] { return false; }, 1.5);
@@ -82,7 +82,7 @@ TEST_P(OnFoot, TheKeysAndThePadWalkTheDriverAndLeaveTheBusParked) {
         },
         20);
     EXPECT_TRUE(g.seated());
-    glm::vec3 moved = GamePlay::instance->player->worldPosition() - bus0;
+    glm::vec3 moved = GamePlay::instance->bus.player->worldPosition() - bus0;
     EXPECT_LT(std::hypot(moved.x, moved.z), 0.01f) << "the bus never moved";
     EXPECT_LT(fastest, 0.1f);
     EXPECT_TRUE(g.vehicle().driverSeated);
@@ -144,7 +144,7 @@ TEST(ChaseCamera, AgainstAWallItRisesAndKeepsItsFloor) {
   start.openWorld = true;
   auto rt = cbtest::startGame(start);
   rt->step();
-  Entity& bus = *GamePlay::instance->player;
+  Entity& bus = *GamePlay::instance->bus.player;
   Entity& cam = *bus.childByName("maincam");
   auto& clear = *cam.get<CameraClearance>();
   rt->runUntil([] { return false; }, 1);
