@@ -151,7 +151,7 @@ def hud(pick_texts, drop_texts, objectives):
         ui("passengers", (0, 1), (0, 1), (190, -64), (300, 100), [image("pill", PANEL, raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (55, 0), (58, 58), [image("bus", GOLD, raycast=False)]),
             ui("happy_passtxt", (0, 0), (1, 1), (-6, 10), (-110, -20), [text("0", 48, WHITE, "middle right")]),
-            ui("label", (0, 0), (1, 0), (10, 16), (-100, 26), [text("ON BOARD", 20, (0.75, 0.8, 0.9, 1))]),
+            ui("label", (0, 0), (1, 0), (10, 16), (-100, 26), [text("PASSENGERS", 20, (0.75, 0.8, 0.9, 1))]),
         ]),
         # beside the distance while the pick-up stop ahead has riders waiting
         ui("waiting", (0.5, 1), (0.5, 1), (340, -172), (300, 44), [image("pill", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
