@@ -1,3 +1,4 @@
+#include "frontend/access_rows.h"
 #include "frontend/frontend.h"
 #include "frontend/levels.h"
 #include "frontend/main_menu.h"
@@ -12,6 +13,7 @@ void registerMenuTypes(Registry& reg) {
   registerLevels(reg);
   registerStore(reg);
   registerQualityRow(reg);
+  registerAccessRows(reg);
 }
 
 }  // namespace cb

@@ -125,6 +125,7 @@ void AudioSystem::setMusicVolume(float v) { musicVolume_ = std::clamp(v, 0.f, 1.
 void AudioSystem::setMasterVolume(float v) { master_ = std::clamp(v, 0.f, 1.f); }
 
 void AudioSystem::play(SoundSource& s) {
+  if (onPlay) onPlay(s);
   auto it = clips().find(s.clip);
   if (it == clips_.end()) {
     std::string key = s.entity().path() + "|" + s.clip;

@@ -59,6 +59,23 @@ Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale, glm::
   return p;
 }
 
+// Grows a placed element by up to `want` about its pivot, as far as it stays inside `room`.
+void grow(Placed& p, const RectTransform& rt, const UiRect& room, float want) {
+  if (want <= 1.f || p.rect.w <= 0 || p.rect.h <= 0) return;
+  float g = want;
+  glm::vec2 size(p.rect.w, p.rect.h);
+  glm::vec2 below = rt.pivot * size, above = (glm::vec2(1.f) - rt.pivot) * size;
+  glm::vec2 lo(room.x, room.y), hi(room.x + room.w, room.y + room.h);
+  for (int a = 0; a < 2; ++a) {
+    if (below[a] > 0) g = std::min(g, (p.pivot[a] - lo[a]) / below[a]);
+    if (above[a] > 0) g = std::min(g, (hi[a] - p.pivot[a]) / above[a]);
+  }
+  if (g <= 1.f) return;  // no room (or already past the edge): as authored
+  glm::vec2 mn = p.pivot - below * g;
+  p.rect = {mn.x, mn.y, size.x * g, size.y * g};
+  p.scale *= g;
+}
+
 }  // namespace
 
 float Canvas::scaleFor(glm::vec2 screen) const {
@@ -114,6 +131,7 @@ void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& p
   if (!e->activeInHierarchy()) return;
   if (auto* cv = e->get<Canvas>(); cv && !cv->enabled()) return;
   Placed p = place(e, parent, parentScale, slideStretch_);
+  if (auto* rt = e->get<RectTransform>(); rt && rt->grows) grow(p, *rt, root_, textScale_);
   const UiRect& r = p.rect;
   glm::vec2 scale = p.scale;
   float angle = rot + e->localEuler().z;
@@ -153,6 +171,7 @@ void UiSystem::build(std::vector<UiNode>& out) {
     // A canvas that keeps clear of the banner lays out in the screen below it while it shows.
     float top = cv->clearOfBanner ? std::min(banner, H - 1.f) : 0.f;
     UiRect root{0, 0, W / s, (H - top) / s};
+    root_ = root;
     slideStretch_ = glm::max(glm::vec2(1.f),
                              glm::vec2(root.w, root.h) / glm::max(cv->referenceResolution, glm::vec2(1.f)));
     // The canvas itself fills the screen; its own transform does not move it.
