@@ -30,7 +30,8 @@ std::string upper(std::string s) {
 void SettingChoice::onBegin() {
   for (const char* k : kSettings)
     if (setting == k) key_ = k;
-  if (!key_) throw ContentError(entity().path() + ": SettingChoice.setting \"" + setting + "\" is no setting");
+  if (!key_)
+    throw ContentError(entity().path() + ": SettingChoice.setting \"" + setting + "\" is no setting");
 }
 
 int SettingChoice::current() const {
@@ -76,7 +77,8 @@ void SensitivitySlider::onLateFrame() {
 
 void SensitivitySlider::step(int by) {
   int pct = std::clamp(access::steerSensitivityPercent(engine().prefs()) + by, 50, 150);
-  if (engine().prefs().getInt(keys::SteerSensitivity) != pct) engine().prefs().setInt(keys::SteerSensitivity, pct);
+  if (engine().prefs().getInt(keys::SteerSensitivity) != pct)
+    engine().prefs().setInt(keys::SteerSensitivity, pct);
 }
 
 void SensitivitySlider::Less() { step(-5); }
@@ -85,7 +87,8 @@ void SensitivitySlider::More() { step(5); }
 void SensitivitySlider::Set(float v) {
   // steps of 5 %, so the keys and the pad reach each one
   int pct = 50 + int(std::lround(std::clamp(v, 0.f, 1.f) * 20.f)) * 5;
-  if (engine().prefs().getInt(keys::SteerSensitivity) != pct) engine().prefs().setInt(keys::SteerSensitivity, pct);
+  if (engine().prefs().getInt(keys::SteerSensitivity) != pct)
+    engine().prefs().setInt(keys::SteerSensitivity, pct);
 }
 
 // --- SettingsPages
@@ -154,8 +157,9 @@ void ControlsPage::BindKey(int control) {
   listening_ = control;
   pad_ = false;
   since_ = long(engine().time().frame);
-  if (note) note->setText("Press the key for " + std::string(ControlMap::table()[size_t(control)].label) +
-                          "  (Escape: keep it)");
+  if (note)
+    note->setText("Press the key for " + std::string(ControlMap::table()[size_t(control)].label) +
+                  "  (Escape: keep it)");
   show();
 }
 
@@ -174,7 +178,8 @@ void ControlsPage::BindPad(int control) {
   listening_ = control;
   pad_ = true;
   since_ = long(engine().time().frame);
-  if (note) note->setText("Press the pad button for " + std::string(ControlMap::table()[size_t(control)].label));
+  if (note)
+    note->setText("Press the pad button for " + std::string(ControlMap::table()[size_t(control)].label));
   show();
 }
 
@@ -211,7 +216,9 @@ void ControlsPage::onFrame() {
     return;
   }
   listening_ = -1;
-  if (note) note->setText(why.empty() ? upper(what) + ": " + ControlMap::table()[size_t(c)].label : upper(what) + ": " + why);
+  if (note)
+    note->setText(why.empty() ? upper(what) + ": " + ControlMap::table()[size_t(c)].label
+                              : upper(what) + ": " + why);
   if (why.empty()) save();
   show();
 }

@@ -60,7 +60,9 @@ void Captions::onLateFrame() {
 }
 
 void registerCaptionTypes(Registry& reg) {
-  reg.type<Captions>("Captions").field("caption_txt", &Captions::caption_txt).field("showFor", &Captions::showFor);
+  reg.type<Captions>("Captions")
+      .field("caption_txt", &Captions::caption_txt)
+      .field("showFor", &Captions::showFor);
 }
 
 }  // namespace cb

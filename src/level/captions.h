@@ -15,8 +15,8 @@ class Text;
 // a dark band for a few seconds. The same sounds buzz the pad or the phone when vibration is on.
 class Captions : public Component {
  public:
-  Ref<Text> caption_txt;       // authored: the line (its entity is the band, shown while it says something)
-  double showFor = 2.5;        // seconds a line stays
+  Ref<Text> caption_txt;  // authored: the line (its entity is the band, shown while it says something)
+  double showFor = 2.5;   // seconds a line stays
 
   // The caption of a clip, or "" for a sound that tells nothing (the engine, music, clicks).
   static std::string forClip(const std::string& clip);

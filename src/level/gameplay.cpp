@@ -207,7 +207,11 @@ void GamePlay::onBegin() {
 
 std::string GamePlay::clockText(int remaining) {
   int m = remaining / 60, s = remaining % 60;
-  return (m < 10 ? "0" : "") + std::to_string(m) + (s < 10 ? ":0" : ":") + std::to_string(s);
+  std::string out = m < 10 ? "0" : "";
+  out += std::to_string(m);
+  out += s < 10 ? ":0" : ":";
+  out += std::to_string(s);
+  return out;
 }
 
 void GamePlay::startClock(int n) {

@@ -17,7 +17,8 @@ void AccessSettings::frameStart() {
     keys_ = keys;
     pads_ = pads;
     if (int bad = input_.controls().load(keys, pads))
-      engine_.log().warn("controls: " + std::to_string(bad) + " binding(s) in the save data left at the default");
+      engine_.log().warn("controls: " + std::to_string(bad) +
+                         " binding(s) in the save data left at the default");
   }
 
   DriveAssists a;

@@ -15,8 +15,9 @@ inline constexpr const char* UiScale = "UiScale";    // text size in percent: 10
 inline constexpr const char* Captions = "Captions";  // 1 = captions for the sounds that carry information
 inline constexpr const char* Haptics = "Haptics";    // 0 = the platform's default, 1 = off, 2 = on
 inline constexpr const char* SteerSensitivity =
-    "SteerSensitivity";                                      // percent of the steering travel, 50-150 (0 = 100)
-inline constexpr const char* SteerAssist = "SteerAssist";    // 1 = the wheel comes back and steers less at speed
+    "SteerSensitivity";  // percent of the steering travel, 50-150 (0 = 100)
+inline constexpr const char* SteerAssist =
+    "SteerAssist";  // 1 = the wheel comes back and steers less at speed
 inline constexpr const char* AutoThrottle = "AutoThrottle";  // 1 = the bus holds a gentle speed by itself
 inline constexpr const char* RelaxedClock = "RelaxedClock";  // 1 = each level's clock runs 1.5x as long
 inline constexpr const char* KeyMap = "KeyMap";  // string: "action=Key,action=Key" for remapped actions only

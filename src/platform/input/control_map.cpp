@@ -34,7 +34,12 @@ void pair(std::string& out, const char* name, const std::string& value) {
 
 const std::array<ControlInfo, kControlCount>& ControlMap::table() {
   static const std::array<ControlInfo, kControlCount> t{{
-      {.id = Control::Throttle, .name = "throttle", .label = "ACCELERATE", .key = "Up", .alt = "W", .pad = ""},
+      {.id = Control::Throttle,
+       .name = "throttle",
+       .label = "ACCELERATE",
+       .key = "Up",
+       .alt = "W",
+       .pad = ""},
       {.id = Control::Reverse, .name = "reverse", .label = "REVERSE", .key = "Down", .alt = "S", .pad = ""},
       {.id = Control::Left, .name = "left", .label = "STEER LEFT", .key = "Left", .alt = "A", .pad = ""},
       {.id = Control::Right, .name = "right", .label = "STEER RIGHT", .key = "Right", .alt = "D", .pad = ""},

@@ -59,19 +59,27 @@ Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale, glm::
   return p;
 }
 
-// Grows a placed element by up to `want` about its pivot, as far as it stays inside `room`.
-void grow(Placed& p, const RectTransform& rt, const UiRect& room, float want) {
+// Grows a placed element by up to `want` about its pivot, as far as it stays inside `room` with
+// what it holds (a ribbon or a button may stand out over its card's edge).
+void grow(Placed& p, const Entity& e, const UiRect& room, float want, glm::vec2 slideStretch) {
   if (want <= 1.f || p.rect.w <= 0 || p.rect.h <= 0) return;
+  glm::vec2 lo(p.rect.x, p.rect.y), hi = lo + glm::vec2(p.rect.w, p.rect.h);
+  for (const Entity* ch : e.children()) {
+    if (!ch->activeSelf()) continue;
+    Placed c = place(ch, p.rect, p.scale, slideStretch);
+    lo = glm::min(lo, glm::vec2(c.rect.x, c.rect.y));
+    hi = glm::max(hi, glm::vec2(c.rect.x + c.rect.w, c.rect.y + c.rect.h));
+  }
+  glm::vec2 below = p.pivot - lo, above = hi - p.pivot;
+  glm::vec2 rlo(room.x, room.y), rhi(room.x + room.w, room.y + room.h);
   float g = want;
-  glm::vec2 size(p.rect.w, p.rect.h);
-  glm::vec2 below = rt.pivot * size, above = (glm::vec2(1.f) - rt.pivot) * size;
-  glm::vec2 lo(room.x, room.y), hi(room.x + room.w, room.y + room.h);
   for (int a = 0; a < 2; ++a) {
-    if (below[a] > 0) g = std::min(g, (p.pivot[a] - lo[a]) / below[a]);
-    if (above[a] > 0) g = std::min(g, (hi[a] - p.pivot[a]) / above[a]);
+    if (below[a] > 0) g = std::min(g, (p.pivot[a] - rlo[a]) / below[a]);
+    if (above[a] > 0) g = std::min(g, (rhi[a] - p.pivot[a]) / above[a]);
   }
   if (g <= 1.f) return;  // no room (or already past the edge): as authored
-  glm::vec2 mn = p.pivot - below * g;
+  glm::vec2 size(p.rect.w, p.rect.h);
+  glm::vec2 mn = p.pivot - (p.pivot - glm::vec2(p.rect.x, p.rect.y)) * g;
   p.rect = {mn.x, mn.y, size.x * g, size.y * g};
   p.scale *= g;
 }
@@ -131,7 +139,7 @@ void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& p
   if (!e->activeInHierarchy()) return;
   if (auto* cv = e->get<Canvas>(); cv && !cv->enabled()) return;
   Placed p = place(e, parent, parentScale, slideStretch_);
-  if (auto* rt = e->get<RectTransform>(); rt && rt->grows) grow(p, *rt, root_, textScale_);
+  if (auto* rt = e->get<RectTransform>(); rt && rt->grows) grow(p, *e, root_, textScale_, slideStretch_);
   const UiRect& r = p.rect;
   glm::vec2 scale = p.scale;
   float angle = rot + e->localEuler().z;
