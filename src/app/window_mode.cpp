@@ -145,7 +145,8 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   win->attach();
   rt.engine.addSystem(win.get(), true);  // its events reach Input in the same frame
   rt.resizeWindow = [w = win.get()](int width, int height) { w->setWindowSize(width, height); };
-  SdlPads pads(*rt.input);                     // game controllers, plugged in now or later
+  SdlPads pads(*rt.input);  // game controllers, plugged in now or later
+  rt.haptics.rumble = [&pads](float strength, int ms) { pads.rumble(strength, ms); };
   if (opts.replay.empty()) win->pads = &pads;  // a replay brings its own pad events
   render::profile::startup("first scene loaded");
   using clock = std::chrono::steady_clock;

@@ -170,7 +170,7 @@ TEST(ControlMapTable, RefusesWhatAnotherControlHoldsAndResets) {
   EXPECT_EQ(m.key(Control::Horn), "j");
   EXPECT_TRUE(m.alt(Control::Throttle).empty());
   EXPECT_EQ(m.bindPad(Control::Horn, "a"), "TAKEN BY OPEN DOORS");
-  EXPECT_EQ(m.bindPad(Control::Horn, "up"), "NOT A PAD BUTTON");  // the ring's
+  EXPECT_EQ(m.bindPad(Control::Horn, "up"), "NOT A PAD BUTTON");   // the ring's
   EXPECT_EQ(m.bindPad(Control::Brake, "rb"), "NOT A PAD BUTTON");  // driving is on the triggers
   EXPECT_EQ(m.bindPad(Control::Horn, "rb"), "");
 
