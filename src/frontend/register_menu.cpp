@@ -1,3 +1,4 @@
+#include "frontend/access_rows.h"
 #include "frontend/frontend.h"
 #include "frontend/levels.h"
 #include "frontend/main_menu.h"
@@ -14,6 +15,7 @@ void registerMenuTypes(Registry& reg) {
   registerStore(reg);
   registerQualityRow(reg);
   registerWheelSideRow(reg);
+  registerAccessRows(reg);
 }
 
 }  // namespace cb
