@@ -88,6 +88,7 @@ void Store::display(int n) {
   bool short_ = !owned && p.getInt(keys::Score) < bus.price;
   txt->color = short_ ? short_color : priceColor_;
   if (buy_dim) buy_dim->setActive(short_);
+  if (short_mark) short_mark->setActive(short_);
   if (lock) lock->setActive(!owned);
   if (in_use) in_use->setActive(owned && p.getInt(keys::CarSelection) == n);
   shown_ = n;
@@ -237,6 +238,7 @@ void registerStore(Registry& reg) {
       .field("buy_dim", &Store::buy_dim)
       .field("reward_loading", &Store::reward_loading)
       .field("short_color", &Store::short_color)
+      .field("short_mark", &Store::short_mark)
       .action("Next", &Store::Next)
       .action("Previous", &Store::Previous)
       .action("Buy", &Store::Buy)

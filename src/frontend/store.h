@@ -64,6 +64,7 @@ class Store : public Component {
   Ref<Entity> lock;                                // on an unowned bus
   Ref<Entity> in_use;                              // on the bus the game scene will show
   Ref<Entity> buy_dim;                             // over the buy button while the price is above the balance
+  Ref<Entity> short_mark;                          // beside the price then: a sign and words
   Ref<Entity> reward_loading;                      // on the video button until a video is available
   glm::vec4 short_color{0.95f, 0.3f, 0.25f, 1.f};  // the price label's colour then
 

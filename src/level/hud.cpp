@@ -5,6 +5,7 @@
 
 #include "level/gameplay.h"
 #include "platform/anim/animator.h"
+#include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
@@ -40,7 +41,7 @@ void Hud::levelChanged(int level) {
   level_ = level;
   segment_ = 0;
   route_ = nullptr;
-  pickMarker_ = waitingGroup_ = nullptr;
+  pickMarker_ = waitingGroup_ = dropMarker_ = nullptr;
   GamePlay* gp = GamePlay::instance;
   Entity* root = level > 0 && gp && gp->level.levels ? gp->level.levels->child(level - 1) : nullptr;
   if (root) {
@@ -49,6 +50,7 @@ void Hud::levelChanged(int level) {
       pickMarker_ = pick->childByName("marker");
       waitingGroup_ = pick->childByName("people");
     }
+    if (Entity* drop = root->childByName("dropoff")) dropMarker_ = drop->childByName("marker");
   }
   say(objective_txt, level > 0 && size_t(level) <= objectives.size() ? objectives[size_t(level - 1)] : "");
   objectiveUntil_ = level > 0 && objective_txt && !objective_txt->text.empty()
@@ -79,12 +81,14 @@ void Hud::onLateFrame() {
   if (!career) {
     show(guide, false);
     show(waiting, false);
+    worldTags(false);
     return;
   }
   int waitingNow = riders(*bus);
   bool guiding = route_ && route_->stops.size() >= 1 && !onFoot && !gp->result.chkComp && !gp->result.faeel;
   show(guide, guiding);
   if (guiding) guidance(*bus);
+  worldTags(guiding);
   // Who waits is news while the pick-up stop is where the bus is headed.
   bool toPick = guiding && !toDrop_ && waitingNow > 0;
   show(waiting, toPick);
@@ -145,6 +149,8 @@ void Hud::guidance(const Entity& bus) {
   int stop = std::clamp(toDrop_ ? route_->stops.back() : route_->stops.front(), 0, int(P.size()) - 1);
   glm::vec2 at = flat(bus.worldPosition());
   say(guide_label, toDrop_ ? "TO DROP-OFF" : "TO PICK-UP");
+  show(guide_pick, !toDrop_);
+  show(guide_drop, toDrop_);
 
   // Follow the bus along the road: look a few segments either side of the last one.
   segment_ = std::clamp(segment_, 0, std::max(0, stop - 1));
@@ -195,6 +201,40 @@ void Hud::guidance(const Entity& bus) {
     guide_arrow->setLocalRotation(glm::angleAxis(glm::radians(-arrow_), glm::vec3(0.f, 0.f, 1.f)));
 }
 
+void Hud::worldTags(bool on) {
+  placeTag(pick_tag.get(), pickMarker_, on);
+  placeTag(drop_tag.get(), dropMarker_, on);
+}
+
+// The marker's arrow through the camera in view, onto the canvas (reference pixels, y up).
+void Hud::placeTag(Entity* tag, const Entity* marker, bool on) {
+  if (!tag) return;
+  auto* ui = engine().service<UiSystem>();
+  auto* canvas = entity().get<Canvas>();
+  Camera* cam = activeCamera(engine());
+  on = on && ui && canvas && cam && marker && marker->activeInHierarchy();
+  glm::vec2 at{0.f};
+  if (on) {
+    const Entity* arrow = marker->childByName("arrow");
+    glm::vec3 p = (arrow ? arrow->worldPosition() : marker->worldPosition()) + glm::vec3(0.f, tag_above, 0.f);
+    const Entity& ce = cam->entity();
+    glm::vec2 screen(ui->screenSize());
+    glm::mat4 world = glm::translate(glm::mat4(1.f), ce.worldPosition()) * glm::mat4_cast(ce.worldRotation());
+    glm::vec4 v = glm::inverse(world) * glm::vec4(p, 1.f);
+    float aspect = screen.x / std::max(screen.y, 1.f);
+    float t = std::tan(glm::radians(std::clamp(cam->fov, 1.f, 170.f)) * 0.5f);
+    on = v.z < -1.f && -v.z < tag_metres;  // ahead of the camera, and near enough to matter
+    if (on) {
+      glm::vec2 ndc(v.x / (-v.z * t * aspect), v.y / (-v.z * t));
+      on = std::abs(ndc.x) < 1.05f && std::abs(ndc.y) < 1.05f;
+      float s = std::max(canvas->scaleFor(screen), 1e-6f);
+      at = (ndc + 1.f) * 0.5f * screen / s;
+    }
+  }
+  show(tag, on);
+  if (on) tag->setLocalPosition({at.x, at.y, 0.f});
+}
+
 void registerHudTypes(Registry& reg) {
   reg.type<GuideRoute>("GuideRoute").field("points", &GuideRoute::points).field("stops", &GuideRoute::stops);
   reg.type<Hud>("Hud")
@@ -211,6 +251,12 @@ void registerHudTypes(Registry& reg) {
       .field("guide_arrow", &Hud::guide_arrow)
       .field("guide_txt", &Hud::guide_txt)
       .field("guide_label", &Hud::guide_label)
+      .field("guide_pick", &Hud::guide_pick)
+      .field("guide_drop", &Hud::guide_drop)
+      .field("pick_tag", &Hud::pick_tag)
+      .field("drop_tag", &Hud::drop_tag)
+      .field("tag_above", &Hud::tag_above)
+      .field("tag_metres", &Hud::tag_metres)
       .field("objective", &Hud::objective)
       .field("objective_txt", &Hud::objective_txt)
       .field("objectives", &Hud::objectives)

@@ -40,7 +40,14 @@ class Hud : public Component {
   Ref<Entity> guide_arrow;  // turned (local z) to point along the road
   Ref<Text> guide_txt;      // metres to the stop
   Ref<Text> guide_label;    // which stop
-  Ref<Entity> objective;    // the banner at a level start
+  Ref<Entity> guide_pick;   // optional: the pill's mark while it leads to the pick-up stop ...
+  Ref<Entity> guide_drop;   // ... and to the drop-off (a shape each, beside the words)
+  // Optional: a tag (the stop's mark and its word) kept over each stop's marker in the world while
+  // the marker shows and is in view; anchored at the canvas's bottom left.
+  Ref<Entity> pick_tag, drop_tag;
+  float tag_above = 2.5f;    // metres over the marker's arrow
+  float tag_metres = 160.f;  // further than this, no tag
+  Ref<Entity> objective;     // the banner at a level start
   Ref<Text> objective_txt;
   std::vector<std::string> objectives;  // one per level, entry i for level i+1
   float objective_seconds = 6.f;
@@ -60,6 +67,8 @@ class Hud : public Component {
   void levelChanged(int level);
   void driving(BusVehicle* v, bool engineRuns);
   void guidance(const Entity& bus);
+  void worldTags(bool on);
+  void placeTag(Entity* tag, const Entity* marker, bool on);
   // The riders on board; returns how many still wait at the pick-up stop.
   int riders(const Entity& bus);
 
@@ -69,7 +78,8 @@ class Hud : public Component {
   const GuideRoute* route_ = nullptr;
   Entity* pickMarker_ = nullptr;  // the level's pick-up marker: on until the bus reaches the stop
   Entity* waitingGroup_ = nullptr;
-  std::vector<Entity*> riders_;  // the riders of the bus in play
+  Entity* dropMarker_ = nullptr;  // the drop-off's marker: on while its stop is open
+  std::vector<Entity*> riders_;   // the riders of the bus in play
   const Entity* rideOf_ = nullptr;
   int segment_ = 0;  // the route segment the bus was last nearest
   int speed_ = -1, lit_ = -1;

@@ -39,8 +39,14 @@ bool clip(glm::vec2& a, glm::vec2& b, float r) {
   return true;
 }
 
-const glm::vec4 kRed{0.95f, 0.22f, 0.18f, 1.f}, kAmber{1.f, 0.72f, 0.1f, 1.f},
-    kGreen{0.2f, 0.85f, 0.35f, 1.f};
+// Each phase has a shape as well as its colour, as the lamps in the world do: red a square,
+// amber a diamond, green a circle.
+struct Lamp {
+  glm::vec4 color;
+  const char* sprite;
+};
+const Lamp kRed{{0.95f, 0.22f, 0.18f, 1.f}, "square"}, kAmber{{1.f, 0.72f, 0.1f, 1.f}, "diamond"},
+    kGreen{{0.2f, 0.85f, 0.35f, 1.f}, "circle"};
 
 }  // namespace
 
@@ -110,15 +116,18 @@ int Minimap::drawLines(Entity* holder, int used, const std::vector<glm::vec2>& p
   return used;
 }
 
-void Minimap::dot(Entity* slot, bool on, glm::vec2 p, const glm::vec4* color) {
-  if (!slot) return;
+Entity* Minimap::dot(Entity* slot, bool on, glm::vec2 p, const glm::vec4* color, const char* sprite) {
+  if (!slot) return nullptr;
   Entity* d = slot->child(0);
   on = on && d && glm::length(p) <= radiusPx - 8.f;
   show(slot, on);
-  if (!on) return;
+  if (!on) return nullptr;
   d->setLocalPosition({p.x, p.y, 0.f});
-  if (color)
-    if (auto* img = d->get<Image>(); img && img->color != *color) img->color = *color;
+  if (auto* img = d->get<Image>()) {
+    if (color && img->color != *color) img->color = *color;
+    if (sprite && img->sprite != sprite) img->sprite = sprite;
+  }
+  return d;
 }
 
 void Minimap::onLateFrame() {
@@ -182,7 +191,14 @@ void Minimap::onLateFrame() {
         on = !passed;
         p = f.map(flat(route_->points[size_t(idx)]));
       }
-      dot(kids[i], on, p);
+      // the route's last stop is the drop-off (a level without a pick-up has only that one);
+      // the mark's faces, child 0 the pick-up's and child 1 the drop-off's, each a shape and a word
+      bool drop = route_ && i + 1 == route_->stops.size();
+      if (Entity* d = dot(kids[i], on, p))
+        if (d->children().size() >= 2) {
+          show(d->child(0), !drop);
+          show(d->child(1), drop);
+        }
     }
   }
 
@@ -191,12 +207,13 @@ void Minimap::onLateFrame() {
     for (size_t i = 0; i < kids.size(); ++i) {
       TrafficLight* t = i < lights_.size() ? lights_[i] : nullptr;
       bool on = t && t->entity().activeInHierarchy();
-      const glm::vec4* c = nullptr;
+      const Lamp* lamp = nullptr;
       if (on)
-        c = t->phase() == TrafficLight::Phase::Red     ? &kRed
-            : t->phase() == TrafficLight::Phase::Amber ? &kAmber
-                                                       : &kGreen;
-      dot(kids[i], on, on ? f.map(flat(t->entity().worldPosition())) : glm::vec2(0.f), c);
+        lamp = t->phase() == TrafficLight::Phase::Red     ? &kRed
+               : t->phase() == TrafficLight::Phase::Amber ? &kAmber
+                                                          : &kGreen;
+      dot(kids[i], on, on ? f.map(flat(t->entity().worldPosition())) : glm::vec2(0.f),
+          lamp ? &lamp->color : nullptr, lamp ? lamp->sprite : nullptr);
     }
   }
 }

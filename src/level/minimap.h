@@ -13,8 +13,9 @@ class Registry;
 class TrafficLight;
 
 // A round map in a corner that turns with the bus (its heading is always up): the streets, the
-// route to the next stop as a line, the stops and the signals (lit as they are). Drawn with
-// interface pieces: each line piece and dot sits in a slot of its own, clipped to the disc.
+// route to the next stop as a line, the stops (a pin or a flag, and a word) and the signals (lit
+// as they are, each phase its own shape). Drawn with interface pieces: each line piece and dot
+// sits in a slot of its own, clipped to the disc.
 // Shown in career levels (once driving) and in free drive; hidden under the panels in
 // `covers`, and when the player has switched it off ("MinimapOff" = 1). It only reads the game.
 class Minimap : public Component {
@@ -53,7 +54,9 @@ class Minimap : public Component {
   int drawLines(Entity* holder, int used, const std::vector<glm::vec2>& pts, bool strip, float width,
                 const Frame& f);
   int piece(Entity* holder, int used, glm::vec2 a, glm::vec2 b, float width);
-  void dot(Entity* slot, bool on, glm::vec2 p, const glm::vec4* color = nullptr);
+  // Shows the slot's piece at p (when on and inside the disc), in that colour and shape; the piece.
+  Entity* dot(Entity* slot, bool on, glm::vec2 p, const glm::vec4* color = nullptr,
+              const char* sprite = nullptr);
   static void hideFrom(Entity* holder, int used);
 
   int level_ = -1;

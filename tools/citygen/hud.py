@@ -118,7 +118,19 @@ def guidance():
             ui("arrow", (0.5, 0.5), (0.5, 0.5), (0, 0), (46, 46), [image("arrow_up", WHITE, raycast=False)])]),
         ui("guide_txt", (0, 0.42), (1, 1), (40, 0), (-90, 0), [text("", 38, WHITE)]),
         ui("guide_label", (0, 0), (1, 0.42), (40, 4), (-90, 0), [text("", 18, (0.75, 0.8, 0.9, 1))]),
+        # which stop, by its shape as well as the words: the pick-up's pin, the drop-off's flag
+        ui("kind", (1, 0.5), (1, 0.5), (-34, 0), (40, 40), [], [
+            fill("pick", [image("pin", minimap.PICK_COLOR, raycast=False)]),
+            fill("drop", [image("flag", minimap.DROP_COLOR, raycast=False)], active=False)]),
     ], active=False)
+
+
+def stop_tag(name, sprite, color, word):
+    """Over a stop's marker in the world (the HUD keeps it there): its mark and its word."""
+    return ui(name, (0, 0), (0, 0), (0, 0), (200, 52), [image("pill", (0.02, 0.03, 0.06, 0.78), raycast=False)], [
+        ui("icon", (0, 0.5), (0, 0.5), (30, 0), (36, 36), [image(sprite, color, raycast=False)]),
+        ui("label", (0, 0), (1, 1), (24, 0), (-64, 0), [text(word, 24, color)]),
+    ], active=False, pivot=(0.5, 0))
 
 
 def objective_banner():
@@ -219,7 +231,7 @@ def hud(pick_texts, drop_texts, objectives):
             # row comes in with the card
             ui("starik_img", (0.5, 1), (0.5, 1), (0, -170), (420, 140), [{"type": "Animator", "controller": "ui_in_out"}], [
                 ui("star%d" % k, (0.5, 0.5), (0.5, 0.5), ((k - 1) * 140, 12 if k == 1 else -6), (130 if k == 1 else 110,) * 2,
-                   [image("star", (1, 1, 1, 0.16), raycast=False)], [
+                   [image("star_outline", (1, 1, 1, 0.5), raycast=False)], [
                        fill("lit", [image("star", GOLD, raycast=False)], active=False),
                        ui("cap", (0.5, 0), (0.5, 0), (0, -14 - (6 if k == 1 else 0)), (136, 24), [text("", 17, (0.8, 0.85, 0.95, 1))])])
                 for k in range(3)]),
@@ -274,7 +286,9 @@ def hud(pick_texts, drop_texts, objectives):
             grows(e)
     for e in panels:
         grows(next(c for c in e["children"] if c["name"] == "card"))
-    kids = top + [rpm_gauge(), guidance(), objective_banner()] + doors + [notices] + overlays + captions + [fade] + panels
+    # under every other part of the HUD: they stand for things out in the world
+    tags = [stop_tag("pick_tag", "pin", minimap.PICK_COLOR, "PICK UP"), stop_tag("drop_tag", "flag", minimap.DROP_COLOR, "DROP OFF")]
+    kids = tags + top + [rpm_gauge(), guidance(), objective_banner()] + doors + [notices] + overlays + captions + [fade] + panels
     kids.append(ent("click", comps=[{"type": "SoundSource", "clip": "click", "spatial": False, "playOnShown": False, "volume": 0.7},
                                     {"type": "ClickSound"}]))
     return {"name": "HUD", "components": [{"type": "Canvas", "sortOrder": 2}, hud_component(objectives)], "children": kids}
@@ -286,7 +300,8 @@ def hud_component(objectives):
             "engine_on": H + "/engine/engine_on", "engine_of": H + "/engine/engine_of", "passengers": H + "/passengers",
             "riders_txt": H + "/passengers/happy_passtxt", "waiting": H + "/waiting", "waiting_txt": H + "/waiting/waiting_txt",
             "guide": H + "/guide", "guide_arrow": H + "/guide/arrow_bg/arrow", "guide_txt": H + "/guide/guide_txt",
-            "guide_label": H + "/guide/guide_label", "objective": H + "/objective",
+            "guide_label": H + "/guide/guide_label", "guide_pick": H + "/guide/kind/pick", "guide_drop": H + "/guide/kind/drop",
+            "pick_tag": H + "/pick_tag", "drop_tag": H + "/drop_tag", "objective": H + "/objective",
             "objective_txt": H + "/objective/objective_txt", "objectives": objectives}
 
 

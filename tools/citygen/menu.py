@@ -431,9 +431,14 @@ def store_panel():
     # below it)
     info = ui("info", (0, 1), (0, 1), (400, -462), (640, 680), [image("panel", CARD)],
               [spec_panel(n) for n in range(1, 7)] + [
-                  ui("price", (0.5, 0), (0.5, 0), (0, 205), (440, 90), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
+                  ui("price", (0.5, 0), (0.5, 0), (0, 205), (560, 90), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
                       ui("icon", (0, 0.5), (0, 0.5), (50, 0), (56, 56), [image("coin", GOLD, raycast=False)]),
-                      ui("txt", (0, 0), (1, 1), (25, 0), (-90, 0), [text("FREE", 46, GOLD)]),
+                      ui("txt", (0, 0), (1, 1), (-70, 0), (-240, 0), [text("FREE", 46, GOLD)]),
+                      # beside a price above the balance (shown red): a sign and the words, not the red alone
+                      ui("short", (1, 0.5), (1, 0.5), (-112, 0), (204, 64), [image("pill", (0.02, 0.03, 0.06, 0.6), raycast=False)], [
+                          ui("icon", (0, 0.5), (0, 0.5), (30, 0), (34, 34), [image("alert", RED, raycast=False)]),
+                          ui("label", (0, 0), (1, 1), (22, 0), (-56, 0), [text("TOO FEW COINS", 19, (1, 0.55, 0.5, 1))]),
+                      ], active=False),
                   ]),
                   pill_button("buy_btn", (0, 85), (400, 110), "BUY", "cart", ORANGE, "Buy", target=S, amin=(0.5, 0), active=False,
                               children=[fill("dim", [image("rounded", (0.05, 0.06, 0.1, 0.55), raycast=False)], active=False)]),
@@ -482,7 +487,7 @@ def store_component():
          "purchase_txt": S + "/purchase_txt", "fail_txt": S + "/fail_txt", "store_panel": S,
          "mod_panel": M + "/Mod_panel", "main_panel": M + "/Main_panel", "rewardassign": S + "/rewardassign",
          "lock": S + "/lock", "in_use": S + "/in_use", "buy_dim": S + "/info/buy_btn/dim",
-         "reward_loading": S + "/reward/loading", "short_color": list(RED)}
+         "reward_loading": S + "/reward/loading", "short_color": list(RED), "short_mark": S + "/info/price/short"}
     for n in range(1, 7):
         c["car%d" % n] = "/turntable/upright/car%d" % n
         c["spec%d" % n] = S + "/info/spec%d" % n
@@ -511,7 +516,8 @@ def level_page(name, first, active):
         n = first + k
         x = (k % 5 - 2) * 250
         y = 130 - (k // 5) * 270
-        stars = [ui("s%d" % k, (0.5, 0.5), (0.5, 0.5), ((k - 1) * 44, 0), (38, 38), [image("star", (1, 1, 1, 0.22), raycast=False)], [
+        # an unearned star is an outline, an earned one filled gold over it
+        stars = [ui("s%d" % k, (0.5, 0.5), (0.5, 0.5), ((k - 1) * 44, 0), (38, 38), [image("star_outline", (1, 1, 1, 0.6), raycast=False)], [
             fill("lit", [image("star", GOLD, raycast=False)], active=False)]) for k in range(3)]
         b = ui("level%d" % n, (0.5, 0.5), (0.5, 0.5), (x, y), (210, 210), [image("rounded", BLUE), button(MM, "Levelselection", arg=n)], [
             # the next level to play is ringed; a completed one carries a tick

@@ -27,6 +27,20 @@ def _slots(name, n, size, color, sprite=""):
         ui("piece", (0.5, 0.5), (0.5, 0.5), (0, 0), size, [image(sprite, color, raycast=False)])]) for i in range(n)])
 
 
+PICK_COLOR = (0.2, 0.85, 0.4, 1)
+DROP_COLOR = (1.0, 0.78, 0.15, 1)
+
+
+def stop_faces():
+    """A stop's mark on the map: child 0 the pick-up's (a pin), child 1 the drop-off's (a
+    chequered flag), each with its word on a dark tag beside it, so neither is told by colour alone."""
+    def face(name, sprite, color, word, active):
+        return fill(name, [image(sprite, color, raycast=False)], [
+            ui("tag", (1, 0.5), (1, 0.5), (52, 0), (96, 24), [image("pill", (0.02, 0.03, 0.06, 0.85), raycast=False)], [
+                fill("label", [text(word, 16, color)])])], active=active)
+    return [face("pick", "pin", PICK_COLOR, "PICK UP", True), face("drop", "flag", DROP_COLOR, "DROP OFF", False)]
+
+
 def canvas(covers):
     M = "/Minimap/disc"
     comp = {"type": "Minimap", "disc": M, "roads": M + "/roads", "route": M + "/route", "stops": M + "/stops",
@@ -36,12 +50,10 @@ def canvas(covers):
               [image("circle", (0.08, 0.1, 0.14, 0.72), raycast=False)], [
                   _slots("roads", ROADS, (10, 12), (0.62, 0.66, 0.74, 0.9)),
                   _slots("route", ROUTE, (10, 7), (0.25, 0.75, 1.0, 1)),
-                  ent("stops", children=[
-                      ent("s0", active=False, children=[ui("piece", (0.5, 0.5), (0.5, 0.5), (0, 0), (22, 22),
-                                                           [image("circle", (0.2, 0.85, 0.4, 1), raycast=False)])]),
-                      ent("s1", active=False, children=[ui("piece", (0.5, 0.5), (0.5, 0.5), (0, 0), (22, 22),
-                                                           [image("circle", (1.0, 0.78, 0.15, 1), raycast=False)])])]),
-                  _slots("signals", SIGNALS, (10, 10), (0.2, 0.85, 0.35, 1), "circle"),
+                  ent("stops", children=[ent("s%d" % i, active=False, children=[
+                      ui("piece", (0.5, 0.5), (0.5, 0.5), (0, 0), (30, 30), [], stop_faces())]) for i in range(STOPS)]),
+                  # each signal's phase in its colour and its shape (red square, amber diamond, green circle)
+                  _slots("signals", SIGNALS, (15, 15), (0.2, 0.85, 0.35, 1), "circle"),
                   # the arrow sprite points right: turned to point up, the bus's heading
                   ui("bus", (0.5, 0.5), (0.5, 0.5), (0, 0), (30, 30), [image("arrow", (1, 1, 1, 1), raycast=False)], rot=90),
                   fill("frame", [image("ring", (1, 1, 1, 0.5), raycast=False)]),

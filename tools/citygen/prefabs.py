@@ -15,10 +15,15 @@ def _signal_head(name, yaw, offset):
     """Pole at the near-right corner of an approach, lamps facing the traffic that comes up it."""
     x, z = grid.ROAD_HALF + 1.2, 18.5  # on the pavement, past the rounded kerb
     p = rotate_y([x, 0, z], yaw)
+    # Each lamp has its place (red on top) and its shape (red a square, amber a diamond, green a
+    # circle), the unlit ones dark behind the lit one, so a signal reads without its colours.
     lamps = []
-    for i, (lname, mat) in enumerate((("red", "lamp_red"), ("amber", "lamp_amber"), ("green", "lamp_green"))):
-        lamps.append(part(lname, "cylinder", [0, 0.32 - 0.32 * i, 0.17], [0.24, 0.06, 0.24], [mat],
-                          rot=[90, 0, 0], shadow=False, active=(lname == "green")))
+    shapes = (("red", "lamp_red", "box", [0.25, 0.25, 0.06], None), ("amber", "lamp_amber", "box", [0.19, 0.19, 0.06], [0, 0, 45]),
+              ("green", "lamp_green", "cylinder", [0.24, 0.06, 0.24], [90, 0, 0]))
+    for i, (lname, mat, kind, size, rot) in enumerate(shapes):
+        y = 0.32 - 0.32 * i
+        lamps.append(part(lname + "_off", kind, [0, y, 0.158], size, ["lamp_off"], rot=rot, shadow=False))
+        lamps.append(part(lname, kind, [0, y, 0.17], size, [mat], rot=rot, shadow=False, active=(lname == "green")))
     head = ent("head", pos=[0, 3.6, 0], comps=[mesh("box", [0.38, 1.05, 0.3], ["signal_housing"])], children=lamps)
     return ent(name, pos=p, rot=[0, yaw, 0],
                comps=[{"type": "TrafficLight", "stopZone": "../zone_" + name[4:], "red": "./head/red",
@@ -180,7 +185,12 @@ def dropoff_stop():
             ent("zone", tag="Pick3", layer=LAYER_ZONE, pos=[0, 1.5, -7.0],
                 comps=[box_collider([3.2, 3.0, 4.0], trigger=True)]),
             part("ring", "cylinder", [0, 0.03, -1.0], [3.4, 0.02, 13.0], ["marker_drop"], shadow=False),
-            part("arrow", "cone", [0, 5.2, -3.0], [1.2, 1.6, 1.2], ["marker_drop"], rot=[180, 0, 0], shadow=False),
+            # a chequered flag where the pick-up has its arrow: the route's end, by its shape
+            ent("arrow", pos=[0, 5.2, -3.0], children=[
+                part("pole", "cylinder", [-0.9, -0.4, 0], [0.12, 2.8, 0.12], ["marker_drop"], shadow=False)] + [
+                part("c%d%d" % (x, y), "box", [-0.6 + 0.6 * x, 0.6 - 0.5 * y, 0], [0.6, 0.5, 0.08],
+                     ["marker_drop" if (x + y) % 2 == 0 else "signal_housing"], shadow=False)
+                for x in range(3) for y in range(2)]),
         ]),
         ent("park", tag="Finish"),
         ent("cam", tag="Position", pos=[8.0, 5.0, 14.0], rot=look_rot([8.0, 5.0, 14.0], [0, 1.2, -2.0]),

@@ -397,6 +397,50 @@ struct UiPainter::IconPen {
     for (int i = 0; i < 10; ++i) triangle(c, pts[i], pts[(i + 1) % 10], color);
   }
 
+  // an unearned star: the same points as an outline, so it reads without its colour
+  void starOutline() const {
+    glm::vec2 pts[10];
+    for (int i = 0; i < 10; ++i) {
+      float rr = (i % 2 == 0) ? 0.95f : 0.4f;
+      pts[i] = c + rot({0.f, -rr * s}, float(i) * 36.f);
+    }
+    float w = std::max(1.5f, s * 0.14f);
+    for (int i = 0; i < 10; ++i) line(pts[i], pts[(i + 1) % 10], w, color);
+  }
+
+  // a stop sign's eight sides (a red signal on the map)
+  void octagon() const {
+    glm::vec2 pts[8];
+    for (int i = 0; i < 8; ++i) pts[i] = c + rot({0.f, -0.95f * s}, 22.5f + float(i) * 45.f);
+    for (int i = 0; i < 8; ++i) triangle(c, pts[i], pts[(i + 1) % 8], color);
+  }
+
+  // a map pin: a round head over a point, with a hole (the pick-up stop)
+  void pin() const {
+    circle(P(0.f, -0.3f), s * 0.6f, color);
+    triangle(P(-0.52f, -0.02f), P(0.52f, -0.02f), P(0.f, 0.95f), color);
+    circle(P(0.f, -0.3f), s * 0.24f, dark);
+  }
+
+  // a chequered flag on a pole (the drop-off stop, the route's end)
+  void flag() const {
+    line(P(-0.62f, -0.9f), P(-0.62f, 0.92f), stroke * 1.2f, color);
+    UiRect cloth{c.x - s * 0.55f, c.y - s * 0.88f, s * 1.4f, s * 0.9f};
+    rect(cloth, color, s * 0.06f);
+    float cw = cloth.w / 4.f, ch = cloth.h / 3.f;
+    for (int y = 0; y < 3; ++y)
+      for (int x = (y % 2); x < 4; x += 2)
+        rect({cloth.x + float(x) * cw, cloth.y + float(y) * ch, cw, ch}, dark);
+  }
+
+  // a warning triangle with a "!" cut in it
+  void alert() const {
+    triangle(P(0.f, -0.9f), P(0.95f, 0.8f), P(-0.95f, 0.8f), color);
+    glm::vec4 cut = shade(color, 0.25f);
+    line(P(0.f, -0.35f), P(0.f, 0.25f), stroke * 1.2f, cut);
+    circle(P(0.f, 0.55f), stroke * 0.7f, cut);
+  }
+
   void coin() const {
     circle(c, s * 0.95f, shade(color, 0.8f));
     circle(c, s * 0.82f, color);
@@ -582,6 +626,11 @@ struct UiPainter::IconPen {
         {"plus", &IconPen::plus},
         {"minus", &IconPen::minus},
         {"star", &IconPen::star},
+        {"star_outline", &IconPen::starOutline},
+        {"octagon stop_sign", &IconPen::octagon},
+        {"pin", &IconPen::pin},
+        {"flag", &IconPen::flag},
+        {"alert warning", &IconPen::alert},
         {"coin", &IconPen::coin},
         {"lock", &IconPen::lock},
         {"sound speaker mute", &IconPen::sound},
