@@ -229,6 +229,11 @@ void Hud::placeTag(Entity* tag, const Entity* marker, bool on) {
       on = std::abs(ndc.x) < 1.05f && std::abs(ndc.y) < 1.05f;
       float s = std::max(canvas->scaleFor(screen), 1e-6f);
       at = (ndc + 1.f) * 0.5f * screen / s;
+      // kept whole on the screen (the pivot is at the tag's bottom middle)
+      glm::vec2 size = tag->get<RectTransform>() ? tag->get<RectTransform>()->size : glm::vec2(0.f);
+      glm::vec2 room = screen / s;
+      at.x = std::clamp(at.x, size.x * 0.5f, std::max(size.x * 0.5f, room.x - size.x * 0.5f));
+      at.y = std::clamp(at.y, 0.f, std::max(0.f, room.y - size.y));
     }
   }
   show(tag, on);

@@ -127,7 +127,7 @@ def guidance():
 
 def stop_tag(name, sprite, color, word):
     """Over a stop's marker in the world (the HUD keeps it there): its mark and its word."""
-    return ui(name, (0, 0), (0, 0), (0, 0), (200, 52), [image("pill", (0.02, 0.03, 0.06, 0.78), raycast=False)], [
+    return ui(name, (0, 0), (0, 0), (0, 0), (236, 52), [image("pill", (0.02, 0.03, 0.06, 0.78), raycast=False)], [
         ui("icon", (0, 0.5), (0, 0.5), (30, 0), (36, 36), [image(sprite, color, raycast=False)]),
         ui("label", (0, 0), (1, 1), (24, 0), (-64, 0), [text(word, 24, color)]),
     ], active=False, pivot=(0.5, 0))

@@ -53,7 +53,7 @@ def canvas(covers):
                   ent("stops", children=[ent("s%d" % i, active=False, children=[
                       ui("piece", (0.5, 0.5), (0.5, 0.5), (0, 0), (30, 30), [], stop_faces())]) for i in range(STOPS)]),
                   # each signal's phase in its colour and its shape (red square, amber diamond, green circle)
-                  _slots("signals", SIGNALS, (15, 15), (0.2, 0.85, 0.35, 1), "circle"),
+                  _slots("signals", SIGNALS, (20, 20), (0.2, 0.85, 0.35, 1), "circle"),
                   # the arrow sprite points right: turned to point up, the bus's heading
                   ui("bus", (0.5, 0.5), (0.5, 0.5), (0, 0), (30, 30), [image("arrow", (1, 1, 1, 1), raycast=False)], rot=90),
                   fill("frame", [image("ring", (1, 1, 1, 0.5), raycast=False)]),

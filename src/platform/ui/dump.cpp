@@ -58,6 +58,8 @@ nlohmann::ordered_json dumpLayout(UiSystem& ui, const FontMetrics& fonts) {
     nlohmann::ordered_json e;
     e["path"] = n.entity->path();
     e["rect"] = {tenth(n.rect.x), tenth(n.rect.y), tenth(n.rect.w), tenth(n.rect.h)};
+    // the shape drawn, so a check can tell marks apart by more than their colour
+    if (n.image && n.image->alpha() > 0.002f && !n.image->sprite.empty()) e["sprite"] = n.image->sprite;
     bool hasText = n.text && !n.text->text.empty() && n.text->color.a > 0.002f;
     if (hasText) e["text"] = n.text->text;
     e["fits"] = hasText ? textFits(fonts, n) : true;
