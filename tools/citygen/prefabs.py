@@ -16,13 +16,15 @@ def _signal_head(name, yaw, offset):
     x, z = grid.ROAD_HALF + 1.2, 18.5  # on the pavement, past the rounded kerb
     p = rotate_y([x, 0, z], yaw)
     # Each lamp has its place (red on top) and its shape (red a square, amber a diamond, green a
-    # circle), the unlit ones dark behind the lit one, so a signal reads without its colours.
+    # circle); red and green stand dark behind when unlit (amber, between them, is read by its
+    # place and shape when lit), so a signal reads without its colours.
     lamps = []
     shapes = (("red", "lamp_red", "box", [0.25, 0.25, 0.06], None), ("amber", "lamp_amber", "box", [0.19, 0.19, 0.06], [0, 0, 45]),
               ("green", "lamp_green", "cylinder", [0.24, 0.06, 0.24], [90, 0, 0]))
     for i, (lname, mat, kind, size, rot) in enumerate(shapes):
         y = 0.32 - 0.32 * i
-        lamps.append(part(lname + "_off", kind, [0, y, 0.158], size, ["lamp_off"], rot=rot, shadow=False))
+        if lname != "amber":
+            lamps.append(part(lname + "_off", kind, [0, y, 0.158], size, ["lamp_off"], rot=rot, shadow=False))
         lamps.append(part(lname, kind, [0, y, 0.17], size, [mat], rot=rot, shadow=False, active=(lname == "green")))
     head = ent("head", pos=[0, 3.6, 0], comps=[mesh("box", [0.38, 1.05, 0.3], ["signal_housing"])], children=lamps)
     return ent(name, pos=p, rot=[0, yaw, 0],
@@ -187,10 +189,11 @@ def dropoff_stop():
             part("ring", "cylinder", [0, 0.03, -1.0], [3.4, 0.02, 13.0], ["marker_drop"], shadow=False),
             # a chequered flag where the pick-up has its arrow: the route's end, by its shape
             ent("arrow", pos=[0, 5.2, -3.0], children=[
-                part("pole", "cylinder", [-0.9, -0.4, 0], [0.12, 2.8, 0.12], ["marker_drop"], shadow=False)] + [
-                part("c%d%d" % (x, y), "box", [-0.6 + 0.6 * x, 0.6 - 0.5 * y, 0], [0.6, 0.5, 0.08],
-                     ["marker_drop" if (x + y) % 2 == 0 else "signal_housing"], shadow=False)
-                for x in range(3) for y in range(2)]),
+                part("pole", "cylinder", [-0.9, -0.4, 0], [0.12, 2.8, 0.12], ["marker_drop"], shadow=False),
+                part("cloth", "box", [0, 0.35, 0], [1.8, 1.0, 0.06], ["marker_drop"], shadow=False)] + [
+                # the dark squares of the chequer, a little proud of the cloth on both faces
+                part("c%d" % k, "box", [-0.6 + 0.6 * x, 0.6 - 0.5 * y, 0], [0.6, 0.5, 0.1], ["signal_housing"], shadow=False)
+                for k, (x, y) in enumerate(((1, 0), (0, 1), (2, 1)))]),
         ]),
         ent("park", tag="Finish"),
         ent("cam", tag="Position", pos=[8.0, 5.0, 14.0], rot=look_rot([8.0, 5.0, 14.0], [0, 1.2, -2.0]),
