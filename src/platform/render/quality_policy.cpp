@@ -57,6 +57,13 @@ void QualityPolicy::choose(QualityChoice q, const char* why) {
                  int(std::lround(scale_ * 100.f)));
 }
 
+float QualityPolicy::viewScale(int width, int height) const {
+  double pixels = double(std::max(width, 1)) * double(std::max(height, 1));
+  if (machine_.pixelBudget <= 0 || machine_.fixedScale > 0.f || pixels <= machine_.pixelBudget) return scale_;
+  float cap = float(std::floor(std::sqrt(machine_.pixelBudget / pixels) * 100.0) / 100.0);
+  return std::max(0.05f, scale_ * cap);
+}
+
 void QualityPolicy::followSetting(int stored) {
   if (stored == storedSeen_) return;
   storedSeen_ = stored;

@@ -28,6 +28,9 @@ class QualityPolicy {
     bool vsync = false;      // frames are kept to the display's rate
     float fixedScale = 0;    // a scale asked for ($CB_RENDER_SCALE, the options; 0: none)
     bool keepScale = false;  // the scale does not follow the frame time (reproducible frames)
+    // The most pixels the 3D view is drawn at, whatever the window's size (0: no cap): a phone's
+    // page is three device pixels a CSS pixel, more than its GPU fills at the frame rate.
+    double pixelBudget = 0;
   };
   QualityPolicy() = default;
   explicit QualityPolicy(const Machine& machine) : machine_(machine) {}
@@ -44,6 +47,9 @@ class QualityPolicy {
   QualityChoice choice() const { return choice_; }
   Quality quality() const { return quality_; }
   float scale() const { return scale_; }
+  // The share of a frame of `size` pixels the 3D view is drawn at: the scale, under the pixel
+  // budget (in hundredths, so the view's target is not made anew for a pixel's difference).
+  float viewScale(int width, int height) const;
   bool adaptive() const { return adaptive_; }  // the scale follows the frame time
   const Machine& machine() const { return machine_; }
 

@@ -245,6 +245,26 @@ TEST(RenderQuality, TheStoredSettingIsFollowedWhenItChanges) {
   EXPECT_FALSE(isSoftwareRasteriser("NVIDIA GeForce RTX 3060/PCIe/SSE2"));
 }
 
+TEST(RenderQuality, TheViewKeepsToThePixelBudgetAtEveryScale) {
+  QualityPolicy::Machine m;
+  m.software = true;
+  m.pixelBudget = 1280.0 * 720.0;
+  QualityPolicy policy(m);
+  policy.choose(QualityChoice::Auto, "");
+  // a phone's page at 3 device pixels a CSS pixel: about 0.55 of it, and no more
+  float s = policy.viewScale(2532, 1170);
+  EXPECT_NEAR(s, 0.55f, 0.011f);
+  EXPECT_LE(double(s * 2532) * double(s * 1170), m.pixelBudget);
+  EXPECT_FLOAT_EQ(policy.viewScale(1280, 720), 1.f) << "a window within the budget is drawn whole";
+  EXPECT_FLOAT_EQ(policy.viewScale(0, 0), 1.f);
+  policy.choose(QualityChoice::High, "");  // High in software starts at 0.6, under the budget too
+  EXPECT_NEAR(policy.viewScale(2532, 1170), 0.6f * 0.55f, 0.01f);
+  m.fixedScale = 1.f;  // a scale asked for is kept
+  QualityPolicy asked(m);
+  asked.choose(QualityChoice::Auto, "");
+  EXPECT_FLOAT_EQ(asked.viewScale(2532, 1170), 1.f);
+}
+
 TEST(RenderIcons, EveryNameOfAShapeIsKnownAndOnlyWholeNames) {
   for (const char* n :
        {"", "rect", "fill", "arrow", "arrow_down", "next", "circle", "x", "phone", "throttle"})
