@@ -229,6 +229,9 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
       },
       unmasked, int(sizeof unmasked));
   if (unmasked[0]) glRendererName_ = unmasked;
+  const bool nameHidden = !unmasked[0];  // the first frames' time tells instead
+#else
+  const bool nameHidden = false;
 #endif
   render::profile::startup("window: GL context");
   if (options_.programCache) {
@@ -250,6 +253,7 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   machine.fixedScale = askedScale;
   machine.keepScale = options_.fixedScale;
   machine.pixelBudget = options_.pixelBudget;
+  machine.unknown = nameHidden && !software;
   if (const char* env = std::getenv("CB_PIXEL_BUDGET"); env && *env) machine.pixelBudget = std::atof(env);
   quality_ = QualityPolicy(machine);
   if (options_.storedQuality) quality_.noteSetting(options_.storedQuality());
@@ -289,7 +293,8 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   if (setup.pipelined) renderer_->beforeDraw = [this] { presenter_->showDue(); };
   const char* why = options_.quality != QualityChoice::Auto ? "chosen"
                     : software                              ? "auto: a software rasteriser"
-                                                            : "auto: a GPU";
+                    : machine.unknown ? "auto: the renderer's name hidden, timing the first frames"
+                                      : "auto: a GPU";
   std::fprintf(
       stderr, "%s\n",
       (std::string("render: quality ") + qualityName(renderer_->quality) + " (" + why + ", " +
@@ -442,6 +447,7 @@ void Window::frameEnd() {
   last_ = renderer_->stats();
   ++frames_;
   quality_.frameEnded();
+  renderer_->quality = quality_.quality();  // (the first frames' timing may have chosen)
 }
 
 void Window::noteGeometry() {

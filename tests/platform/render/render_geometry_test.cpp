@@ -265,6 +265,37 @@ TEST(RenderQuality, TheViewKeepsToThePixelBudgetAtEveryScale) {
   EXPECT_FLOAT_EQ(asked.viewScale(2532, 1170), 1.f);
 }
 
+// A browser that hides the renderer's name: Auto starts at Low, and the first frames' time
+// (after the start's hitches) tells a GPU (High) from a software rasteriser (Low).
+TEST(RenderQuality, AHiddenRendererIsToldByTheFirstFramesTime) {
+  struct Case {
+    const char* name;
+    double frame;  // seconds
+    QualityChoice choice;
+    Quality after;
+  } cases[] = {
+      {"display rate", 1.0 / 60, QualityChoice::Auto, Quality::High},
+      {"40 fps", 1.0 / 40, QualityChoice::Auto, Quality::Low},
+      {"chosen Low stays Low", 1.0 / 60, QualityChoice::Low, Quality::Low},
+  };
+  for (const Case& c : cases) {
+    QualityPolicy::Machine m;
+    m.unknown = true;
+    m.vsync = true;
+    QualityPolicy policy(m);
+    policy.choose(c.choice, "");
+    EXPECT_EQ(policy.quality(), Quality::Low) << c.name;
+    for (int i = 0; i < 30; ++i) policy.frameTook(0.5);  // the start's hitches do not count
+    for (int i = 0; i < 59; ++i) policy.frameTook(c.frame);
+    EXPECT_TRUE(policy.probing()) << c.name;
+    EXPECT_EQ(policy.quality(), Quality::Low) << c.name;
+    policy.frameTook(c.frame);
+    EXPECT_FALSE(policy.probing()) << c.name;
+    EXPECT_EQ(policy.quality(), c.after) << c.name;
+    EXPECT_FLOAT_EQ(policy.scale(), 1.f) << c.name << ": the scale held while timing";
+  }
+}
+
 TEST(RenderIcons, EveryNameOfAShapeIsKnownAndOnlyWholeNames) {
   for (const char* n :
        {"", "rect", "fill", "arrow", "arrow_down", "next", "circle", "x", "phone", "throttle"})
