@@ -1,7 +1,9 @@
 // The page as a phone opens it (844x390 CSS px at 3 device pixels a pixel, touch), in headless
 // Chromium with software WebGL: bytes on the wire of a cold and a warm visit, the times to the
 // first frame and to the first frame of the 3D city, frames per second in the menu and
-// driving level 6 at Auto. One run prints every figure (bench/web/run BUILD_WEB).
+// driving level 6 at Auto, each beside the same without the 3D view's pixel budget (the page as
+// it was: the view at the full 2532x1170, its scale following the frame time) and, driving, with
+// the view at the full size throughout. One run prints every figure (bench/web/run BUILD_WEB).
 import { spawn, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -67,11 +69,20 @@ const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swif
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: path.join(tmp, 'profile') });
 const out = {};
+const unbudgeted = { CB_PIXEL_BUDGET: '0' };
 try {
-  const visit = async (url) => {
+  // env: the game's environment variables (CB_PIXEL_BUDGET, CB_RENDER_SCALE), set before it starts
+  const visit = async (url, env = null) => {
     const page = await browser.newPage();
     await page.setViewport(phone);
     await page.evaluateOnNewDocument(watchScenes);
+    if (env) await page.evaluateOnNewDocument((env) => {
+      let m;
+      Object.defineProperty(window, 'Module', { configurable: true, get: () => m, set: (v) => {
+        m = v;
+        if (v && v.preRun) v.preRun.unshift(() => Object.assign(ENV, env));
+      } });
+    }, env);
     const lines = [];
     page.on('console', (m) => lines.push(m.text()));
     await page.goto(server.base + url);
@@ -92,6 +103,11 @@ try {
   await sleep(2000);
   out.menuFps = await fps(cold.page, 5);
   await cold.page.close();
+  const menuOld = await visit('?scene=MainMenu', unbudgeted);
+  await until('the menu without the budget', () => menuOld.page.evaluate(() => window.sceneAt && sceneAt.MainMenu), 120);
+  await sleep(3000);
+  out.menuFpsOld = await fps(menuOld.page, 5);
+  await menuOld.page.close();
   // warm: a second visit
   mark = sent.length;
   const warm = await visit('?scene=MainMenu');
@@ -104,13 +120,22 @@ try {
   const set = await visit('?scene=GamePlay&script=' + encodeURIComponent('at 0 pref int Levels 6'));
   await until('level 6 to be stored', () => set.page.evaluate(() => Module.calledRun && Module.cbPrefInt('Levels') === 6 && citybus.storeIdle()), 60);
   await set.page.close();
-  const drive = await visit('?scene=GamePlay&script=' + encodeURIComponent('at 1 drive 1 0 0'));
-  await until('level 6', () => drive.page.evaluate(() => window.sceneAt && sceneAt.GamePlay), 120);
-  out.levelMs = await drive.page.evaluate(() => sceneAt.GamePlay);
-  await sleep(4000);
-  out.driveFps = await fps(drive.page, 6);
-  out.quality = drive.lines.find((l) => l.startsWith('render: quality')) || '';
-  await drive.page.close();
+  const driveAt = async (env) => {
+    const drive = await visit('?scene=GamePlay&script=' + encodeURIComponent('at 1 drive 1 0 0'), env);
+    await until('level 6', () => drive.page.evaluate(() => window.sceneAt && sceneAt.GamePlay), 120);
+    const levelMs = await drive.page.evaluate(() => sceneAt.GamePlay);
+    await sleep(4000);
+    const f = await fps(drive.page, 6);
+    const quality = drive.lines.find((l) => l.startsWith('render: quality')) || '';
+    await drive.page.close();
+    return { levelMs, fps: f, quality };
+  };
+  const now = await driveAt(null);
+  out.levelMs = now.levelMs;
+  out.driveFps = now.fps;
+  out.quality = now.quality;
+  out.driveFpsOld = (await driveAt(unbudgeted)).fps;
+  out.driveFpsFull = (await driveAt({ ...unbudgeted, CB_RENDER_SCALE: '1' })).fps;
 } finally {
   await browser.close();
   server.proc.kill();
@@ -121,4 +146,6 @@ console.log(`web bench at 844x390 @3, headless Chromium, software WebGL (${out.q
 console.log(`  cold visit: ${kb(out.coldBytes)} on the wire; warm visit: ${kb(out.warmBytes)}`);
 console.log(`  first frame ${(out.firstFrameMs / 1000).toFixed(2)} s after the page opened (cold; warm ${(out.warmCityMs / 1000).toFixed(2)} s);` +
             ` the 3D city (level 6 from its own link) ${(out.levelMs / 1000).toFixed(2)} s`);
-console.log(`  fps: menu ${out.menuFps.toFixed(1)}, driving level 6 at Auto ${out.driveFps.toFixed(1)}`);
+console.log(`  fps: menu ${out.menuFps.toFixed(1)}, driving level 6 at Auto ${out.driveFps.toFixed(1)} (the 3D view at most 1280x720's pixels)`);
+console.log(`  fps without the budget: menu ${out.menuFpsOld.toFixed(1)}, driving level 6 at Auto ${out.driveFpsOld.toFixed(1)};` +
+            ` the view at the full 2532x1170 throughout ${out.driveFpsFull.toFixed(1)}`);

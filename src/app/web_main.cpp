@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -29,6 +30,7 @@ struct WebGame {
   bool fixedStep = false;
   bool ended = false;
   bool firstShown = false;
+  float safe[4] = {0, 0, 0, 0};  // the page's safe area insets, drawable pixels (left, top, right, bottom)
 };
 
 WebGame* game = nullptr;
@@ -119,6 +121,7 @@ void tick() {
     start();
     return;
   }
+  if (g.rt->ui) g.rt->ui->setSafeArea({g.safe[0], g.safe[1], g.safe[2], g.safe[3]});
   bool more = true;
   try {
     if (g.fixedStep) {
@@ -163,6 +166,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cb_web_visible(int shown) {
   storeDirty();
 }
 
+// What the phone's notch and home bar cover (env(safe-area-inset-*), in drawable pixels): the
+// interface keeps its anchored elements out of it from the next frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void cb_web_safe_area(float left, float top, float right, float bottom) {
+  if (!game) return;
+  float in[4] = {left, top, right, bottom};
+  for (int i = 0; i < 4; ++i) game->safe[i] = std::isfinite(in[i]) ? std::max(0.f, in[i]) : 0.f;
+}
+
 // For the page's tests: the screen rectangle of a shown interface element ("x y w h" in
 // drawable pixels, "" when it is not shown), a stored whole number, the frames played.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_rect(const char* path) {
@@ -173,6 +184,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_rect(const char* path) {
   UiRect r;
   if (ui.screenRect(ui.findPath(path), r)) std::snprintf(out, sizeof out, "%g %g %g %g", r.x, r.y, r.w, r.h);
   return out;
+}
+
+// Every shown button a finger can press, a line each: "path x y w h" (drawable pixels).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_presses() {
+  static std::string out;
+  out.clear();
+  if (!game || !game->rt || !game->rt->ui) return out.c_str();
+  UiSystem& ui = *game->rt->ui;
+  glm::vec2 screen(ui.screenSize());
+  for (const UiNode& n : ui.layout()) {
+    auto* b = dynamic_cast<const Button*>(n.control);
+    if (!b || !b->interactable) continue;
+    const UiRect& r = n.rect;
+    if (r.x >= screen.x || r.y >= screen.y || r.x + r.w <= 0 || r.y + r.h <= 0)
+      continue;  // waiting to slide in
+    char line[64];
+    std::snprintf(line, sizeof line, " %g %g %g %g\n", r.x, r.y, r.w, r.h);
+    out += n.entity->path() + line;
+  }
+  return out.c_str();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int cb_web_pref_int(const char* key) {

@@ -102,6 +102,9 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Runtime& rt, const WindowModeOp
 #ifdef __EMSCRIPTEN__
   wo.vsync = true;          // the page's frames come at the display's rate, whatever the step
   wo.programCache = false;  // WebGL2 has no program binaries
+  // A phone's page at three device pixels a CSS pixel has more pixels than its GPU fills in a
+  // frame: the 3D view is drawn at most at this many (a 1280 x 720 screen's), the interface at all.
+  wo.pixelBudget = 1280.0 * 720.0;
   (void)automated;
 #else
   wo.vsync = !automated;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The layout check: walks every panel of every scene headless, dumps the layout at eight screen
-shapes (4:3 to 21:9, and 5:4 and 32:9 beyond them) and fails on an element off the screen, under a showing banner, with text
-that does not fit its box, overlapping a sibling it should not, or sticking out of its card. The HUD's banners are
+"""The layout check: walks every panel of every scene headless, dumps the layout at nine screen
+shapes (4:3 to 21:9, 5:4 and 32:9 beyond them, and a phone's canvas) and fails on an element off the screen, under a showing
+banner, with text that does not fit its box, overlapping a sibling it should not, or sticking out of its card; on the
+phone's canvas, on a button smaller than a finger or too near the next. The HUD's banners are
 walked while they show: the objective at a level start, and the stops' as the bot drives level 6.
 
     layout_check.py CITYBUS [--ui-scale PERCENT] [WALK ...]      (no walk: all of them)
@@ -14,7 +15,13 @@ import subprocess
 import sys
 import tempfile
 
-SIZES = [(1024, 768), (1600, 1200), (1280, 720), (1920, 1080), (2400, 1080), (2560, 1080), (1280, 1024), (3840, 1080)]
+SIZES = [(1024, 768), (1600, 1200), (1280, 720), (1920, 1080), (2400, 1080), (2560, 1080), (1280, 1024), (3840, 1080),
+         (2532, 1170)]
+
+# A phone held sideways, 844 x 390 CSS px at 3 device pixels a pixel: what a finger presses there
+# is at least 44 x 44 CSS px, and 8 CSS px from the next thing it could press instead.
+PHONE, PHONE_DPR = (2532, 1170), 3
+TOUCH_MIN, TOUCH_GAP = 44 * PHONE_DPR, 8 * PHONE_DPR
 
 # Siblings meant to lie on one another: (parent path pattern, child a, child b), names as regexes.
 OVERLAP_OK = [
@@ -229,6 +236,8 @@ def check(dump, panel):
             out = max(cx - x, cy - y, x + w - cx - cw, y + h - cy - ch)
             if out > 1:
                 problems.append("%s: %s sticks out of its card %s by %.0f px" % (where, p, c, out))
+    if (W, H) == PHONE:
+        problems += touch_targets(els, where)
     for parent, kids in by_parent.items():
         for i in range(len(kids)):
             for j in range(i + 1, len(kids)):
@@ -238,6 +247,36 @@ def check(dump, panel):
                 ix, iy = inter(drawn(a), drawn(b))
                 if ix > 2 and iy > 2 and not overlap_ok(parent, na, nb):
                     problems.append("%s: %s/%s overlaps its sibling %s" % (where, parent, na, nb))
+    return problems
+
+
+def gap(a, b):
+    """The distance between two rectangles that do not overlap (0 when they touch or do)."""
+    dx = max(b[0] - a[0] - a[2], a[0] - b[0] - b[2], 0.0)
+    dy = max(b[1] - a[1] - a[3], a[1] - b[1] - b[3], 0.0)
+    return max(dx, dy)
+
+
+def touch_targets(els, where):
+    presses = [e for e in els if e.get("press")]
+    problems = []
+    for e in presses:
+        w, h = e["rect"][2], e["rect"][3]
+        if w < TOUCH_MIN - 0.5 or h < TOUCH_MIN - 0.5:
+            problems.append("%s: %s takes a press at %.0fx%.0f CSS px (under %d x %d)" % (
+                where, e["path"], w / PHONE_DPR, h / PHONE_DPR, TOUCH_MIN // PHONE_DPR, TOUCH_MIN // PHONE_DPR))
+    for i in range(len(presses)):
+        for j in range(i + 1, len(presses)):
+            a, b = presses[i], presses[j]
+            if a["path"].split("/")[1] != b["path"].split("/")[1]:
+                continue  # another canvas: one covers the other (an ad over the HUD)
+            ix, iy = inter(a["rect"], b["rect"])
+            if ix > 0 and iy > 0:
+                continue  # one in the other (a card that takes a press), or one shown for the other
+            d = gap(a["rect"], b["rect"])
+            if d < TOUCH_GAP - 0.5:
+                problems.append("%s: %s and %s are %.0f CSS px apart (under %d)" % (
+                    where, a["path"], b["path"], d / PHONE_DPR, TOUCH_GAP // PHONE_DPR))
     return problems
 
 

@@ -225,7 +225,14 @@ const prefInt = (page, k) => page.evaluate((k) => (window.Module && Module.calle
 // A finger on the element's middle, as a phone's touch screen gives it.
 async function tap(page, p, seconds = 30) {
   const r = await until(p + ' to be shown', () => rect(page, p), seconds);
-  await page.touchscreen.touchStart(r.x + r.w / 2, r.y + r.h / 2);
+  const x = r.x + r.w / 2, y = r.y + r.h / 2;
+  const vp = page.viewport();
+  // a panel still sliding in from beside the screen: no finger there yet (Firefox refuses one)
+  if (vp && (x < 0 || y < 0 || x >= vp.width || y >= vp.height)) {
+    await sleep(100);
+    return;
+  }
+  await page.touchscreen.touchStart(x, y);
   await sleep(120);  // a finger rests a few frames
   await page.touchscreen.touchEnd();
 }
@@ -298,8 +305,14 @@ async function main() {
     if (score !== 234) fail(`store: Score ${score} after buying the 1000-coin bus with 1234`);
     console.log(`store: bus 2 bought, Score ${score}, ${bought.saves} writes to IndexedDB`);
     // the taps alone started the sound (no click, no gesture the test made up)
-    if (!play.state.lines.includes('audio: running')) fail('sound: not running after the taps in the menu and the store');
-    else console.log('sound: running from the taps alone');
+    let noAudio = false;
+    if (play.state.lines.includes('audio: running')) console.log('sound: running from the taps alone');
+    else if (firefox && await play.page.keyboard.press('Shift').then(() => sleep(500)).then(() => play.page.evaluate(() =>
+      Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state !== 'running'))) {
+      // (Firefox under Xvfb without a sound device keeps every AudioContext suspended, a key's too)
+      noAudio = true;
+      console.log('sound: not checked: this Firefox has no sound device (suspended after a key too)');
+    } else fail('sound: not running after the taps in the menu and the store');
 
     await play.page.goto(menu);  // a reload, without the script
     await until('the main menu after the reload', () => rect(play.page, '/Menu/controls_panel/left'), 60);
@@ -329,7 +342,7 @@ async function main() {
     await setShown(true);
     await sleep(300);
     const soundShown = await sound();
-    if (soundHidden !== 'suspended' || soundShown !== 'running') fail(`hidden page: the sound was ${soundHidden} hidden and ${soundShown} shown again`);
+    if (!noAudio && (soundHidden !== 'suspended' || soundShown !== 'running')) fail(`hidden page: the sound was ${soundHidden} hidden and ${soundShown} shown again`);
     await until('frames after the page is shown again', async () => (await frame()) > hiddenAfter + 3, 20);
     if (hiddenAfter !== hiddenAt) fail(`hidden page: ${hiddenAfter - hiddenAt} frames played while hidden`);
     console.log(`hidden page: frame ${hiddenAt} held for 1.5 s with the sound ${soundHidden}, then on (${soundShown})`);
@@ -349,6 +362,7 @@ async function main() {
     await bare.page.close();
     if (!firefox) await twoFingers(browser);
     await quality(browser, server.base);
+    await touchTargets(browser, server.base);
     await twoTabs(browser, server.base);
     await failuresShown(browser, server.base);
     await offline(browser);
@@ -495,20 +509,101 @@ async function twoTabs(browser, base) {
 // 7. Level 6 at each quality: no GL error in the console (openPage fails on any).
 async function quality(browser, base) {
   // (the last: High multisampled, as on a GPU, with the renderer's name kept from the page)
-  for (const [q, masked] of [['auto', false], ['low', false], ['high', false], ['high', true]]) {
+  // (and Auto with the name kept: the first frames' time picks, Low on software WebGL)
+  for (const [q, masked] of [['auto', false], ['low', false], ['high', false], ['high', true], ['auto', true]]) {
     const p = await openPage(browser, `quality ${q}${masked ? ', the renderer masked' : ''}`);
     if (masked) await p.page.evaluateOnNewDocument(() => {
       const get = WebGL2RenderingContext.prototype.getExtension;
       WebGL2RenderingContext.prototype.getExtension = function (name) { return name === 'WEBGL_debug_renderer_info' ? null : get.call(this, name); };
     });
-    await p.page.goto(`${base}?autoplay&start-level=6&levels=6-6&scene=GamePlay&quality=${q}`);
+    // (the timed frames are a player's: the bot's fixed step draws a frame in twelve)
+    const timing = q === 'auto' && masked;
+    await p.page.goto(timing ? `${base}?scene=MainMenu&today=${today}&quality=auto`
+                             : `${base}?autoplay&start-level=6&levels=6-6&scene=GamePlay&quality=${q}`);
     await until(`level 6 at ${q}`, () => p.state.lines.some((l) => /^render: quality/.test(l)), 90);
     await sleep(3000);
     const said = p.state.lines.find((l) => /^render: quality/.test(l));
     console.log(`quality ${q}${masked ? ' (renderer masked)' : ''}: ${said}`);
     if (q !== 'auto' && !said.startsWith(`render: quality ${q}`)) fail(`quality ${q}: the page drew at "${said}"`);
+    if (timing && !/name hidden/.test(said)) {
+      // (Firefox's masked name still says what draws: "llvmpipe, or similar")
+      if (!/software rasteriser/.test(said)) fail(`quality auto, the renderer masked: "${said}" on software WebGL`);
+    } else if (timing) {
+      const timed = await until('the first frames to be timed', () => p.state.lines.find((l) => /first frames took/.test(l)), 30).catch(() => null);
+      console.log(`quality auto (renderer masked): ${timed}`);
+      if (!timed || !timed.startsWith('render: quality low')) fail(`quality auto, the renderer masked: "${timed}" (software WebGL should time as Low)`);
+    }
     await p.page.close();
   }
+}
+
+// 7b. A phone held sideways (844x390 CSS px at 3): every button a finger can press in the menu,
+// the settings, the store, the HUD and the pause card is at least 44x44 CSS px; with a notch and a
+// home bar (the page's safe-area insets) the HUD's corner buttons keep out of them.
+async function touchTargets(browser, base) {
+  const at = sizes[0];
+  const seen = new Map();
+  const small = [];
+  const look = async (page, where) => {
+    const presses = await page.evaluate(() => Module.cbPresses());
+    for (const p of presses) {
+      seen.set(p.path, p);
+      if (p.w < 44 - 0.05 || p.h < 44 - 0.05) small.push(`${where}: ${p.path} ${p.w.toFixed(1)}x${p.h.toFixed(1)}`);
+    }
+    return presses.length;
+  };
+  const m = await openPage(browser, 'touch targets, menu', { viewport: at });
+  await m.page.goto(`${base}?scene=MainMenu&today=${today}`);
+  await until('the controls choice', () => rect(m.page, '/Menu/controls_panel/left'), 60);
+  await sleep(800);
+  await look(m.page, 'controls choice');
+  await tapUntil(m.page, '/Menu/controls_panel/left', () => rect(m.page, '/Menu/Main_panel/play'), 'the main menu');
+  await sleep(800);
+  await look(m.page, 'main menu');
+  await tapUntil(m.page, '/Menu/Main_panel/settings', () => rect(m.page, '/Menu/Setting_panel/card/quality/low'), 'the settings');
+  await sleep(800);
+  await look(m.page, 'settings');
+  await tapUntil(m.page, '/Menu/Setting_panel/card/back', () => rect(m.page, '/Menu/Main_panel/play'), 'the main menu again');
+  await tapUntil(m.page, '/Menu/Main_panel/play', () => rect(m.page, '/Menu/Store_panel/info/select_btn'), 'the store');
+  await sleep(800);
+  await look(m.page, 'store');
+  await m.page.close();
+  const d = await openPage(browser, 'touch targets, level 6', { viewport: at });
+  await d.page.goto(`${base}?scene=GamePlay&today=${today}&script=` + encodeURIComponent('at 0 pref int Levels 6'));
+  await until('the HUD', () => rect(d.page, '/HUD/pause'), 90);
+  await sleep(1500);
+  await look(d.page, 'HUD');
+  const before = await rect(d.page, '/HUD/pause');
+  await d.page.evaluate(() => {
+    const s = document.documentElement.style;
+    s.setProperty('--safe-left', '47px');
+    s.setProperty('--safe-right', '47px');
+    s.setProperty('--safe-bottom', '21px');
+  });
+  const inside = await until('the HUD inside the safe area', async () => {
+    const p = await rect(d.page, '/HUD/pause'), w = await rect(d.page, '/drvcanvas/controls/wheel');
+    return p && w && p.x + p.w <= at.width - 47 + 0.5 && w.x >= 47 - 0.5 && w.y + w.h <= at.height - 21 + 0.5 ? { p, w } : null;
+  }, 10).catch(() => null);
+  if (!inside) fail(`safe area: the HUD's corners did not move inside the insets (pause ${JSON.stringify(await rect(d.page, '/HUD/pause'))})`);
+  else console.log(`safe area: the pause button's right edge ${(before.x + before.w).toFixed(1)} -> ${(inside.p.x + inside.p.w).toFixed(1)} CSS px, ` +
+                   `the wheel's left ${inside.w.x.toFixed(1)}, with insets 47/0/47/21`);
+  await look(d.page, 'HUD in the safe area');
+  // a pause may show an ad first: its close is measured and pressed
+  for (let k = 0; k < 40 && !(await rect(d.page, '/HUD/pause_panel/card/resume')); k++) {
+    if (await rect(d.page, '/AdsOverlay/Interstitial/Close')) {
+      await sleep(600);
+      await look(d.page, 'the pause\'s ad');
+      await tap(d.page, '/AdsOverlay/Interstitial/Close');
+    } else if (await rect(d.page, '/HUD/pause')) await tap(d.page, '/HUD/pause');
+    await sleep(700);
+  }
+  await sleep(800);
+  if (await rect(d.page, '/HUD/pause_panel/card/resume')) await look(d.page, 'pause');
+  else fail('touch targets: the pause card never showed');
+  await d.page.close();
+  if (small.length) fail('touch targets under 44x44 CSS px: ' + small.join('; '));
+  const sizesSeen = [...seen.values()].map((p) => Math.min(p.w, p.h));
+  console.log(`touch targets: ${seen.size} buttons at 844x390 @3, the smallest side ${Math.min(...sizesSeen).toFixed(1)} CSS px`);
 }
 
 // 8. What fails says so: a missing wasm, and a browser without WebGL 2.

@@ -1,5 +1,5 @@
 """The game scene's interface: the HUD canvas, the on-foot canvas and the two driving canvases."""
-from util import button, ent, fill, image, text, ui
+from util import TOUCH, TOUCH_GAP, button, ent, fill, image, text, ui
 
 import minimap
 
@@ -13,6 +13,13 @@ GREEN = (0.18, 0.72, 0.35, 1)
 RED = (0.88, 0.25, 0.2, 1)
 BLUE = (0.16, 0.55, 0.95, 1)
 DIM = (0.02, 0.03, 0.06, 0.6)
+CORNER = 12 + TOUCH / 2      # a corner button's centre, 12 px from the screen's edges
+STEP = TOUCH + TOUCH_GAP     # from one button's centre to its neighbour's
+
+
+def finger(size):
+    """A button's size, at least a finger's."""
+    return (max(size[0], TOUCH), max(size[1], TOUCH))
 
 
 def grows(e):
@@ -24,6 +31,7 @@ def grows(e):
 def icon_button(name, amin, pos, size, sprite, action, color=PANEL, icon_color=WHITE, target=GP, down="", up="",
                 active=None, children=None, icon_parts=None):
     """A round button with an icon: the sprite, or `icon_parts` drawn inside the icon's square."""
+    size = finger(size)
     comps = [image("circle", color), button(target, action, down, up)]
     icon = [image(sprite, icon_color, raycast=False)] if not icon_parts else []
     kids = [ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (size[0] * 0.5, size[1] * 0.5), icon, icon_parts)]
@@ -43,6 +51,7 @@ def ignition_key(color=WHITE):
 
 
 def pill_button(name, pos, size, label, sprite, color, action, target=GP, amin=(0.5, 0.5), active=None, font=36, children=None):
+    size = finger(size)
     return ui(name, amin, amin, pos, size, [image("rounded", color), button(target, action)], [
         ui("icon", (0, 0.5), (0, 0.5), (size[1] * 0.55, 0), (size[1] * 0.5, size[1] * 0.5), [image(sprite, WHITE, raycast=False)]),
         # the label keeps clear of the icon (which ends at 0.8 h)
@@ -174,16 +183,18 @@ def hud(pick_texts, drop_texts, objectives):
         # beside the distance while the pick-up stop ahead has riders waiting
         ui("waiting", (0.5, 1), (0.5, 1), (340, -172), (300, 44), [image("pill", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
             fill("waiting_txt", [text("", 18, WHITE)])], active=False),
-        icon_button("pause", (1, 1), (-80, -64), (104, 104), "pause", "Pause"),
-        icon_button("camera_btn", (1, 1), (-200, -64), (104, 104), "camera", "Camera"),
-        icon_button("controls_btn", (1, 1), (-320, -64), (104, 104), "steering", "Controls"),
-        icon_button("horn_btn", (1, 1), (-80, -200), (118, 118), "horn", "", color=(0.95, 0.62, 0.1, 0.92),
+        # the top right corner's row, and under its last the horn and the engine: a finger's
+        # size apart (STEP)
+        icon_button("pause", (1, 1), (-CORNER, -CORNER), (TOUCH, TOUCH), "pause", "Pause"),
+        icon_button("camera_btn", (1, 1), (-CORNER - STEP, -CORNER), (TOUCH, TOUCH), "camera", "Camera"),
+        icon_button("controls_btn", (1, 1), (-CORNER - 2 * STEP, -CORNER), (TOUCH, TOUCH), "steering", "Controls"),
+        icon_button("horn_btn", (1, 1), (-CORNER, -CORNER - STEP), (TOUCH, TOUCH), "horn", "", color=(0.95, 0.62, 0.1, 0.92),
                     down="Horn_Down", up="Horn_Up"),
-        icon_button("engine", (1, 1), (-80, -340), (118, 118), "", "EngineOn", icon_parts=ignition_key(), children=[
+        icon_button("engine", (1, 1), (-CORNER, -CORNER - 2 * STEP), (TOUCH, TOUCH), "", "EngineOn", icon_parts=ignition_key(), children=[
             # the ring lights up green while the engine indicator is on ...
             engine_indicator("engine_on", (([image("ring", GREEN, raycast=False)], [image("ring", (0.55, 0.58, 0.65, 0.9), raycast=False)]), [])),
             # ... and the caption under the button says so
-            ui("engine_of", (0.5, 0), (0.5, 0), (0, -22), (150, 34), [], [
+            ui("engine_of", (0.5, 0), (0.5, 0), (0, -22), (144, 34), [], [
                 fill("frame", [image("pill", PANEL, raycast=False)]),
                 fill("face_on", [text("ENGINE ON", 20, GREEN)], active=False),
                 fill("face_off", [text("ENGINE OFF", 20, (0.8, 0.82, 0.88, 1))]),
@@ -243,35 +254,35 @@ def hud(pick_texts, drop_texts, objectives):
             coin_row("reward", -10, "Reward", "Total_rewardtxt", "200"),
             coin_row("coins", -115, "Your coins", "Total_cointxt", "0"),
         ], [
-            # the row is centred on the card: 120 + 120 + 280 + 100 wide, 30 apart
-            icon_button("home", (0.5, 0), (-295, 110), (120, 120), "home", "Home", color=BLUE),
-            icon_button("replay", (0.5, 0), (-145, 110), (120, 120), "replay", "Replay", color=BLUE),
-            pill_button("next", (85, 110), (280, 120), "NEXT", "next", GREEN, "Next", amin=(0.5, 0)),
+            # the row is centred on the card: 124 + 124 + 280 + 124 wide, 30 apart
+            icon_button("home", (0.5, 0), (-309, 110), (TOUCH, TOUCH), "home", "Home", color=BLUE),
+            icon_button("replay", (0.5, 0), (-155, 110), (TOUCH, TOUCH), "replay", "Replay", color=BLUE),
+            pill_button("next", (77, 110), (280, 124), "NEXT", "next", GREEN, "Next", amin=(0.5, 0)),
             # the store page, offered where a player has just done well; its label under it
-            icon_button("rate", (0.5, 0), (305, 110), (100, 100), "star", "Rate", color=GOLD, icon_color=(0.1, 0.13, 0.22, 1),
+            icon_button("rate", (0.5, 0), (309, 110), (TOUCH, TOUCH), "star", "Rate", color=GOLD, icon_color=(0.1, 0.13, 0.22, 1),
                         children=[ui("label", (0.5, 0), (0.5, 0), (0, -20), (150, 26), [text("RATE US", 20, GOLD)])]),
         ], height=800),
         panel("fail", "TIME'S UP!", RED, [
             ui("msg", (0.5, 0.5), (0.5, 0.5), (0, 90), (840, 80), [text("The passengers missed their connection.", 34, (0.85, 0.88, 0.95, 1))]),
             coin_row("coins", -20, "Your coins", "Total_coinfail", "0"),
         ], [
-            # centred: 120 + 380 wide, 40 apart
-            icon_button("home", (0.5, 0), (-210, 100), (120, 120), "home", "Home", color=BLUE),
-            pill_button("replay", (80, 100), (380, 120), "TRY AGAIN", "replay", GREEN, "Replay", amin=(0.5, 0)),
+            # centred: 124 + 380 wide, 40 apart
+            icon_button("home", (0.5, 0), (-210, 100), (TOUCH, TOUCH), "home", "Home", color=BLUE),
+            pill_button("replay", (82, 100), (380, 124), "TRY AGAIN", "replay", GREEN, "Replay", amin=(0.5, 0)),
         ]),
         panel("pause_panel", "PAUSED", BLUE, [], [
             pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
-            pill_button("replay", (-150, -110), (280, 110), "RETRY", "replay", BLUE, "Replay"),
-            pill_button("home", (150, -110), (280, 110), "MENU", "home", BLUE, "Home"),
+            pill_button("replay", (-152 - TOUCH_GAP / 2, -110), (280, 124), "RETRY", "replay", BLUE, "Replay"),
+            pill_button("home", (152 + TOUCH_GAP / 2, -110), (280, 124), "MENU", "home", BLUE, "Home"),
         ] + minimap.pause_toggles("pause_panel"), height=520),
         panel("joystic_pause", "PAUSED", BLUE, [], [
             pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
-            pill_button("home", (0, -110), (300, 110), "MENU", "home", BLUE, "Home"),
+            pill_button("home", (0, -110), (300, 124), "MENU", "home", BLUE, "Home"),
         ] + minimap.pause_toggles("joystic_pause"), height=520),
         panel("Pause_openWorld", "FREE DRIVE", BLUE, [], [
             pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
-            pill_button("again", (-150, -110), (280, 110), "AGAIN", "replay", BLUE, "ReplayOpenWorld"),
-            pill_button("home", (150, -110), (280, 110), "MENU", "home", BLUE, "Home"),
+            pill_button("again", (-152 - TOUCH_GAP / 2, -110), (280, 124), "AGAIN", "replay", BLUE, "ReplayOpenWorld"),
+            pill_button("home", (152 + TOUCH_GAP / 2, -110), (280, 124), "MENU", "home", BLUE, "Home"),
         ] + minimap.pause_toggles("Pause_openWorld"), height=520),
     ]
     fade = fill("fade", [image("", (0, 0, 0, 1), raycast=False)], active=False)

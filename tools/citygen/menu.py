@@ -10,7 +10,7 @@ import copy
 import buses
 from hud import GOLD, GREEN, RED, BLUE, WHITE, PANEL, DIM, grows, icon_button, pill_button, notice
 from materials import all_materials
-from util import button, ent, fill, image, inst, look_rot, part, text, ui
+from util import TOUCH, TOUCH_GAP, button, ent, fill, image, inst, look_rot, part, text, ui
 
 MM = "/MainMenu"
 M = "/Menu"
@@ -190,26 +190,27 @@ def main_panel():
 
 def setting_panel():
     # Every row keeps inside the card (pivots are centres: a row's y is its middle).
-    def switch(name, y, t, sprite, off_name, on_name, off_action, on_action):
-        return ui(name, (0.5, 1), (0.5, 1), (0, y), (760, 100), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
-            ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image(sprite, GOLD, raycast=False)]),
-            label("label", t, (270, 0), (300, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
+    # music and sound share a row, each a half of it with its switch a finger's size
+    def switch(name, x, t, sprite, off_name, on_name, off_action, on_action):
+        return ui(name, (0.5, 1), (0.5, 1), (x, -150), (368, TOUCH), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+            ui("icon", (0, 0.5), (0, 0.5), (48, 0), (56, 56), [image(sprite, GOLD, raycast=False)]),
+            label("label", t, (156, 0), (136, 70), 32, WHITE, "middle left", amin=(0, 0.5)),
             # shown while it is on: pressing it switches off
-            ui(off_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 80), [image("rounded", GREEN), button(MM, off_action)], [
+            ui(off_name, (1, 0.5), (1, 0.5), (-70, 0), (140, TOUCH), [image("rounded", GREEN), button(MM, off_action)], [
                 fill("label", [text("ON", 40, WHITE)])]),
-            ui(on_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 80), [image("rounded", (0.45, 0.47, 0.52, 1)), button(MM, on_action)], [
+            ui(on_name, (1, 0.5), (1, 0.5), (-70, 0), (140, TOUCH), [image("rounded", (0.45, 0.47, 0.52, 1)), button(MM, on_action)], [
                 fill("label", [text("OFF", 40, WHITE)])], active=False),
         ])
 
     def mode(name, x, t, sprite, action, mark):
-        return ui(name, (0.5, 1), (0.5, 1), (x, -525), (220, 160), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
+        return ui(name, (0.5, 1), (0.5, 1), (x, -460), (220, 160), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
             ui("icon", (0.5, 1), (0.5, 1), (0, -55), (80, 80), [image(sprite, WHITE, raycast=False)]),
             label("label", t, (0, 24), (210, 44), 28, SOFT, amin=(0.5, 0)),
             fill(mark, [image("frame", GOLD, raycast=False)], active=(mark == "stering_img")),
         ])
 
     def choice(row, name, x, w, t, action, marked):
-        return ui(name, (1, 0.5), (1, 0.5), (x, 0), (w, 64), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
+        return ui(name, (1, 0.5), (1, 0.5), (x, 0), (w, TOUCH), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
             fill("label", [text(t, 24, WHITE)]),
             fill("frame", [image("frame", GOLD, raycast=False)], active=marked),
         ])
@@ -217,33 +218,33 @@ def setting_panel():
     def wheel_side_row():
         # the side of the wheel (or arrows) the control-layout panel asks about, kept in "Control"
         row = M + "/Setting_panel/card/wheel_side"
-        return ui("wheel_side", (0.5, 1), (0.5, 1), (0, -665), (760, 100), [
+        return ui("wheel_side", (0.5, 1), (0.5, 1), (0, -632), (760, TOUCH), [
             image("pill", (1, 1, 1, 0.07), raycast=False),
             {"type": "WheelSideRow", "left_mark": row + "/left/frame", "right_mark": row + "/right/frame"}], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("steering", GOLD, raycast=False)]),
             label("label", "WHEEL SIDE", (250, 0), (260, 80), 36, WHITE, "middle left", amin=(0, 0.5)),
-            choice(row, "left", -265, 160, "LEFT", "Left", True),
-            choice(row, "right", -95, 160, "RIGHT", "Right", False),
+            choice(row, "left", -90 - 160 - TOUCH_GAP, 160, "LEFT", "Left", True),
+            choice(row, "right", -90, 160, "RIGHT", "Right", False),
         ])
 
     def quality_row():
         # beside BACK on the bottom line: the card has no height to spare under the banner
         row = M + "/Setting_panel/card/quality"
-        return ui("quality", (0.5, 0), (0.5, 0), (215, 90), (470, 90), [
+        return ui("quality", (0.5, 0), (0.5, 0), (142, 82), (616, TOUCH), [
             image("pill", (1, 1, 1, 0.07), raycast=False),
             {"type": "QualityRow", "auto_mark": row + "/auto/frame", "low_mark": row + "/low/frame", "high_mark": row + "/high/frame"}], [
-            label("label", "QUALITY", (72, 0), (120, 60), 24, WHITE, "middle left", amin=(0, 0.5)),
-            choice(row, "auto", -250, 92, "AUTO", "Auto", True),
-            choice(row, "low", -152, 92, "LOW", "Low", False),
-            choice(row, "high", -54, 92, "HIGH", "High", False),
+            label("label", "QUALITY", (96, 0), (150, 60), 28, WHITE, "middle left", amin=(0, 0.5)),
+            choice(row, "auto", -62 - 2 * (TOUCH + TOUCH_GAP), TOUCH, "AUTO", "Auto", True),
+            choice(row, "low", -62 - (TOUCH + TOUCH_GAP), TOUCH, "LOW", "Low", False),
+            choice(row, "high", -62, TOUCH, "HIGH", "High", False),
         ])
     # 880 high, its ribbon 50 above it: on a 16:9 screen under the banner it keeps 40 px from
     # the bottom edge and the ribbon 14 px from the banner; the left column holds the page tabs
     body = card("card", (1300, 880), (0, -12), [
         title("SETTINGS", color=BLUE),
-        switch("music", -135, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
-        switch("sound", -240, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
-        ui("volume", (0.5, 1), (0.5, 1), (0, -345), (760, 100), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+        switch("music", -196, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
+        switch("sound", 196, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
+        ui("volume", (0.5, 1), (0.5, 1), (0, -272), (760, 100), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("speaker", GOLD, raycast=False)]),
             label("label", "VOLUME", (230, 0), (200, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
             ui("slider", (1, 0.5), (1, 0.5), (-215, 0), (400, 56),
@@ -251,13 +252,13 @@ def setting_panel():
                    ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)]),
                ]),
         ]),
-        label("steer_head", "STEERING", (0, -420), (700, 40), 34, SOFT, amin=(0.5, 1)),
+        label("steer_head", "STEERING", (0, -342), (700, 40), 34, SOFT, amin=(0.5, 1)),
         mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
         mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
         wheel_side_row(),
         quality_row(),
-        mm_pill("back", (-215, 90), (320, 100), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
+        mm_pill("back", (-320, 82), (260, TOUCH), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
     ] + settings_pages())
     body["components"].append(settings_pages_component())
     return screen("Setting_panel", [grows(body)])

@@ -12,6 +12,12 @@ LAYER_SIGNAL_ZONE = 17
 LAYER_ZONE = 15
 LAYER_CAMERA = 18  # shapes only the chase camera keeps out of: nothing collides with them
 
+# A button a finger presses is at least this big (reference pixels of the 1920 x 1080 screen),
+# and this far from the next one: 44 and 8 CSS px on a phone held sideways, whose 390 CSS px of
+# height are the reference's 1080.
+TOUCH = 124
+TOUCH_GAP = 24
+
 
 def r3(v):
     return [round(float(x), 3) for x in v]

@@ -38,8 +38,9 @@ bool isSoftwareRasteriser(const std::string& glRenderer) {
 
 void QualityPolicy::choose(QualityChoice q, const char* why) {
   choice_ = q;
-  quality_ = q == QualityChoice::Low || (q == QualityChoice::Auto && machine_.software) ? Quality::Low
-                                                                                        : Quality::High;
+  // (Auto draws cheap frames while the first ones are timed)
+  const bool cheap = machine_.software || probing_;
+  quality_ = q == QualityChoice::Low || (q == QualityChoice::Auto && cheap) ? Quality::Low : Quality::High;
   adaptive_ = q == QualityChoice::Auto && machine_.fixedScale <= 0.f && !machine_.keepScale;
   if (machine_.fixedScale > 0.f)
     scale_ = machine_.fixedScale;
@@ -57,6 +58,13 @@ void QualityPolicy::choose(QualityChoice q, const char* why) {
                  int(std::lround(scale_ * 100.f)));
 }
 
+float QualityPolicy::viewScale(int width, int height) const {
+  double pixels = double(std::max(width, 1)) * double(std::max(height, 1));
+  if (machine_.pixelBudget <= 0 || machine_.fixedScale > 0.f || pixels <= machine_.pixelBudget) return scale_;
+  float cap = float(std::floor(std::sqrt(machine_.pixelBudget / pixels) * 100.0) / 100.0);
+  return std::max(0.05f, scale_ * cap);
+}
+
 void QualityPolicy::followSetting(int stored) {
   if (stored == storedSeen_) return;
   storedSeen_ = stored;
@@ -67,11 +75,30 @@ void QualityPolicy::followSetting(int stored) {
 // vsync, kept to the display's rate for two seconds), never below half.
 void QualityPolicy::frameEnded() {
   auto now = std::chrono::steady_clock::now();
-  if (lastFrameEnd_ != std::chrono::steady_clock::time_point{}) {
-    frameSum_ += std::chrono::duration<double>(now - lastFrameEnd_).count();
-    ++frameCount_;
-  }
+  bool first = lastFrameEnd_ == std::chrono::steady_clock::time_point{};
+  double dt = first ? 0.0 : std::chrono::duration<double>(now - lastFrameEnd_).count();
   lastFrameEnd_ = now;
+  if (!first) frameTook(dt);
+}
+
+// The first frames' time, where the renderer's name says nothing: 30 frames of the start's
+// hitches, then 60 at Low (the scale held): a GPU keeps them to the display's rate.
+void QualityPolicy::frameTook(double dt) {
+  constexpr int kSkip = 30, kTimed = 60;
+  if (probing_) {
+    if (++probeFrames_ > kSkip) probeSum_ += std::min(dt, 0.1);  // (a hidden page's pause is not a frame)
+    if (probeFrames_ < kSkip + kTimed) return;
+    probing_ = false;
+    const double avg = probeSum_ / kTimed;
+    machine_.software = avg > 1.25 / 60.0;
+    if (choice_ == QualityChoice::Auto) quality_ = machine_.software ? Quality::Low : Quality::High;
+    settleFrames_ = 10;
+    std::fprintf(stderr, "render: quality %s (auto: the first frames took %.1f ms, %s)\n",
+                 qualityName(quality_), avg * 1000.0, machine_.software ? "a software rasteriser" : "a GPU");
+    return;
+  }
+  frameSum_ += dt;
+  ++frameCount_;
   if (!adaptive_) return;
   if (settleFrames_ > 0) {  // the frames just after a change (new targets, new code) do not count
     --settleFrames_;

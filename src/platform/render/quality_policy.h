@@ -28,9 +28,15 @@ class QualityPolicy {
     bool vsync = false;      // frames are kept to the display's rate
     float fixedScale = 0;    // a scale asked for ($CB_RENDER_SCALE, the options; 0: none)
     bool keepScale = false;  // the scale does not follow the frame time (reproducible frames)
+    // The most pixels the 3D view is drawn at, whatever the window's size (0: no cap): a phone's
+    // page is three device pixels a CSS pixel, more than its GPU fills at the frame rate.
+    double pixelBudget = 0;
+    // The renderer's name is hidden (a browser that masks it): the first frames are timed, at
+    // Low, and their time tells a software rasteriser (Low) from a GPU (High).
+    bool unknown = false;
   };
   QualityPolicy() = default;
-  explicit QualityPolicy(const Machine& machine) : machine_(machine) {}
+  explicit QualityPolicy(const Machine& machine) : machine_(machine), probing_(machine.unknown) {}
 
   // Takes a choice: the quality and the scale it starts at. why (when not "") is logged.
   void choose(QualityChoice q, const char* why);
@@ -40,10 +46,16 @@ class QualityPolicy {
   void followSetting(int stored);
   // Called as each frame ends: the scale follows the frame time under Auto.
   void frameEnded();
+  // The same with the frame's time given (seconds; frameEnded measures it).
+  void frameTook(double seconds);
+  bool probing() const { return probing_; }  // the first frames are still being timed
 
   QualityChoice choice() const { return choice_; }
   Quality quality() const { return quality_; }
   float scale() const { return scale_; }
+  // The share of a frame of `size` pixels the 3D view is drawn at: the scale, under the pixel
+  // budget (in hundredths, so the view's target is not made anew for a pixel's difference).
+  float viewScale(int width, int height) const;
   bool adaptive() const { return adaptive_; }  // the scale follows the frame time
   const Machine& machine() const { return machine_; }
 
@@ -60,6 +72,10 @@ class QualityPolicy {
   int frameCount_ = 0, settleFrames_ = 0, upBlocked_ = 0;
   int goodWindows_ = 0;
   bool steppedUp_ = false;
+  // timing the first frames (Machine::unknown)
+  bool probing_ = false;
+  int probeFrames_ = 0;
+  double probeSum_ = 0;
 };
 
 }  // namespace cb

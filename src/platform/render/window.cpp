@@ -229,6 +229,9 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
       },
       unmasked, int(sizeof unmasked));
   if (unmasked[0]) glRendererName_ = unmasked;
+  const bool nameHidden = !unmasked[0];  // the first frames' time tells instead
+#else
+  const bool nameHidden = false;
 #endif
   render::profile::startup("window: GL context");
   if (options_.programCache) {
@@ -249,6 +252,9 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   machine.vsync = options_.vsync;
   machine.fixedScale = askedScale;
   machine.keepScale = options_.fixedScale;
+  machine.pixelBudget = options_.pixelBudget;
+  machine.unknown = nameHidden && !software;
+  if (const char* env = std::getenv("CB_PIXEL_BUDGET"); env && *env) machine.pixelBudget = std::atof(env);
   quality_ = QualityPolicy(machine);
   if (options_.storedQuality) quality_.noteSetting(options_.storedQuality());
   quality_.choose(options_.quality, "");
@@ -287,12 +293,16 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   if (setup.pipelined) renderer_->beforeDraw = [this] { presenter_->showDue(); };
   const char* why = options_.quality != QualityChoice::Auto ? "chosen"
                     : software                              ? "auto: a software rasteriser"
-                                                            : "auto: a GPU";
+                    : machine.unknown ? "auto: the renderer's name hidden, timing the first frames"
+                                      : "auto: a GPU";
   std::fprintf(
       stderr, "%s\n",
       (std::string("render: quality ") + qualityName(renderer_->quality) + " (" + why + ", " +
        glRendererName_ + "), render scale " + std::to_string(int(std::lround(quality_.scale() * 100.f))) +
-       " %" + (quality_.adaptive() ? " following the frame time" : ""))
+       " %" + (quality_.adaptive() ? " following the frame time" : "") +
+       (machine.pixelBudget > 0
+            ? ", the view at most " + std::to_string(std::lround(machine.pixelBudget / 1000)) + "k pixels"
+            : ""))
           .c_str());
   noteGeometry();
   if (options_.fullscreen && !options_.hidden) setFullscreen(true);
@@ -301,7 +311,7 @@ bool Window::openWindow(std::string* error, const std::function<void()>& display
   size_ = {w, h};
   SDL_GetWindowSize(window_, &w, &h);
   windowSize_ = {w, h};
-  presenter_->fit(size_, quality_.scale(), renderer_->quality == Quality::High);
+  presenter_->fit(size_, quality_.viewScale(size_.x, size_.y), renderer_->quality == Quality::High);
   render::profile::startup("window: open");
   return true;
 }
@@ -381,7 +391,7 @@ void Window::draw() {
   if (!drawing) return;
   SDL_GL_MakeCurrent(window_, context_);
   render::profile::mark("game");
-  presenter_->fit(size_, quality_.scale(), renderer_->quality == Quality::High);
+  presenter_->fit(size_, quality_.viewScale(size_.x, size_.y), renderer_->quality == Quality::High);
   const glm::ivec2 frame = presenter_->frameSize();
   render::profile::setScreen(frame.x, frame.y);
   // a newly loaded scene brings its own light and sky
@@ -437,6 +447,7 @@ void Window::frameEnd() {
   last_ = renderer_->stats();
   ++frames_;
   quality_.frameEnded();
+  renderer_->quality = quality_.quality();  // (the first frames' timing may have chosen)
 }
 
 void Window::noteGeometry() {

@@ -33,6 +33,9 @@ struct WindowOptions {
   // Also set by $CB_RENDER_SCALE.
   float renderScale = 0.f;
   QualityChoice quality = QualityChoice::Auto;
+  // The most pixels the 3D view is drawn at (0: no cap; also $CB_PIXEL_BUDGET): the view of a
+  // bigger window is drawn smaller and stretched, its interface still at full resolution.
+  double pixelBudget = 0;
   // A scale that does not follow the frame time (screenshots, recordings: reproducible frames).
   bool fixedScale = false;
   // The stored setting the choice follows while the game runs (empty = none): 0 auto, 1 low,
@@ -98,8 +101,8 @@ class Window : public System {
   const RenderStats& lastFrameStats() const { return last_; }
   int64_t framesShown() const { return frames_; }
   const std::string& glRenderer() const { return glRendererName_; }
-  float renderScale() const { return quality_.scale(); }  // in effect
-  Quality quality() const { return renderer_->quality; }  // in effect
+  float renderScale() const { return quality_.viewScale(size_.x, size_.y); }  // in effect
+  Quality quality() const { return renderer_->quality; }                      // in effect
   QualityChoice qualityChoice() const { return quality_.choice(); }
 
  private:

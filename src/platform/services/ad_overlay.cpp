@@ -72,10 +72,11 @@ Entity* cardFrame(Entity* parent, const char* name, const char* title, glm::vec4
   Entity* badge = node(card, "badge", {0, 1}, {0, 1}, {80, -40}, {96, 52});
   paint(badge, "pill", kGold);
   write(fill(badge, "label"), "AD", 30, {0.1f, 0.08f, 0.02f, 1.f}, "center", true);
-  // below the banner's strip (which shows over the cards of a pause), clear of its INSTALL
-  Entity* close = node(root, "Close", {1, 1}, {1, 1}, {-90, -96 - 90}, {112, 112});
+  // below the banner's strip (which shows over the cards of a pause), clear of its INSTALL; a
+  // finger's size (44 CSS px on a phone held sideways)
+  Entity* close = node(root, "Close", {1, 1}, {1, 1}, {-90, -96 - 90}, {124, 124});
   paint(close, "circle", {0.07f, 0.09f, 0.15f, 0.95f}, true);
-  paint(node(close, "icon", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {52, 52}), "close", kWhite);
+  paint(node(close, "icon", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {56, 56}), "close", kWhite);
   close->add<Button>()->onClick = std::move(onClose);
   *cardOut = card;
   return root;

@@ -67,6 +67,8 @@ nlohmann::ordered_json dumpLayout(UiSystem& ui, const FontMetrics& fonts) {
       UiRect t = textExtent(fonts, n);  // where the lines are drawn: what may touch a neighbour
       e["textRect"] = {tenth(t.x), tenth(t.y), tenth(t.w), tenth(t.h)};
     }
+    // a button a finger presses (what the touch-target check measures)
+    if (auto* b = dynamic_cast<const Button*>(n.control); b && b->interactable) e["press"] = true;
     elements.push_back(std::move(e));
   }
   return out;

@@ -134,16 +134,25 @@ float UiSystem::bannerBottom(Entity* banner) {
     chain.push_back(e);
   }
   if (!cv || !cv->activeAndEnabled()) return 0.f;
-  float W = float(screen_.x), H = float(screen_.y);
-  float s = cv->scaleFor({W, H});
-  UiRect r{0, 0, W / s, H / s};
+  float s = cv->scaleFor(glm::vec2(screen_));
+  UiRect r = canvasArea(s, 0.f);
   glm::vec2 scale(1.f);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     Placed p = place(*it, r, scale, glm::vec2(1.f));
     r = p.rect;
     scale = p.scale;
   }
+  float H = float(screen_.y);
   return std::clamp(H - r.y * s, 0.f, H);
+}
+
+UiRect UiSystem::canvasArea(float s, float top) const {
+  float W = float(screen_.x), H = float(screen_.y);
+  // insets beyond a third of the screen are not believed
+  float l = std::min(safe_.x, W / 3), t = std::min(safe_.y, H / 3);
+  float r = std::min(safe_.z, W / 3), b = std::min(safe_.w, H / 3);
+  top = std::max(top, t);
+  return {l / s, b / s, std::max(1.f, W - l - r) / s, std::max(1.f, H - top - b) / s};
 }
 
 // Lays `e` out inside `parent` (reference pixels, y up, x/y the bottom-left corner), then its children.
@@ -168,7 +177,7 @@ void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& p
     p.rect = {at.x - pv.x * p.rect.w, at.y - pv.y * p.rect.h, p.rect.w, p.rect.h};
     p.pivot = at;
   }
-  if (auto* rt = e->get<RectTransform>(); rt && rt->grows) grow(p, *e, root_, textScale_, slideStretch_);
+  if (auto* rt = e->get<RectTransform>(); rt && rt->grows) grow(p, *e, *root_, textScale_, slideStretch_);
   const UiRect& r = p.rect;
   glm::vec2 scale = p.scale;
   float angle = rot + e->localEuler().z;
@@ -183,6 +192,12 @@ void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& p
   if (auto* im = e->get<Image>(); im && im->enabled()) n.image = im;
   if (auto* tx = e->get<Text>(); tx && tx->enabled()) n.text = tx;
   if (auto* ct = e->get<UiControl>(); ct && ct->enabled()) n.control = ct;
+  // a backdrop filling its canvas's safe area fills the screen (its children keep inside)
+  if (&parent == root_ && n.image && safe_ != glm::vec4(0.f) && std::abs(r.x - parent.x) < 0.5f &&
+      std::abs(r.y - parent.y) < 0.5f && std::abs(r.w - parent.w) < 0.5f && std::abs(r.h - parent.h) < 0.5f) {
+    n.rect = {0, 0, float(screen_.x), float(screen_.y)};
+    n.pivot = {n.rect.w * 0.5f, n.rect.h * 0.5f};
+  }
   out.push_back(n);
 
   for (Entity* ch : e->children()) layoutEntity(out, ch, r, scale, canvasScale, angle, screenH, order);
@@ -207,8 +222,8 @@ void UiSystem::build(std::vector<UiNode>& out) {
     float s = cv->scaleFor({W, H});
     // A canvas that keeps clear of the banner lays out in the screen below it while it shows.
     float top = cv->clearOfBanner ? std::min(banner, H - 1.f) : 0.f;
-    UiRect root{0, 0, W / s, (H - top) / s};
-    root_ = root;
+    const UiRect root = canvasArea(s, top);
+    root_ = &root;
     slideStretch_ = glm::max(glm::vec2(1.f),
                              glm::vec2(root.w, root.h) / glm::max(cv->referenceResolution, glm::vec2(1.f)));
     // The canvas itself fills the screen; its own transform does not move it.
@@ -225,6 +240,7 @@ void UiSystem::build(std::vector<UiNode>& out) {
     out.push_back(n);
     for (Entity* ch : ce.children()) layoutEntity(out, ch, root, glm::vec2(1.f), s, 0.f, H, cv->sortOrder);
   }
+  root_ = nullptr;
 }
 
 // Queries lay out into their own list, so that they may be called while someone walks layout().

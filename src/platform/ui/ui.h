@@ -267,6 +267,11 @@ class UiSystem : public System {
   // The text measures FitToText lays out with (null: authored sizes only). Not owned.
   void setFonts(const FontMetrics* fonts) { fonts_ = fonts; }
   glm::ivec2 screenSize() const { return screen_; }
+  // What a phone's notch or home bar covers (left, top, right, bottom; window pixels): every
+  // canvas lays its elements out inside the rest, at the scale of the whole screen; a backdrop
+  // that fills a canvas still fills the screen.
+  void setSafeArea(glm::vec4 insets) { safe_ = glm::max(insets, glm::vec4(0.f)); }
+  glm::vec4 safeArea() const { return safe_; }
   // Script coordinates (reference pixels of a 1920 x 1080 screen, top-left origin) to window pixels.
   glm::vec2 referenceToScreen(glm::vec2 ref) const;
   // The player's text size, 1 to 1.5: elements that grow (RectTransform::grows) are scaled by it.
@@ -357,9 +362,10 @@ class UiSystem : public System {
   Input* input_;
   glm::ivec2 screen_{1920, 1080};
   const FontMetrics* fonts_ = nullptr;
-  glm::vec2 slideStretch_{1.f};  // the canvas being laid out: its size over its reference size, at least 1
-  UiRect root_;                  // the canvas being laid out, in its reference pixels
-  float textScale_ = 1.f;        // the text size chosen in the settings (1, 1.25, 1.5)
+  glm::vec2 slideStretch_{1.f};   // the canvas being laid out: its size over its reference size, at least 1
+  glm::vec4 safe_{0.f};           // left, top, right, bottom
+  const UiRect* root_ = nullptr;  // the canvas being laid out: its safe area (reference pixels)
+  float textScale_ = 1.f;         // the text size chosen in the settings (1, 1.25, 1.5)
   std::vector<Canvas*> canvases_;
   const Scene* cachedScene_ = nullptr;
   size_t cachedCount_ = 0, cachedKeptCount_ = 0;
@@ -374,6 +380,9 @@ class UiSystem : public System {
   bool padTaken_ = false;
   std::vector<Entity*> banners_;
   float bannerBottom(Entity* banner);
+  // A canvas's area (reference pixels at scale s, y up) inside the safe area, less `top` window
+  // pixels from the screen's top.
+  UiRect canvasArea(float s, float top) const;
 };
 
 }  // namespace cb

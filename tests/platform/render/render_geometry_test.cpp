@@ -245,6 +245,57 @@ TEST(RenderQuality, TheStoredSettingIsFollowedWhenItChanges) {
   EXPECT_FALSE(isSoftwareRasteriser("NVIDIA GeForce RTX 3060/PCIe/SSE2"));
 }
 
+TEST(RenderQuality, TheViewKeepsToThePixelBudgetAtEveryScale) {
+  QualityPolicy::Machine m;
+  m.software = true;
+  m.pixelBudget = 1280.0 * 720.0;
+  QualityPolicy policy(m);
+  policy.choose(QualityChoice::Auto, "");
+  // a phone's page at 3 device pixels a CSS pixel: about 0.55 of it, and no more
+  float s = policy.viewScale(2532, 1170);
+  EXPECT_NEAR(s, 0.55f, 0.011f);
+  EXPECT_LE(double(s * 2532) * double(s * 1170), m.pixelBudget);
+  EXPECT_FLOAT_EQ(policy.viewScale(1280, 720), 1.f) << "a window within the budget is drawn whole";
+  EXPECT_FLOAT_EQ(policy.viewScale(0, 0), 1.f);
+  policy.choose(QualityChoice::High, "");  // High in software starts at 0.6, under the budget too
+  EXPECT_NEAR(policy.viewScale(2532, 1170), 0.6f * 0.55f, 0.01f);
+  m.fixedScale = 1.f;  // a scale asked for is kept
+  QualityPolicy asked(m);
+  asked.choose(QualityChoice::Auto, "");
+  EXPECT_FLOAT_EQ(asked.viewScale(2532, 1170), 1.f);
+}
+
+// A browser that hides the renderer's name: Auto starts at Low, and the first frames' time
+// (after the start's hitches) tells a GPU (High) from a software rasteriser (Low).
+TEST(RenderQuality, AHiddenRendererIsToldByTheFirstFramesTime) {
+  struct Case {
+    const char* name;
+    double frame;  // seconds
+    QualityChoice choice;
+    Quality after;
+  } cases[] = {
+      {"display rate", 1.0 / 60, QualityChoice::Auto, Quality::High},
+      {"40 fps", 1.0 / 40, QualityChoice::Auto, Quality::Low},
+      {"chosen Low stays Low", 1.0 / 60, QualityChoice::Low, Quality::Low},
+  };
+  for (const Case& c : cases) {
+    QualityPolicy::Machine m;
+    m.unknown = true;
+    m.vsync = true;
+    QualityPolicy policy(m);
+    policy.choose(c.choice, "");
+    EXPECT_EQ(policy.quality(), Quality::Low) << c.name;
+    for (int i = 0; i < 30; ++i) policy.frameTook(0.5);  // the start's hitches do not count
+    for (int i = 0; i < 59; ++i) policy.frameTook(c.frame);
+    EXPECT_TRUE(policy.probing()) << c.name;
+    EXPECT_EQ(policy.quality(), Quality::Low) << c.name;
+    policy.frameTook(c.frame);
+    EXPECT_FALSE(policy.probing()) << c.name;
+    EXPECT_EQ(policy.quality(), c.after) << c.name;
+    EXPECT_FLOAT_EQ(policy.scale(), 1.f) << c.name << ": the scale held while timing";
+  }
+}
+
 TEST(RenderIcons, EveryNameOfAShapeIsKnownAndOnlyWholeNames) {
   for (const char* n :
        {"", "rect", "fill", "arrow", "arrow_down", "next", "circle", "x", "phone", "throttle"})

@@ -329,6 +329,40 @@ TEST_F(UiTest, CanvasesKeepClearOfAShowingBanner) {
   EXPECT_EQ(ui.bannerBottom(), 0.f);
 }
 
+// A notch and a home bar: corner elements keep inside the safe area at the whole screen's
+// scale, the banner goes below the notch's strip and what keeps clear of it below that, and a
+// canvas-filling backdrop (and what it catches) still covers the whole screen.
+TEST_F(UiTest, AnchoredElementsKeepInsideTheSafeArea) {
+  load(
+      R"([{"name": "Ads", "components": [{"type": "Canvas", "sortOrder": 9, "clearOfBanner": false}], "children": [
+             {"name": "Banner", "position": [0, -48, 0], "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "size": [0, 96]}]}]},
+           {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+             {"name": "dim", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}, {"type": "Image"}]},
+             {"name": "pause", "position": [-60, -60, 0], "components": [{"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "size": [100, 100]}]},
+             {"name": "wheel", "position": [60, 60, 0], "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "size": [100, 100]}]}]}])");
+  ui.addBanner(&at("/Ads/Banner"));
+  ui.setScreenSize({2532, 1170});
+  const float k = 1170.f / 1080.f;
+  ui.setSafeArea({141, 20, 141, 63});
+  UiRect pause, wheel, dim, banner;
+  ASSERT_TRUE(ui.screenRect(&at("/HUD/pause"), pause));
+  ASSERT_TRUE(ui.screenRect(&at("/HUD/wheel"), wheel));
+  ASSERT_TRUE(ui.screenRect(&at("/HUD/dim"), dim));
+  ASSERT_TRUE(ui.screenRect(&at("/Ads/Banner"), banner));
+  EXPECT_NEAR(pause.w, 100 * k, 1e-2) << "the whole screen's scale: a button keeps its size";
+  EXPECT_NEAR(pause.x + pause.w, 2532 - 141 - 10 * k, 1e-2);
+  EXPECT_NEAR(pause.y, 20 + 96 * k + 10 * k, 1e-2);
+  EXPECT_NEAR(wheel.x, 141 + 10 * k, 1e-2);
+  EXPECT_NEAR(wheel.y + wheel.h, 1170 - 63 - 10 * k, 1e-2);
+  EXPECT_NEAR(banner.y, 20, 1e-2);
+  EXPECT_NEAR(dim.x, 0, 1e-3);
+  EXPECT_NEAR(dim.w, 2532, 1e-2);
+  EXPECT_NEAR(dim.h, 1170, 1e-2);
+  ui.setSafeArea(glm::vec4(0.f));
+  ASSERT_TRUE(ui.screenRect(&at("/HUD/wheel"), wheel));
+  EXPECT_NEAR(wheel.x, 10 * k, 1e-2);
+}
+
 // Lines break at spaces; a paragraph's last line is never one word alone when the line before
 // can spare one. Every character is 10 px wide here.
 TEST(TextLayout, NoLoneWordOnTheLastLine) {
