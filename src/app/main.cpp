@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
   app.add_option("--quality", win.quality,
                  "Graphics quality: low, high or auto (default: the settings panel's choice)")
       ->check(CLI::IsMember({"low", "high", "auto"}, CLI::ignore_case));
+  app.add_option(
+      "--lang", opts.lang,
+      "Language of this run: de, fr, es, pt, it, tr, pl, ru, id, hi, en, or qps (the pseudo-language); "
+      "default: the settings panel's choice, else the system's");
   std::string today;
   app.add_option("--today", today, "The date the daily rewards see, YYYY-MM-DD (default: the local date)")
       ->check([](const std::string& s) {
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
   opts.headless = headless;
+  opts.systemLanguage = true;
   opts.screen = {win.width, win.height};
   opts.dumpAt = win.screenshotAt;
   // with a screenshot due later, the dump leaves the ending to it

@@ -21,6 +21,7 @@ target_link_options(citybus_web PRIVATE
   # SDL's sound resumes the browser's audio at the first tap or key through these
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  "SHELL:--preload-file ${CMAKE_BINARY_DIR}/locale@/content/locale"
   "SHELL:--preload-file ${cb_fonts}/DejaVuSans.ttf@${cb_fonts}/DejaVuSans.ttf"
   "SHELL:--preload-file ${cb_fonts}/DejaVuSans-Bold.ttf@${cb_fonts}/DejaVuSans-Bold.ttf"
   "SHELL:--exclude-file *.md")
@@ -30,3 +31,4 @@ file(GLOB_RECURSE cb_web_content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*
 set_property(TARGET citybus_web APPEND PROPERTY LINK_DEPENDS ${cb_web_content})
 # The page beside them (copied again whenever it changes).
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+add_dependencies(citybus_web cb_catalogs)

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
 #include "app/window_mode.h"
+#include "platform/i18n/i18n.h"
 #include "platform/input/sdl_pads.h"
 #include "platform/render/window.h"
 #include "platform/services/daily_rewards.h"
@@ -233,6 +235,8 @@ int main(int argc, char** argv) {
       ->check([](const std::string& s) {
         return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD";
       });
+  app.add_option("--lang", g.opts.lang,
+                 "Language of this run (default: the settings' choice, else the browser's)");
   addGameOptions(app);
   try {
     app.parse(argc, argv);
@@ -252,6 +256,23 @@ int main(int argc, char** argv) {
   g.opts.dt = dt > 0 ? dt : (autoplay ? 1.0 / 60 : 0);
   g.fixedStep = g.opts.dt > 0;
   g.opts.contentDir = "/content";
+  g.opts.systemLanguage = true;
+  // the browser's languages in the order the player set them: the first the game ships
+  for (int i = 0;; ++i) {
+    char* code = static_cast<char*>(EM_ASM_PTR(
+        {
+          const l = navigator.languages || [navigator.language];
+          return $0 < l.length ? stringToNewUTF8(String(l[$0])) : 0;
+        },
+        i));
+    if (!code) break;
+    std::string c = code;
+    std::free(code);
+    if (!i18n::match(c).empty()) {
+      setenv("LANG", c.c_str(), 1);
+      break;
+    }
+  }
   g.window.vsync = true;
   g.window.programCache = false;  // WebGL2 has no program binaries
   emscripten_set_main_loop(tick, 0, 1);

@@ -6,6 +6,7 @@
 #include "level/hud.h"
 #include "platform/core/mesh_renderer.h"
 #include "platform/core/registry.h"
+#include "platform/i18n/i18n.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
@@ -286,8 +287,9 @@ Sequence GamePlay::waitComplete() {
   long long fines = std::max(0LL, static_cast<long long>(scoreAtStart_) - before);
   Total_rewardtxt->setText(std::to_string(kReward - fines));
   if (reward_sum)
-    reward_sum->setText(fines ? std::to_string(kReward) + " - " + std::to_string(fines) + " fines"
-                              : "Reward");
+    reward_sum->setText(fines ? i18n::trn("%d - %d fine", "%d - %d fines", fines,
+                                          {std::to_string(kReward), std::to_string(fines)})
+                              : N_("Reward"));
   state::setInt(e, keys::Score, addCoins(before, kReward));
   Total_cointxt->setText(std::to_string(state::getInt(e, keys::Score)));
   // The highest level completed: replaying an earlier one must not lock the later ones again.

@@ -7,6 +7,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/i18n/i18n.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
 
@@ -128,7 +129,8 @@ void Hud::riders(const Entity& bus) {
   if (waitingGroup_ && waitingGroup_->activeInHierarchy())
     for (const Entity* c : waitingGroup_->children()) waitingNow += c->activeSelf() && c->tag == "People";
   show(waiting, waitingNow > 0);
-  if (waitingNow > 0) say(waiting_txt, std::to_string(waitingNow) + " WAITING AT THE STOP");
+  if (waitingNow > 0)
+    say(waiting_txt, i18n::trn("%d WAITING AT THE STOP", "%d WAITING AT THE STOP", waitingNow));
 }
 
 // The distance is along the road from the point of it nearest the bus; the arrow aims at the
@@ -139,7 +141,7 @@ void Hud::guidance(const Entity& bus) {
   toDrop_ = !(pickFirst && pickMarker_ && pickMarker_->activeInHierarchy());
   int stop = std::clamp(toDrop_ ? route_->stops.back() : route_->stops.front(), 0, int(P.size()) - 1);
   glm::vec2 at = flat(bus.worldPosition());
-  say(guide_label, toDrop_ ? "TO DROP-OFF" : "TO PICK-UP");
+  say(guide_label, toDrop_ ? N_("TO DROP-OFF") : N_("TO PICK-UP"));
 
   // Follow the bus along the road: look a few segments either side of the last one.
   segment_ = std::clamp(segment_, 0, std::max(0, stop - 1));
@@ -177,9 +179,10 @@ void Hud::guidance(const Entity& bus) {
   }
   distance_ = metres;
   int shown = int(std::lround(metres));
-  say(guide_txt, shown >= 1000
-                     ? std::to_string(shown / 100 / 10) + "." + std::to_string(shown / 100 % 10) + " km"
-                     : std::to_string(shown) + " m");
+  say(guide_txt, shown >= 1000 ? i18n::format(i18n::tr("%s km"), {std::to_string(shown / 100 / 10) +
+                                                                  i18n::trc("decimal separator", ".") +
+                                                                  std::to_string(shown / 100 % 10)})
+                               : i18n::format(i18n::tr("%d m"), {std::to_string(shown)}));
   // Bearing of the aim from the bus's heading: positive to the right.
   glm::vec2 fwd = glm::normalize(flat(bus.forward()) + glm::vec2(1e-6f, 0.f));
   glm::vec2 d = target - at;

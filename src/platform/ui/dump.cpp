@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/i18n/i18n.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/ui.h"
 
@@ -22,7 +23,7 @@ bool draws(const UiNode& n) {
 
 UiRect textExtent(const FontMetrics& fonts, const UiNode& n) {
   float size = n.text->fontSize * n.scale;
-  glm::vec2 m = fonts.measure(n.text->text, size, n.text->bold, n.rect.w);
+  glm::vec2 m = fonts.measure(i18n::shown(n.text->text), size, n.text->bold, n.rect.w);
   const UiRect& r = n.rect;
   float x = r.x, y = r.y;
   if (n.text->hAlign() == HAlign::Center)
@@ -39,7 +40,7 @@ UiRect textExtent(const FontMetrics& fonts, const UiNode& n) {
 bool textFits(const FontMetrics& fonts, const UiNode& n) {
   if (!n.text || n.text->text.empty()) return true;
   float size = n.text->fontSize * n.scale;
-  glm::vec2 m = fonts.measure(n.text->text, size, n.text->bold, n.rect.w);
+  glm::vec2 m = fonts.measure(i18n::shown(n.text->text), size, n.text->bold, n.rect.w);
   // half a pixel across, one down: what rounding of the drawn glyphs hides
   return m.x <= n.rect.w + 0.5f && m.y <= n.rect.h + 1.f;
 }
@@ -59,7 +60,7 @@ nlohmann::ordered_json dumpLayout(UiSystem& ui, const FontMetrics& fonts) {
     e["path"] = n.entity->path();
     e["rect"] = {tenth(n.rect.x), tenth(n.rect.y), tenth(n.rect.w), tenth(n.rect.h)};
     bool hasText = n.text && !n.text->text.empty() && n.text->color.a > 0.002f;
-    if (hasText) e["text"] = n.text->text;
+    if (hasText) e["text"] = i18n::shown(n.text->text);  // as the player reads it
     e["fits"] = hasText ? textFits(fonts, n) : true;
     if (hasText) {
       UiRect t = textExtent(fonts, n);  // where the lines are drawn: what may touch a neighbour
