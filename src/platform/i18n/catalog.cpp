@@ -69,40 +69,53 @@ struct PluralParser {
   long mul() {
     long v = primary();
     for (;;) {
-      if (eat("*")) v *= primary();
+      if (eat("*"))
+        v *= primary();
       else if (eat("/")) {
         long d = primary();
         v = d ? v / d : (bad = true, 0);
       } else if (eat("%")) {
         long d = primary();
         v = d ? v % d : (bad = true, 0);
-      } else return v;
+      } else
+        return v;
     }
   }
   long add() {
     long v = mul();
     for (;;) {
-      if (eat("+")) v += mul();
-      else if (eat("-")) v -= mul();
-      else return v;
+      if (eat("+"))
+        v += mul();
+      else if (eat("-"))
+        v -= mul();
+      else
+        return v;
     }
   }
   long rel() {
     long v = add();
     for (;;) {
-      if (eat("<=")) v = v <= add();
-      else if (eat(">=")) v = v >= add();
-      else if (eat("<")) v = v < add();
-      else if (eat(">")) v = v > add();
-      else return v;
+      if (eat("<="))
+        v = v <= add();
+      else if (eat(">="))
+        v = v >= add();
+      else if (eat("<"))
+        v = v < add();
+      else if (eat(">"))
+        v = v > add();
+      else
+        return v;
     }
   }
   long eq() {
     long v = rel();
     for (;;) {
-      if (eat("==")) v = v == rel();
-      else if (eat("!=")) v = v != rel();
-      else return v;
+      if (eat("=="))
+        v = v == rel();
+      else if (eat("!="))
+        v = v != rel();
+      else
+        return v;
     }
   }
   long andl() {
@@ -161,7 +174,8 @@ bool Catalog::loadMo(std::string_view b, std::string* error) {
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t ol = word(b, origins + k * 8, swap), oo = word(b, origins + k * 8 + 4, swap);
     uint32_t tl = word(b, trans + k * 8, swap), to = word(b, trans + k * 8 + 4, swap);
-    if (uint64_t(oo) + ol > b.size() || uint64_t(to) + tl > b.size()) return fail("a string runs past its end");
+    if (uint64_t(oo) + ol > b.size() || uint64_t(to) + tl > b.size())
+      return fail("a string runs past its end");
     std::string_view key = b.substr(oo, ol), value = b.substr(to, tl);
     Entry e;
     if (size_t eot = key.find('\x04'); eot != std::string_view::npos) {

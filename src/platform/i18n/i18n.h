@@ -61,10 +61,10 @@ std::string systemLocale();
 // codes and missing or broken catalogs fall back to English and say why in `warning`.
 // Returns the code in use.
 std::string use(std::string_view code, const std::filesystem::path& contentDir, std::string* warning);
-const std::string& current();                // "en" until use() picks another
-const Catalog& catalog();                    // the one in use (empty for English)
+const std::string& current();                  // "en" until use() picks another
+const Catalog& catalog();                      // the one in use (empty for English)
 void setCatalog(std::string code, Catalog c);  // tests
-uint64_t generation();                       // bumps at every change: caches of shaped texts drop
+uint64_t generation();                         // bumps at every change: caches of shaped texts drop
 
 // --- translation
 // A text on its way to the screen: its translation, or itself (numbers, names, English).

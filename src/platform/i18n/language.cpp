@@ -34,9 +34,17 @@ std::string lower(std::string_view s) {
 
 const std::vector<Language>& languages() {
   static const std::vector<Language> all = {
-      {"en", "English"},  {"de", "Deutsch"},          {"fr", "Français"},         {"es", "Español"},
-      {"pt_BR", "Português (Brasil)"}, {"it", "Italiano"}, {"tr", "Türkçe"},       {"pl", "Polski"},
-      {"ru", "Русский"},  {"id", "Bahasa Indonesia"}, {"hi", "हिन्दी"},
+      {"en", "English"},
+      {"de", "Deutsch"},
+      {"fr", "Français"},
+      {"es", "Español"},
+      {"pt_BR", "Português (Brasil)"},
+      {"it", "Italiano"},
+      {"tr", "Türkçe"},
+      {"pl", "Polski"},
+      {"ru", "Русский"},
+      {"id", "Bahasa Indonesia"},
+      {"hi", "हिन्दी"},
   };
   return all;
 }
@@ -64,7 +72,8 @@ std::string use(std::string_view codeIn, const std::filesystem::path& contentDir
   State& s = state();
   std::string code = match(codeIn);
   if (code.empty()) {
-    if (warning && !codeIn.empty() && match(codeIn).empty() && lower(codeIn) != "c" && lower(codeIn) != "posix")
+    if (warning && !codeIn.empty() && match(codeIn).empty() && lower(codeIn) != "c" &&
+        lower(codeIn) != "posix")
       *warning = "no catalog for the language \"" + std::string(codeIn) + "\": the game is in English";
     code = "en";
   }
