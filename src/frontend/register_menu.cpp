@@ -1,4 +1,5 @@
 #include "frontend/frontend.h"
+#include "frontend/language_row.h"
 #include "frontend/levels.h"
 #include "frontend/main_menu.h"
 #include "frontend/quality_row.h"
@@ -12,6 +13,7 @@ void registerMenuTypes(Registry& reg) {
   registerLevels(reg);
   registerStore(reg);
   registerQualityRow(reg);
+  registerLanguageRow(reg);
 }
 
 }  // namespace cb

@@ -196,7 +196,7 @@ def setting_panel():
         ])
 
     def mode(name, x, t, sprite, action, mark):
-        return ui(name, (0.5, 1), (0.5, 1), (x, -555), (220, 180), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
+        return ui(name, (0.5, 1), (0.5, 1), (x, -634), (220, 170), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
             ui("icon", (0.5, 1), (0.5, 1), (0, -62), (90, 90), [image(sprite, WHITE, raycast=False)]),
             label("label", t, (0, 24), (210, 44), 28, SOFT, amin=(0.5, 0)),
             fill(mark, [image("frame", GOLD, raycast=False)], active=(mark == "stering_img")),
@@ -218,7 +218,22 @@ def setting_panel():
             choice("low", -152, "LOW", "Low"),
             choice("high", -54, "HIGH", "High"),
         ])
-    # 820 high: on a 16:9 screen under the banner it keeps 40 px from the bottom edge
+    def language_row():
+        # the language named in itself between two arrows; a tap on either steps through them
+        row = M + "/Setting_panel/card/language"
+
+        def arrow(name, x, sprite, action):
+            return ui(name, (1, 0.5), (1, 0.5), (x, 0), (60, 60), [image("rounded", (1, 1, 1, 0.1)), button(row, action)], [
+                ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (36, 36), [image(sprite, WHITE, raycast=False)])])
+        return ui("language", (0.5, 1), (0.5, 1), (0, -457), (760, 84), [
+            image("pill", (1, 1, 1, 0.07), raycast=False), {"type": "LanguageRow", "name_txt": row + "/name"}], [
+            label("label", "LANGUAGE", (215, 0), (350, 70), 30, WHITE, "middle left", amin=(0, 0.5)),
+            arrow("prev", -330, "chevron_left", "Previous"),
+            label("name", "", (-190, 0), (210, 72), 24, WHITE, amin=(1, 0.5), bold=False),
+            arrow("next", -50, "chevron_right", "Next"),
+        ])
+    # 820 high: on a 16:9 screen under the banner it keeps 40 px from the bottom edge; the
+    # steering choice sits lower (and 10 px shorter) to give the language its row
     body = card("card", (920, 820), (0, -40), [
         title("SETTINGS", color=BLUE),
         switch("music", -140, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
@@ -231,7 +246,8 @@ def setting_panel():
                    ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)]),
                ]),
         ]),
-        label("steer_head", "STEERING", (0, -440), (700, 50), 34, SOFT, amin=(0.5, 1)),
+        language_row(),
+        label("steer_head", "STEERING", (0, -524), (700, 50), 34, SOFT, amin=(0.5, 1)),
         mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
         mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
