@@ -21,9 +21,9 @@ endforeach()
 add_custom_command(OUTPUT ${cb_locale}/qps.mo
   COMMAND ${CMAKE_COMMAND} -E make_directory ${cb_locale}
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/i18n/pseudo.py ${CMAKE_SOURCE_DIR}/po/citybus.pot
-          ${cb_locale}/qps.po
+          ${cb_locale}/qps.po ${cb_po_files}
   COMMAND ${CB_MSGFMT} --check -o ${cb_locale}/qps.mo ${cb_locale}/qps.po
-  DEPENDS ${CMAKE_SOURCE_DIR}/po/citybus.pot ${CMAKE_SOURCE_DIR}/tools/i18n/pseudo.py
+  DEPENDS ${CMAKE_SOURCE_DIR}/po/citybus.pot ${CMAKE_SOURCE_DIR}/tools/i18n/pseudo.py ${cb_po_files}
   COMMENT "Making the pseudo-language qps")
 list(APPEND cb_mo_files ${cb_locale}/qps.mo)
 add_custom_target(cb_catalogs ALL DEPENDS ${cb_mo_files})

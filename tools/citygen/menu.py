@@ -173,7 +173,7 @@ def main_panel():
         x = (i - (len(small) - 1) / 2) * 150
         # the caption under each round button says what it does
         row.append(icon_button(n, (0.5, 0), (x, 150), (124, 124), sprite, action, color=color, target=MM, children=[
-            ui("caption", (0.5, 0), (0.5, 0), (0, -26), (148, 36), [text(caption, 24, WHITE)])]))
+            ui("caption", (0.5, 0), (0.5, 0), (0, -36), (160, 56), [text(caption, 24, WHITE)])]))
     return ui("Main_panel", (0, 0), (1, 1), (0, 0), (0, 0), [], [
         ui("logo", (0, 0.5), (0, 0.5), (470, 170), (820, 300), [image("panel", (0.06, 0.08, 0.14, 0.82), raycast=False)], [
             label("city", "CITY BUS", (0, 40), (800, 160), 128, GOLD),
@@ -240,8 +240,8 @@ def setting_panel():
         switch("sound", -250, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
         ui("volume", (0.5, 1), (0.5, 1), (0, -360), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("speaker", GOLD, raycast=False)]),
-            label("label", "VOLUME", (230, 0), (200, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
-            ui("slider", (1, 0.5), (1, 0.5), (-215, 0), (400, 56),
+            label("label", "VOLUME", (265, 0), (260, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
+            ui("slider", (1, 0.5), (1, 0.5), (-190, 0), (330, 56),
                [image("pill", (0.25, 0.28, 0.36, 1)), {"type": "Slider", "value": 1.0, "target": "/Audio", "action": "SetVolume"}], [
                    ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)]),
                ]),
@@ -291,7 +291,7 @@ def store_panel():
               [spec_panel(n) for n in range(1, 7)] + [
                   ui("price", (0.5, 0), (0.5, 0), (0, 205), (440, 90), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
                       ui("icon", (0, 0.5), (0, 0.5), (50, 0), (56, 56), [image("coin", GOLD, raycast=False)]),
-                      ui("txt", (0, 0), (1, 1), (25, 0), (-90, 0), [text("FREE", 46, GOLD)]),
+                      ui("txt", (0, 0), (1, 1), (35, 0), (-110, 0), [text("FREE", 46, GOLD)]),
                   ]),
                   pill_button("buy_btn", (0, 85), (400, 110), "BUY", "cart", ORANGE, "Buy", target=S, amin=(0.5, 0), active=False,
                               children=[fill("dim", [image("rounded", (0.05, 0.06, 0.1, 0.55), raycast=False)], active=False)]),

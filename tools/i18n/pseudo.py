@@ -2,7 +2,9 @@
 """The pseudo-language qps from the template: every text accented, in brackets and about 40 %
 longer, its format directives (%d, %s) kept, so that the layout check finds the boxes that fit
 English only and a text left out of the catalogs stands out in plain English.
-Usage: pseudo.py citybus.pot qps.po"""
+Names, the texts every catalog keeps as they are (the game's name, an ad's game), are only
+accented: no translation makes them longer.
+Usage: pseudo.py citybus.pot qps.po [CATALOG.po ...]"""
 import math
 import re
 import sys
@@ -52,8 +54,19 @@ def entries(lines):
             cur[key] += unquote(line)
 
 
+def names(catalogs):
+    """msgids whose translation is themselves in every catalog."""
+    same = None
+    for po in catalogs:
+        with open(po, encoding="utf-8") as f:
+            kept = {e["msgid"] for e in entries(f.readlines()) if e.get("msgid") and e.get("msgstr") == e["msgid"]}
+        same = kept if same is None else same & kept
+    return same or set()
+
+
 def main():
     src, dst = sys.argv[1], sys.argv[2]
+    kept = names(sys.argv[3:])
     with open(src, encoding="utf-8") as f:
         lines = f.readlines()
     out = [
@@ -76,7 +89,12 @@ def main():
             out.append("msgstr[1] " + quote(pseudo(e["msgid_plural"])))
         else:
             # a decimal separator and the like stay what they are
-            out.append("msgstr " + quote(pseudo(e["msgid"]) if re.search(r"[A-Za-z]", e["msgid"]) else e["msgid"]))
+            text = e["msgid"]
+            if text in kept:
+                text = "".join(ACCENTS.get(c, c) for c in text)
+            elif re.search(r"[A-Za-z]", text):
+                text = pseudo(text)
+            out.append("msgstr " + quote(text))
         out.append("")
     with open(dst, "w", encoding="utf-8") as f:
         f.write("\n".join(out))

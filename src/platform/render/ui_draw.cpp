@@ -85,8 +85,10 @@ void drawInterface(UiPainter& p, UiSystem& ui) {
     }
     if (n.text && !n.text->text.empty()) {
       glm::vec4 c = applyLook(n.text->color, look);
-      p.text(n.rect, i18n::shown(n.text->text), n.text->fontSize * n.scale, c, n.text->bold, n.text->hAlign(),
-             n.text->vAlign());
+      const std::string& shown = i18n::shown(n.text->text);
+      float size =
+          p.metrics().fittedSize(shown, n.text->fontSize * n.scale, n.text->bold, n.rect.w, n.rect.h);
+      p.text(n.rect, shown, size, c, n.text->bold, n.text->hAlign(), n.text->vAlign());
     }
   }
   p.resetTransform();

@@ -147,8 +147,8 @@ void AdOverlay::build() {
       paint(node(c, "art", {0.5f, 0.5f}, {0.5f, 0.5f}, {-300, 10}, {300, 300}), "bus", kOrange);
       write(node(c, "game", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 120}, {660, 90}), N_("Coach Express 3D"), 50,
             kWhite, "middle left", true);
-      iconLine(c, "line1", {230, 30}, "star", kGold, "Rated 4.8 by 2 million drivers");
-      iconLine(c, "line2", {230, -50}, "gift", kGreen, "Free to play - new city every week");
+      iconLine(c, "line1", {230, 30}, "star", kGold, N_("Rated 4.8 by 2 million drivers"));
+      iconLine(c, "line2", {230, -50}, "gift", kGreen, N_("Free to play - new city every week"));
       Entity* inst = node(c, "install", {0.5f, 0}, {0.5f, 0}, {0, 120}, {460, 110});
       paint(inst, "rounded", kGreen);
       write(fill(inst, "label"), N_("INSTALL NOW"), 44, kWhite, "center", true);
@@ -168,7 +168,7 @@ void AdOverlay::build() {
       card.progress->get<RectTransform>()->pivot = {0, 0.5f};
       paint(card.progress, "pill", kGold);
       Entity* cd = node(c, "countdown", {0.5f, 0}, {0.5f, 0}, {0, 130}, {900, 70});
-      paint(node(cd, "icon", {0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 0}, {58, 58}), "coin", kGold);
+      paint(node(cd, "icon", {0.5f, 0.5f}, {0.5f, 0.5f}, {-360, 0}, {58, 58}), "coin", kGold);
       card.countdown = write(fill(cd, "label"), "", 44, kWhite, "center", true);
       card.caption = write(node(c, "caption", {0.5f, 0}, {0.5f, 0}, {0, 60}, {900, 40}),
                            N_("Closing early forfeits the reward"), 28, kSoft);

@@ -20,8 +20,8 @@ void DailyRewardsCalendar::onShown() {
   if (welcome)
     welcome->text =
         engine().hasPrefs() && engine().prefs().has(DailyRewards::kLastClaimKey, PrefsStore::Type::Int)
-            ? "Welcome back, driver!"
-            : "Welcome, driver!";
+            ? N_("Welcome back, driver!")
+            : N_("Welcome, driver!");
   refresh();
 }
 

@@ -22,8 +22,9 @@ bool draws(const UiNode& n) {
 }  // namespace
 
 UiRect textExtent(const FontMetrics& fonts, const UiNode& n) {
-  float size = n.text->fontSize * n.scale;
-  glm::vec2 m = fonts.measure(i18n::shown(n.text->text), size, n.text->bold, n.rect.w);
+  const std::string& s = i18n::shown(n.text->text);
+  float size = fonts.fittedSize(s, n.text->fontSize * n.scale, n.text->bold, n.rect.w, n.rect.h);
+  glm::vec2 m = fonts.measure(s, size, n.text->bold, n.rect.w);
   const UiRect& r = n.rect;
   float x = r.x, y = r.y;
   if (n.text->hAlign() == HAlign::Center)
@@ -39,10 +40,9 @@ UiRect textExtent(const FontMetrics& fonts, const UiNode& n) {
 
 bool textFits(const FontMetrics& fonts, const UiNode& n) {
   if (!n.text || n.text->text.empty()) return true;
-  float size = n.text->fontSize * n.scale;
-  glm::vec2 m = fonts.measure(i18n::shown(n.text->text), size, n.text->bold, n.rect.w);
-  // half a pixel across, one down: what rounding of the drawn glyphs hides
-  return m.x <= n.rect.w + 0.5f && m.y <= n.rect.h + 1.f;
+  const std::string& s = i18n::shown(n.text->text);
+  float size = fonts.fittedSize(s, n.text->fontSize * n.scale, n.text->bold, n.rect.w, n.rect.h);
+  return fonts.fits(s, size, n.text->bold, n.rect.w, n.rect.h);
 }
 
 nlohmann::ordered_json dumpLayout(UiSystem& ui, const FontMetrics& fonts) {

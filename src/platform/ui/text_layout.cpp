@@ -346,6 +346,31 @@ glm::vec2 FontMetrics::measure(std::string_view s, float size, bool bold, float 
   return {w, lineHeight(bold, size) * float(lines.size())};
 }
 
+bool FontMetrics::fits(std::string_view s, float size, bool bold, float w, float h) const {
+  glm::vec2 m = measure(s, size, bold, w);
+  // half a pixel across, one down: what rounding of the drawn glyphs hides
+  if (m.x > w + 0.5f || m.y > h + 1.f) return false;
+  Cps word;
+  Cps all = utf8CodePoints(s);
+  all.push_back(' ');
+  for (uint32_t cp : all) {
+    if (cp == ' ' || cp == '\n' || cp == '\t') {
+      if (!word.empty() && width(word, bold, size) > w + 0.5f) return false;
+      word.clear();
+    } else if (cp != '\r') {
+      word.push_back(cp);
+    }
+  }
+  return true;
+}
+
+float FontMetrics::fittedSize(std::string_view s, float size, bool bold, float w, float h) const {
+  if (s.empty() || fits(s, size, bold, w, h)) return size;
+  for (float k = 0.95f; k > 0.74f; k -= 0.05f)
+    if (fits(s, size * k, bold, w, h)) return size * k;
+  return size * 0.75f;
+}
+
 std::vector<uint32_t> FontMetrics::missing(std::string_view s, bool bold) const {
   std::vector<uint32_t> out;
   for (uint32_t cp : utf8CodePoints(s)) {

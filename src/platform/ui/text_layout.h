@@ -66,6 +66,13 @@ class FontMetrics {
               std::vector<TextLine>& out) const;
   // The lines' extent (widest line, line count x height).
   glm::vec2 measure(std::string_view s, float size, bool bold, float maxWidth, bool wrap = true) const;
+  // Whether `s` fits a box of w x h at `size`: its lines within both, and no word cut between
+  // letters for want of width.
+  bool fits(std::string_view s, float size, bool bold, float w, float h) const;
+  // The size a label's text is drawn at: its own when it fits its box, else the largest down to
+  // three quarters of it that does (a longer language's word in a box made for English), else
+  // that smallest (and the layout check reports it).
+  float fittedSize(std::string_view s, float size, bool bold, float w, float h) const;
   // The code points of `s` no face has a glyph for (empty: all drawn).
   std::vector<uint32_t> missing(std::string_view s, bool bold) const;
 
