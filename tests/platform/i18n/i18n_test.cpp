@@ -29,9 +29,9 @@ TEST(Plural, FormulasOfTheShippedLanguagesPickTheirForms) {
     long n, form;
   };
   const Case cases[] = {
-      {ru, 1, 0},        {ru, 2, 1},    {ru, 5, 2},    {ru, 11, 2}, {ru, 21, 0}, {ru, 22, 1}, {ru, 111, 2},
-      {pl, 1, 0},        {pl, 3, 1},    {pl, 5, 2},    {pl, 22, 1}, {pl, 12, 2}, {"(n > 1)", 0, 0},
-      {"(n > 1)", 2, 1}, {"n != 1", 1, 0}, {"0", 7, 0},
+      {ru, 1, 0},        {ru, 2, 1},        {ru, 5, 2},       {ru, 11, 2}, {ru, 21, 0}, {ru, 22, 1},
+      {ru, 111, 2},      {pl, 1, 0},        {pl, 3, 1},       {pl, 5, 2},  {pl, 22, 1}, {pl, 12, 2},
+      {"(n > 1)", 0, 0}, {"(n > 1)", 2, 1}, {"n != 1", 1, 0}, {"0", 7, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(i18n::evalPlural(c.expr, c.n), c.form) << c.expr << " n=" << c.n;
   for (const char* bad : {"", "n +", "(n == 1", "n % 0", "x"}) EXPECT_EQ(i18n::evalPlural(bad, 3), -1) << bad;
@@ -42,10 +42,10 @@ TEST(Language, LocaleCodesMatchTheShippedCatalogs) {
     const char* in;
     const char* out;
   };
-  const Case cases[] = {{"de_DE.UTF-8", "de"}, {"de", "de"},       {"pt", "pt_BR"},   {"pt_PT.UTF-8", "pt_BR"},
-                        {"pt-BR", "pt_BR"},    {"en-US", "en"},    {"hi_IN", "hi"},   {"RU", "ru"},
-                        {"qps", "qps"},        {"C.UTF-8", ""},    {"POSIX", ""},     {"xx_YY", ""},
-                        {"", ""},              {"fr_CA@euro", "fr"}};
+  const Case cases[] = {
+      {"de_DE.UTF-8", "de"}, {"de", "de"},    {"pt", "pt_BR"}, {"pt_PT.UTF-8", "pt_BR"}, {"pt-BR", "pt_BR"},
+      {"en-US", "en"},       {"hi_IN", "hi"}, {"RU", "ru"},    {"qps", "qps"},           {"C.UTF-8", ""},
+      {"POSIX", ""},         {"xx_YY", ""},   {"", ""},        {"fr_CA@euro", "fr"}};
   for (const Case& c : cases) EXPECT_EQ(i18n::match(c.in), c.out) << c.in;
   EXPECT_EQ(i18n::languages().front().code, std::string("en"));
 }
@@ -62,7 +62,8 @@ TEST_F(Catalogs, TextsPluralsAndContextsComeFromTheCatalog) {
   ASSERT_EQ(use("ru"), "ru");
   EXPECT_EQ(i18n::trn("%d WAITING AT THE STOP", "", 21), "21 ЖДЁТ НА ОСТАНОВКЕ");
   EXPECT_EQ(i18n::trn("%d WAITING AT THE STOP", "", 3), "3 ЖДУТ НА ОСТАНОВКЕ");
-  EXPECT_EQ(i18n::trn("Day %d: %d coin is waiting for you!", "", 50, {"2", "50"}), "День 2: тебя ждут 50 монет!");
+  EXPECT_EQ(i18n::trn("Day %d: %d coin is waiting for you!", "", 50, {"2", "50"}),
+            "День 2: тебя ждут 50 монет!");
   ASSERT_EQ(use("pt"), "pt_BR");
   EXPECT_EQ(i18n::tr("PLAY"), "JOGAR");
   ASSERT_EQ(use("qps"), "qps");
@@ -84,7 +85,8 @@ TEST(Catalog, ADamagedFileIsRefusedWithAMessage) {
   i18n::Catalog c;
   ASSERT_TRUE(c.loadMo(mo, nullptr));
   EXPECT_NE(c.find("", "PLAY"), nullptr);
-  for (std::string bad : {std::string("not a catalog at all, but long enough"), mo.substr(0, 40), std::string(8, '\0')}) {
+  for (std::string bad :
+       {std::string("not a catalog at all, but long enough"), mo.substr(0, 40), std::string(8, '\0')}) {
     std::string error;
     EXPECT_FALSE(c.loadMo(bad, &error));
     EXPECT_FALSE(error.empty());
@@ -94,7 +96,9 @@ TEST(Catalog, ADamagedFileIsRefusedWithAMessage) {
 
 TEST(Typewriter, TypesEveryLanguageInTheSameNumberOfSteps) {
   EXPECT_EQ(i18n::typedPrefix("Загрузка", 0, 4), "");
-  EXPECT_EQ(i18n::typedPrefix("Загрузка", 2, 4), "Заг" "р");
+  EXPECT_EQ(i18n::typedPrefix("Загрузка", 2, 4),
+            "Заг"
+            "р");
   EXPECT_EQ(i18n::typedPrefix("Загрузка", 4, 4), "Загрузка");
   EXPECT_EQ(i18n::typedPrefix("abc", 9, 4), "abc");
 }
