@@ -4,7 +4,7 @@ set_target_properties(citybus PROPERTIES EXCLUDE_FROM_ALL TRUE RUNTIME_OUTPUT_DI
 
 # The page: citybus.js, citybus.wasm and citybus.data (the content and the fonts), with
 # web/index.html beside them in the build folder.
-add_executable(citybus_web web_main.cpp game_setup.cpp)
+add_executable(citybus_web web_main.cpp options.cpp game_setup.cpp window_mode.cpp)
 target_link_libraries(citybus_web PRIVATE cb_autoplay cb_render CLI11::CLI11)
 set(cb_fonts /usr/share/fonts/truetype/dejavu)
 set(cb_noto /usr/share/fonts/truetype/noto)

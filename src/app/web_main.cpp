@@ -10,11 +10,10 @@
 #include <iostream>
 #include <memory>
 
+#include "app/options.h"
 #include "app/window_mode.h"
 #include "platform/i18n/i18n.h"
-#include "platform/input/sdl_pads.h"
 #include "platform/render/window.h"
-#include "platform/services/daily_rewards.h"
 #include "platform/services/web_links.h"
 #include "runtime/runtime.h"
 
@@ -26,13 +25,9 @@ namespace {
 constexpr const char* kSaveDir = "/save";
 
 struct WebGame {
-  RuntimeOptions opts;
-  WindowOptions window;
-  std::string today;
+  CommandLine cl;
   std::unique_ptr<Runtime> rt;
-  std::unique_ptr<Window> win;
-  std::unique_ptr<SdlPads> pads;
-  double last = 0;  // ms, the last frame's start
+  std::unique_ptr<WindowedGame> play;  // the game in its window, once the store has been read
   bool fixedStep = false;
   bool ended = false;
   bool firstShown = false;
@@ -47,15 +42,8 @@ void finish(int status) {
   WebGame& g = *game;
   g.ended = true;
   emscripten_cancel_main_loop();
-  Runtime& rt = *g.rt;
-  if (!rt.engine.quitRequested()) rt.engine.quit(status);
-  rt.prefs->commit();
-  rt.engine.trace().flush();
-  rt.engine.shutdown();  // before the window and its GL context go
-  if (g.win) rt.engine.removeSystem(g.win.get());
-  int exitStatus = std::max(status, rt.engine.exitStatus());
-  g.pads.reset();
-  g.win.reset();
+  int exitStatus = g.play ? g.play->finish(status) : endRun(*g.rt, status);
+  g.play.reset();
   g.rt.reset();
   std::fflush(stdout);
   std::fflush(stderr);
@@ -66,19 +54,20 @@ void finish(int status) {
       exitStatus);
 }
 
-// The first frame once the store has been read: the game as runWindowed sets it up.
+// The first frame once the store has been read: the page's own set-up, then the game in its
+// window as the desktop's.
 bool start() {
   WebGame& g = *game;
   int store = EM_ASM_INT(return Module.cbStoreState ? Module.cbStoreState() : 1;);
   if (store == 0) return false;  // still reading IndexedDB
   try {
-    g.rt = std::make_unique<Runtime>(g.opts);
+    g.rt = std::make_unique<Runtime>(g.cl.runtime);
     Runtime& rt = *g.rt;
     if (store < 0)
       rt.engine.log().warn(
           "save data: the browser keeps no data for this page; this game's progress lasts until the page "
           "closes");
-    if (!g.today.empty()) DailyRewards::of(rt.engine).setToday(DailyRewards::parseDate(g.today));
+    applyOptions(rt, g.cl);
     // a link opens in a new tab of the browser
     WebLinks& links = WebLinks::of(rt.engine);
     links.launch = true;
@@ -96,18 +85,11 @@ bool start() {
       if (commit) commit();
       if (had && rt.prefs->pendingWrites() == 0) storeDirty();
     };
-    std::string error;
-    g.win = Window::open(rt.engine, g.window, &error);
-    if (!g.win) {
-      rt.engine.log().error("window: " + error);
+    g.play = WindowedGame::open(rt, g.cl.window);
+    if (!g.play) {
       finish(2);
       return true;
     }
-    rt.start();
-    g.win->attach();
-    rt.engine.addSystem(g.win.get(), true);
-    g.pads = std::make_unique<SdlPads>(*rt.input);
-    g.win->pads = g.pads.get();
   } catch (const std::exception& e) {
     bool content = dynamic_cast<const ContentError*>(&e) != nullptr;
     std::cerr << "error: " << (content ? "content error: " : "") << e.what() << "\n";
@@ -120,52 +102,40 @@ bool start() {
     }
     return true;
   }
-  g.last = emscripten_get_now();
   return true;
-}
-
-bool limitsReached(const Runtime& rt) {
-  const Time& t = rt.engine.time();
-  if (rt.options().frames >= 0 && t.frame + 1 >= rt.options().frames) return true;
-  return rt.options().seconds >= 0 && t.time >= rt.options().seconds - 1e-9;
 }
 
 void tick() {
   WebGame& g = *game;
   if (g.ended) return;
-  if (!g.rt) {
+  if (!g.play) {
     start();
     return;
   }
-  Runtime& rt = *g.rt;
-  double now = emscripten_get_now();
+  bool more = true;
   try {
     if (g.fixedStep) {
       // A fixed step (the bot, a script) plays as fast as the page allows: a fifth of a
       // second of frames at a time, only the last of them drawn (drawing is most of a frame).
-      double dt = rt.options().dt;
-      do {
-        g.win->drawing = emscripten_get_now() - now > 200;
-        rt.engine.frame(dt);
-        if (rt.engine.quitRequested() || limitsReached(rt)) break;
-      } while (!g.win->drawing);
-      g.win->drawing = true;
+      double start = emscripten_get_now();
+      bool draw = false;
+      while (more && !draw) {
+        draw = emscripten_get_now() - start > 200;
+        more = g.play->frame(draw);
+      }
     } else {
-      double dt = std::clamp((now - g.last) / 1000.0, 1.0 / 1000,
-                             0.1);  // a stall does not throw the bus across the city
-      rt.engine.frame(dt);
+      more = g.play->frame();
     }
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     finish(2);
     return;
   }
-  g.last = now;
-  if (!g.firstShown && g.win->framesShown() > 0) {
+  if (!g.firstShown && g.play->window().framesShown() > 0) {
     g.firstShown = true;
     EM_ASM(if (Module.cbFirstFrame) Module.cbFirstFrame(););
   }
-  if (rt.engine.quitRequested() || limitsReached(rt)) finish(0);
+  if (!more) finish(0);
 }
 
 }  // namespace
@@ -176,7 +146,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cb_web_visible(int shown) {
   if (!game || game->ended || !game->rt) return;
   Runtime& rt = *game->rt;
   if (shown) {
-    game->last = emscripten_get_now();
+    if (game->play) game->play->resumed();
     emscripten_resume_main_loop();
     return;
   }
@@ -207,6 +177,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE double cb_web_frame() {
   return game && game->rt ? double(game->rt->engine.time().frame) : -1;
 }
 
+// The scene being played ("" before the first): the page shows its own buttons by it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_scene() {
+  static std::string name;
+  name = game && game->rt ? game->rt->engine.activeSceneName() : std::string();
+  return name.c_str();
+}
+
 // "throttle steer brake" of the driving controls, every source combined.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cb_web_drive() {
   static char out[96];
@@ -221,23 +198,7 @@ int main(int argc, char** argv) {
   CLI::App app{"citybus in a browser"};
   game = new WebGame;
   WebGame& g = *game;
-  double dt = 0;
-  app.add_option("--trace", g.opts.tracePath, "Write the trace here (the page: the console)");
-  app.add_option("--dt", dt, "Fixed frame time in seconds")->check(CLI::PositiveNumber);
-  app.add_option("--seconds", g.opts.seconds, "Stop after this much game time")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--frames", g.opts.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
-  app.add_option("--script", g.opts.scriptPath, "Timed inputs to play (the page: the text itself)");
-  app.add_option("--scene", g.opts.scene, "Start in this scene instead of the first of the build");
-  app.add_option("--width", g.window.width, "Window width (CSS pixels)")->check(CLI::PositiveNumber);
-  app.add_option("--height", g.window.height, "Window height (CSS pixels)")->check(CLI::PositiveNumber);
-  app.add_option("--today", g.today, "The date the daily rewards see, YYYY-MM-DD")
-      ->check([](const std::string& s) {
-        return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD";
-      });
-  app.add_option("--lang", g.opts.lang,
-                 "Language of this run (default: the settings' choice, else the browser's)");
-  addGameOptions(app);
+  addOptions(app, g.cl, Program::Browser);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -249,14 +210,15 @@ int main(int argc, char** argv) {
         code == 0 ? 0 : 2);
     return code == 0 ? 0 : 2;
   }
-  g.opts.headless = false;
-  g.opts.dataDir = kSaveDir;
+  RuntimeOptions& opts = g.cl.runtime;
+  opts.headless = false;
+  opts.dataDir = kSaveDir;
   // The bot plays frame for frame as it does headless: the same run, whatever the page's pace.
   bool autoplay = app.count("--autoplay") > 0;
-  g.opts.dt = dt > 0 ? dt : (autoplay ? 1.0 / 60 : 0);
-  g.fixedStep = g.opts.dt > 0;
-  g.opts.contentDir = "/content";
-  g.opts.systemLanguage = true;
+  opts.dt = g.cl.dt > 0 ? g.cl.dt : (autoplay ? 1.0 / 60 : 0);
+  g.fixedStep = opts.dt > 0;
+  opts.contentDir = "/content";
+  opts.systemLanguage = true;
   // the browser's languages in the order the player set them: the first the game ships
   for (int i = 0;; ++i) {
     char* code = static_cast<char*>(EM_ASM_PTR(
@@ -273,8 +235,6 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  g.window.vsync = true;
-  g.window.programCache = false;  // WebGL2 has no program binaries
   emscripten_set_main_loop(tick, 0, 1);
   return 0;
 }

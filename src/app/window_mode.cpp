@@ -2,6 +2,8 @@
 
 #include <locale.h>
 #include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -10,13 +12,16 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
 #include "autoplay/replay.h"
+#include "platform/audio/sound.h"
 #include "platform/input/sdl_pads.h"
 #include "platform/render/profile.h"
 #include "platform/render/window.h"
+#include "platform/ui/upright_cover.h"
 #include "runtime/runtime.h"
 #include "state/keys.h"
 
@@ -27,7 +32,7 @@ namespace {
 // SDL and what it loads may set the process locale for a moment (SDL does while it opens the
 // input method); a thread loading a scene reads its numbers in the "C" locale whatever happens.
 struct CLocaleHere {
-  locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
   CLocaleHere() {
     if (c) uselocale(c);
   }
@@ -82,16 +87,25 @@ void saveGeometry(const fs::path& file, const Window::Geometry& g) {
 
 }  // namespace
 
-// The game in a window: real time (or a fixed step for screenshots and replays), SDL input,
-// sound on a real device, and optional recording of the session's inputs.
-int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
+WindowedGame::WindowedGame(Runtime& rt, const WindowModeOptions& opts) : rt_(rt), opts_(opts) {}
+
+WindowedGame::~WindowedGame() = default;
+
+std::unique_ptr<WindowedGame> WindowedGame::open(Runtime& rt, const WindowModeOptions& opts) {
   render::profile::startup("content loaded, game set up");
+  std::unique_ptr<WindowedGame> game(new WindowedGame(rt, opts));
   WindowOptions wo;
   wo.width = opts.width;
   wo.height = opts.height;
   bool automated = !opts.screenshot.empty() || !opts.replay.empty() || !rt.options().scriptPath.empty() ||
                    rt.options().dt > 0;
+#ifdef __EMSCRIPTEN__
+  wo.vsync = true;          // the page's frames come at the display's rate, whatever the step
+  wo.programCache = false;  // WebGL2 has no program binaries
+  (void)automated;
+#else
   wo.vsync = !automated;
+#endif
   // A screenshot comes from a hidden window; CB_SCREENSHOT_SHOWN=1 keeps it shown, so the frame
   // is read back from what the window itself showed (the path a player sees, for tests).
   const char* shown = std::getenv("CB_SCREENSHOT_SHOWN");
@@ -100,19 +114,19 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   // Quality: the flag, else the settings panel's choice; screenshots and recordings keep one
   // render scale, so their frames come out the same every time.
   wo.storedQuality = [&rt] { return rt.prefs->getInt(keys::Quality); };
-  int stored = rt.prefs->getInt(keys::Quality);
-  wo.quality = stored == 1 ? QualityChoice::Low : stored == 2 ? QualityChoice::High : QualityChoice::Auto;
+  wo.quality = storedQualityChoice(rt.prefs->getInt(keys::Quality));
   if (!opts.quality.empty()) parseQualityChoice(opts.quality, wo.quality);
   wo.fixedScale = !opts.screenshot.empty() || !opts.record.empty() || !opts.replay.empty();
   // A player's window opens as it was left; a run that names its size, or takes pictures or
-  // replays, gets what it asks for, and leaves the player's choice alone.
-  const bool remember = !opts.sizeGiven && opts.screenshot.empty() && opts.replay.empty() && !wo.hidden;
-  if (remember) loadGeometry(geometryFile(rt), wo);
+  // replays, gets what it asks for, and leaves the player's choice alone. (A page is as big as
+  // the page makes it.)
+#ifndef __EMSCRIPTEN__
+  game->remember_ = !opts.sizeGiven && opts.screenshot.empty() && opts.replay.empty() && !wo.hidden;
+#endif
+  if (game->remember_) loadGeometry(geometryFile(rt), wo);
 
-  std::unique_ptr<Recorder> recorder;
-  std::unique_ptr<Replayer> replayer;
-  if (!opts.record.empty()) recorder = std::make_unique<Recorder>(rt, opts.record);
-  if (!opts.replay.empty()) replayer = std::make_unique<Replayer>(rt, opts.replay);
+  if (!opts.record.empty()) game->recorder_ = std::make_unique<Recorder>(rt, opts.record);
+  if (!opts.replay.empty()) game->replayer_ = std::make_unique<Replayer>(rt, opts.replay);
 
   // The first scene loads on a helper thread while this one creates the window and starts the
   // GL driver and the shaders: the two take about as long, and neither touches the other's
@@ -120,6 +134,7 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
   // SDL or GL). The thread starts once SDL has the display (see Window::open).
   std::future<void> loading;
   auto startLoading = [&] {
+#ifndef __EMSCRIPTEN__  // (no threads in a page)
     try {
       loading = std::async(std::launch::async, [&rt] {
         CLocaleHere c;
@@ -129,105 +144,147 @@ int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
     } catch (const std::system_error&) {
       // no thread to be had: the scene loads after the window
     }
+#endif
   };
   std::string error;
-  auto win = Window::open(rt.engine, wo, &error, startLoading);
-  if (!win) {
+  game->win_ = Window::open(rt.engine, wo, &error, startLoading);
+  if (!game->win_) {
     if (loading.valid()) loading.wait();  // its errors do not matter now: there is no window
     rt.engine.log().error("window: " + error);
+#ifndef __EMSCRIPTEN__
     std::cerr << "citybus: no window could be opened (is there a display? try xvfb-run, or --headless)\n";
-    return 2;
+#endif
+    return nullptr;
   }
   if (loading.valid())
     loading.get();  // a content error goes on from here
   else
     rt.start();
+  Window* win = game->win_.get();
   win->attach();
-  rt.engine.addSystem(win.get(), true);  // its events reach Input in the same frame
-  rt.resizeWindow = [w = win.get()](int width, int height) { w->setWindowSize(width, height); };
-  SdlPads pads(*rt.input);                     // game controllers, plugged in now or later
-  if (opts.replay.empty()) win->pads = &pads;  // a replay brings its own pad events
-  render::profile::startup("first scene loaded");
-  using clock = std::chrono::steady_clock;
-  auto last = clock::now();
-  // $CB_FRAME_STATS: the first drawn frame and the frame rate go to stderr (bench/render/game-fps.sh).
-  // The measured stretch starts two seconds in, once the level's loading hitches are past.
-  const bool frameStats = std::getenv("CB_FRAME_STATS") != nullptr;
-  bool firstReported = false;
-  int64_t statFrames0 = -1;
-  clock::time_point statStart{};
-  // the CPU time of all the process's threads (the rasteriser's among them): the frame's work,
-  // which a shared machine's other load disturbs less than the wall clock
-  auto processCpuSeconds = [] {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  rt.engine.addSystem(win, true);  // its events reach Input in the same frame
+  rt.resizeWindow = [win](int width, int height) { win->setWindowSize(width, height); };
+#ifndef __EMSCRIPTEN__
+  // An upright window: the browser's "turn sideways" cover, and the game holds under it as a
+  // hidden page does (a run that takes pictures or plays a script shows it and goes on). The
+  // page has a cover of its own.
+  game->upright_ = std::make_unique<UprightCover>(rt.engine, *rt.ui, !automated);
+  game->upright_->onHold = [&rt](bool held) {
+    rt.input->releaseAll();
+    rt.prefs->commit();
+    if (auto* audio = rt.engine.service<AudioSystem>()) audio->setPaused(held);
   };
-  double statCpu0 = 0;
-  bool screenshotDone = false;
-  int status = 0;
-  while (!rt.engine.quitRequested()) {
-    double dt;
-    if (replayer) {
-      if (!replayer->next(dt)) break;  // the recording has ended
-    } else if (rt.options().dt > 0 || !opts.screenshot.empty()) {
-      dt = rt.options().dt > 0 ? rt.options().dt : 1.0 / 60;
-    } else {
-      auto now = clock::now();
-      dt = std::chrono::duration<double>(now - last).count();
-      last = now;
-      dt = std::clamp(dt, 1.0 / 1000, 0.1);  // a stall does not throw the bus across the city
-    }
-    if (recorder) recorder->frame(dt);
-    // A screenshot far into the game skips drawing the frames before it.
-    if (!opts.screenshot.empty()) win->drawing = rt.engine.time().time + dt >= opts.screenshotAt - 0.25;
-    rt.engine.frame(dt);
-    if (frameStats && win->framesShown() > 0) {
-      if (!firstReported) {
-        firstReported = true;
-        win->finishFrame();
-        std::fprintf(stderr, "frame-stats: first frame\n");
-        std::fflush(stderr);
-        statStart = clock::now();
-      } else if (statFrames0 < 0 && clock::now() - statStart >= std::chrono::seconds(2)) {
-        win->finishFrame();
-        statFrames0 = win->framesShown();
-        statStart = clock::now();
-        statCpu0 = processCpuSeconds();
-      }
-    }
-    if (recorder) recorder->after();
-    const Time& t = rt.engine.time();
-    if (!opts.screenshot.empty() && !screenshotDone && t.reached(opts.screenshotAt) && !rt.dumpDue()) {
-      screenshotDone = true;
-      if (!win->saveScreenshot(opts.screenshot)) status = 1;
-      rt.engine.quit(status);
-      break;
-    }
-    if (rt.options().frames >= 0 && t.frame + 1 >= rt.options().frames) break;
-    if (rt.options().seconds >= 0 && t.time >= rt.options().seconds - 1e-9) break;
+  rt.engine.addSystem(game->upright_.get());  // after the window: it sees the size of this frame
+#endif
+  game->pads_ = std::make_unique<SdlPads>(*rt.input);      // game controllers, plugged in now or later
+  if (opts.replay.empty()) win->pads = game->pads_.get();  // a replay brings its own pad events
+  render::profile::startup("first scene loaded");
+  game->last_ = std::chrono::steady_clock::now();
+  // The measured stretch starts two seconds in, once the level's loading hitches are past.
+  game->frameStats_ = std::getenv("CB_FRAME_STATS") != nullptr;
+  return game;
+}
+
+namespace {
+// the CPU time of all the process's threads (the rasteriser's among them): the frame's work,
+// which a shared machine's other load disturbs less than the wall clock
+double processCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+}  // namespace
+
+bool WindowedGame::frame(bool draw) {
+  using clock = std::chrono::steady_clock;
+  if (rt_.engine.quitRequested()) return false;
+  double dt;
+  if (replayer_) {
+    if (!replayer_->next(dt)) return false;  // the recording has ended
+  } else if (rt_.options().dt > 0 || !opts_.screenshot.empty()) {
+    dt = rt_.options().dt > 0 ? rt_.options().dt : 1.0 / 60;
+  } else {
+    auto now = clock::now();
+    dt = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    dt = std::clamp(dt, 1.0 / 1000, 0.1);  // a stall does not throw the bus across the city
   }
-  if (frameStats && statFrames0 >= 0) {
-    win->finishFrame();
-    double s = std::chrono::duration<double>(clock::now() - statStart).count();
-    int64_t n = win->framesShown() - statFrames0;
-    double cpu = processCpuSeconds() - statCpu0;
+  if (recorder_) recorder_->frame(dt);
+  // A screenshot far into the game skips drawing the frames before it.
+  win_->drawing =
+      draw && (opts_.screenshot.empty() || rt_.engine.time().time + dt >= opts_.screenshotAt - 0.25);
+  rt_.engine.frame(dt);
+  win_->drawing = true;
+  if (frameStats_) frameStats();
+  if (recorder_) recorder_->after();
+  const Time& t = rt_.engine.time();
+  if (!opts_.screenshot.empty() && !screenshotDone_ && t.reached(opts_.screenshotAt) && !rt_.dumpDue()) {
+    screenshotDone_ = true;
+    if (!win_->saveScreenshot(opts_.screenshot)) status_ = 1;
+    rt_.engine.quit(status_);
+    return false;
+  }
+  if (rt_.options().frames >= 0 && t.frame + 1 >= rt_.options().frames) return false;
+  if (rt_.options().seconds >= 0 && t.time >= rt_.options().seconds - 1e-9) return false;
+  return !rt_.engine.quitRequested();
+}
+
+void WindowedGame::frameStats() {
+  using clock = std::chrono::steady_clock;
+  if (win_->framesShown() == 0) return;
+  if (!firstReported_) {
+    firstReported_ = true;
+    win_->finishFrame();
+    std::fprintf(stderr, "frame-stats: first frame\n");
+    std::fflush(stderr);
+    statStart_ = clock::now();
+  } else if (statFrames0_ < 0 && clock::now() - statStart_ >= std::chrono::seconds(2)) {
+    win_->finishFrame();
+    statFrames0_ = win_->framesShown();
+    statStart_ = clock::now();
+    statCpu0_ = processCpuSeconds();
+  }
+}
+
+int WindowedGame::finish(int status) {
+  if (finished_) return std::max(status, rt_.engine.exitStatus());
+  finished_ = true;
+  if (frameStats_ && statFrames0_ >= 0) {
+    win_->finishFrame();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - statStart_).count();
+    int64_t n = win_->framesShown() - statFrames0_;
+    double cpu = processCpuSeconds() - statCpu0_;
     std::fprintf(stderr,
                  "frame-stats: %lld frames in %.3f s, %.1f fps, %dx%d at render scale %.2f, quality %s, cpu "
                  "%.2f ms a frame\n",
-                 (long long)n, s, s > 0 ? double(n) / s : 0.0, win->size().x, win->size().y,
-                 double(win->renderScale()), qualityName(win->quality()),
+                 (long long)n, s, s > 0 ? double(n) / s : 0.0, win_->size().x, win_->size().y,
+                 double(win_->renderScale()), qualityName(win_->quality()),
                  n > 0 ? cpu * 1000.0 / double(n) : 0.0);
   }
-  if (!rt.engine.quitRequested()) rt.engine.quit(0);
-  if (remember) saveGeometry(geometryFile(rt), win->geometry());
-  rt.resizeWindow = nullptr;
-  if (recorder) recorder->finish();
+  status = std::max(status, status_);
+  if (!rt_.engine.quitRequested()) rt_.engine.quit(status);
+  if (remember_) saveGeometry(geometryFile(rt_), win_->geometry());
+  rt_.resizeWindow = nullptr;
+  if (recorder_) recorder_->finish();
+  if (upright_) rt_.engine.removeSystem(upright_.get());
+  int exit = endRun(rt_, status);  // the engine goes before the window and its GL context
+  rt_.engine.removeSystem(win_.get());
+  return exit;
+}
+
+int endRun(Runtime& rt, int status) {
+  if (!rt.engine.quitRequested()) rt.engine.quit(status);
   rt.prefs->commit();
   rt.engine.trace().flush();
-  rt.engine.shutdown();  // before the window and its GL context go
-  rt.engine.removeSystem(win.get());
+  rt.engine.shutdown();
   return std::max(status, rt.engine.exitStatus());
+}
+
+int runWindowed(Runtime& rt, const WindowModeOptions& opts) {
+  auto game = WindowedGame::open(rt, opts);
+  if (!game) return 2;
+  while (game->frame()) {}
+  return game->finish();
 }
 
 }  // namespace cb

@@ -15,6 +15,7 @@
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
 #include "runtime/runtime.h"
+#include "state/campaign.h"
 #include "traffic/traffic_light.h"
 
 namespace cb {
@@ -599,7 +600,7 @@ void addBotOptions(CLI::App& app, bool& autoplay, BotOptions& opts, std::string&
                "A bot plays like a person: through the menus to level 1 and back, or the levels asked for");
   startLevelOption =
       app.add_option("--start-level", opts.startLevel, "Level the bot starts in (written to \"Levels\")")
-          ->check(CLI::Range(1, 20));
+          ->check(CLI::Range(1, kLevelCount));
   levelsOption =
       app.add_option("--levels", levels, "Levels the bot must complete, A-B (default: the start level)");
   app.add_option("--bus", opts.bus, "Bus choice 1-6 (written to \"CarSelection\")")->check(CLI::Range(1, 6));
@@ -632,9 +633,9 @@ int setUpBot(Runtime& rt, BotOptions opts, const std::string& levels) {
     } else {
       b = a;
     }
-    if (a < 1 || b > 20 || b < a || a < opts.startLevel) {
+    if (a < 1 || b > kLevelCount || b < a || a < opts.startLevel) {
       std::cerr << "citybus: --levels " << levels << ": expected A-B with " << opts.startLevel
-                << " <= A <= B <= 20\n";
+                << " <= A <= B <= " << kLevelCount << "\n";
       return 2;
     }
     opts.firstLevel = a;

@@ -21,11 +21,11 @@ bool walkDriverToBus(Runtime& rt) {
     rt.ui->setJoystick({0, 0});
     return true;
   }
-  // The stick moves him along the world's x and z axes.
+  // The stick moves him along the world's x and z axes, up on it towards -z.
   glm::vec3 d = marker->entity().worldPosition() - walker.worldPosition();
   d.y = 0;
   float len = glm::length(d);
-  rt.ui->setJoystick(len > 1e-3f ? glm::vec2(d.x, d.z) / len : glm::vec2(0.f));
+  rt.ui->setJoystick(len > 1e-3f ? glm::vec2(d.x, -d.z) / len : glm::vec2(0.f));
   return true;
 }
 

@@ -8,10 +8,12 @@
 
 #include "ads/ads.h"
 #include "frontend/main_menu.h"
+#include "frontend/store.h"
 #include "level/gameplay.h"
 #include "platform/physics/physics.h"
 #include "runtime/runtime.h"
 #include "state/keys.h"
+#include "stops/signal.h"
 
 namespace cb {
 
@@ -73,7 +75,7 @@ std::string Monkey::summary() const {
 double Monkey::unifReal(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng_); }
 int Monkey::unifInt(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng_); }
 
-void Monkey::note(std::string what) {
+void Monkey::note(const std::string& what) {
   char b[64];
   std::snprintf(b, sizeof b, "frame %lld t %.2f: ", (long long)rt_.engine.time().frame,
                 rt_.engine.time().time);
@@ -97,11 +99,13 @@ void Monkey::fail(const std::string& what) {
 void Monkey::onScore(int value) {
   int delta = value - score_;
   score_ = value;
-  if (delta == 0 || delta == GamePlay::kReward || delta == 50 || delta == -5) return;
-  if (delta <= -1000 && delta >= -5000) return;                          // a bus from the store
+  if (delta == 0 || delta == GamePlay::kReward || delta == Store::kVideoReward || delta == -Signal::kFine)
+    return;
+  for (const StoreBus& bus : kStoreBuses)
+    if (bus.price > 0 && delta == -bus.price) return;                    // a bus from the store
   if (delta > 0 && delta == rt_.prefs->getInt("MY_REWARD_KEY")) return;  // the daily rewards paid in
   fail("\"Score\" moved by " + std::to_string(delta) + " to " + std::to_string(value) +
-       "; only +200, +50, -5, the daily credit or a price of 1000 to 5000 may move it");
+       "; only the level reward, the video reward, a fine, the daily credit or a bus's price may move it");
 }
 
 void Monkey::clockStarted(int level) {
@@ -109,8 +113,8 @@ void Monkey::clockStarted(int level) {
   GamePlay* g = GamePlay::instance;
   if (!g || deadline_ >= 0) return;  // a second clock of level 1: the first one binds
   int limit = 0;
-  for (int n : {level, g->timer})
-    if (n >= 1 && size_t(n) <= g->time.size()) limit = std::max(limit, g->time[size_t(n - 1)]);
+  for (int n : {level, g->clock.timer})
+    if (n >= 1 && size_t(n) <= g->clock.time.size()) limit = std::max(limit, g->clock.time[size_t(n - 1)]);
   clockAt_ = rt_.engine.time().time;
   clockLevel_ = level;
   deadline_ = clockAt_ + limit + kCompletionSeconds + kSlack;
@@ -173,8 +177,8 @@ void Monkey::check() {
   }
   GamePlay* g = GamePlay::instance;
   if (!g || !scene_) return;
-  bool done = g->complete.get() && g->complete->activeInHierarchy();
-  bool failed = g->fail.get() && g->fail->activeInHierarchy();
+  bool done = g->result.complete.get() && g->result.complete->activeInHierarchy();
+  bool failed = g->result.fail.get() && g->result.fail->activeInHierarchy();
   bool shown = done || failed;
   if (shown && !endShown_) {
     done ? ++tally_.completed : ++tally_.failed;

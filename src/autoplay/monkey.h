@@ -55,7 +55,7 @@ class Monkey : public System {
   bool backKeyQuits();
   void check();
   void fail(const std::string& what);
-  void note(std::string what);
+  void note(const std::string& what);
   void onScore(int value);
   void clockStarted(int level);
   double unifReal(double a, double b);

@@ -13,7 +13,7 @@ class Registry;
 // level to play, a highlight ("next"); the page dots say which page is up.
 class Levels : public Component {
  public:
-  Ref<Entity> set1, set2;         // levels 1-10 and 11-20
+  Ref<Entity> set1, set2;         // the first and the second ten of the kLevelCount levels
   Ref<Entity> nxt_btn, prev_btn;  // each leads to the other page
   Ref<Entity> dot1, dot2;         // optional: the page dots, shown lit for the page that is up
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "frontend/store.h"
 #include "frontend/widgets.h"
 #include "platform/audio/sound.h"
 #include "platform/core/engine.h"
@@ -12,6 +13,7 @@
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
+#include "state/campaign.h"
 #include "state/keys.h"
 
 namespace cb {
@@ -79,6 +81,8 @@ void MainMenu::onLateFrame() {
     mark(*tilt_img);
   else if (steering == "button")
     mark(*btn_img);
+  // Daily-reward coins claimed before the menu opened (or in it) count at once.
+  payDailyRewards(*this);
   score_txt->setText(std::to_string(p.getInt(keys::Score)));
 }
 
@@ -151,8 +155,8 @@ void MainMenu::Levelselection(int lvlno) {
   // sliding finger) would load it twice and show a second interstitial.
   if (leaving_) return;
   PrefsStore& p = engine().prefs();
-  int open = std::clamp(p.getInt(keys::Levels_cmp), 0, 19) + 1;  // level 1 is always open
-  if (lvlno < 1 || lvlno > 20 || lvlno > open) {
+  int open = std::clamp(p.getInt(keys::Levels_cmp), 0, kLevelCount - 1) + 1;  // level 1 is always open
+  if (lvlno < 1 || lvlno > kLevelCount || lvlno > open) {
     engine().log().warn("level " + std::to_string(lvlno) + " is locked (levels open: 1-" +
                         std::to_string(open) + ")");
     return;

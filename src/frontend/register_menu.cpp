@@ -4,6 +4,7 @@
 #include "frontend/main_menu.h"
 #include "frontend/quality_row.h"
 #include "frontend/store.h"
+#include "frontend/wheel_side_row.h"
 #include "platform/core/registry.h"
 
 namespace cb {
@@ -14,6 +15,7 @@ void registerMenuTypes(Registry& reg) {
   registerStore(reg);
   registerQualityRow(reg);
   registerLanguageRow(reg);
+  registerWheelSideRow(reg);
 }
 
 }  // namespace cb

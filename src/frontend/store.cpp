@@ -32,23 +32,30 @@ Entity& Store::spec(int n) const {
 
 // ---------------------------------------------------------------- start
 
-void Store::creditDailyRewards() {
-  PrefsStore& p = engine().prefs();
+int payDailyRewards(Component& by) {
+  PrefsStore& p = by.engine().prefs();
   int total = p.getInt(keys::MY_REWARD_KEY);
   // A save from before the store kept count: its total was paid in when "dr" reached 2.
   if (!p.has(kRewardCredited, PrefsStore::Type::Int) && p.getInt(keys::dr) == 2)
     p.setInt(kRewardCredited, total);
   int credited = p.getInt(kRewardCredited);
   long long owed = static_cast<long long>(total) - credited;
-  if (owed <= 0) return;
+  if (owed <= 0) return 0;
   // Only what has been claimed since the last pay-in goes to the balance, never the total again.
-  temp = p.getInt(keys::Score);
-  star = addCoins(0, owed);
-  log(std::to_string(total));
-  temp = addCoins(temp, star);
-  p.setInt(keys::Score, temp);
+  int paid = addCoins(0, owed);
+  by.log(std::to_string(total));
+  p.setInt(keys::Score, addCoins(p.getInt(keys::Score), paid));
   p.setInt(kRewardCredited, total);
   p.setInt(keys::dr, 2);
+  return paid;
+}
+
+void Store::creditDailyRewards() {
+  int before = engine().prefs().getInt(keys::Score);
+  if (int paid = payDailyRewards(*this)) {
+    star = paid;
+    temp = addCoins(before, paid);
+  }
 }
 
 void Store::onBegin() {

@@ -32,6 +32,12 @@ inline constexpr std::array<StoreBus, 6> kStoreBuses{{
 // Where the store keeps how much of the daily-reward total it has paid into "Score".
 inline constexpr const char* kRewardCredited = "MY_REWARD_CREDITED";
 
+// Pays into "Score" the daily-reward coins claimed since the last pay-in (logging the running
+// total, as the store's start always has); `by` writes the log line. The menu calls it every
+// frame, so a claim shows on its coin counter at once, not only once the store has opened.
+// Returns the coins paid in (0 when nothing is owed).
+int payDailyRewards(Component& by);
+
 // The bus store: six buses in a ring, bought with coins; browsing to an owned bus selects it.
 // At its start it pays in the daily-reward coins not yet paid; a rewarded video is worth 50.
 class Store : public Component {

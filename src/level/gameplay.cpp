@@ -12,6 +12,7 @@
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
+#include "state/campaign.h"
 #include "state/coins.h"
 #include "state/conductor_flags.h"
 #include "state/content_lookup.h"
@@ -52,16 +53,16 @@ GamePlay::~GamePlay() {
 
 void GamePlay::onCreate() {
   instance = this;
-  city->setActive(true);
+  level.city->setActive(true);
   chooseBus();
 }
 
 // The driving camera and the camera button's two views ride with each bus under the same
 // names; the authored ones may belong to the other bus, which is off in this scene.
-void GamePlay::takeCamerasOf(Entity& bus) {
-  for (Ref<Entity>* r : {&maincam, &cam, &cam1})
-    if (*r && (*r)->parent() != &bus)
-      if (Entity* own = bus.childByName((*r)->name)) *r = own;
+void GamePlay::takeCamerasOf(Entity& shown) {
+  for (Ref<Entity>* r : {&hud.maincam, &buttons.cam, &buttons.cam1})
+    if (*r && (*r)->parent() != &shown)
+      if (Entity* own = shown.childByName((*r)->name)) *r = own;
 }
 
 void GamePlay::chooseBus() {
@@ -71,10 +72,10 @@ void GamePlay::chooseBus() {
     return;
   }
   bool model1 = choice <= 3;
-  Entity& bus = model1 ? *bus1 : *bus2;
-  bus.setActive(true);
-  player = &bus;
-  takeCamerasOf(bus);
+  Entity& shown = model1 ? *bus.bus1 : *bus.bus2;
+  shown.setActive(true);
+  bus.player = &shown;
+  takeCamerasOf(shown);
   if (choice == 1 || choice == 4) return;
 
   // A repaint: the body and door part 2 take the body paint; door part 1 has its own list.
@@ -83,25 +84,25 @@ void GamePlay::chooseBus() {
   Material* slot2 = nullptr;
   switch (choice) {
     case 2:
-      body = slot0 = needMaterial(bus1_m_b, "bus1_m_b"), slot2 = needMaterial(bus1_m_d1, "bus1_m_d1");
+      body = slot0 = needMaterial(bus.bus1_m_b, "bus1_m_b"), slot2 = needMaterial(bus.bus1_m_d1, "bus1_m_d1");
       break;
     case 3:
-      body = slot0 = needMaterial(bus1_m_b1new, "bus1_m_b1new"),
-      slot2 = needMaterial(bus1_m_d1new, "bus1_m_d1new");
+      body = slot0 = needMaterial(bus.bus1_m_b1new, "bus1_m_b1new"),
+      slot2 = needMaterial(bus.bus1_m_d1new, "bus1_m_d1new");
       break;
-    case 5: body = slot2 = needMaterial(bus2_m_b, "bus2_m_b"); break;
-    case 6: body = slot2 = needMaterial(bus2_m_bnew, "bus2_m_bnew"); break;
+    case 5: body = slot2 = needMaterial(bus.bus2_m_b, "bus2_m_b"); break;
+    case 6: body = slot2 = needMaterial(bus.bus2_m_bnew, "bus2_m_bnew"); break;
   }
   const char* bodyName = model1 ? "bus1_body" : "bus2_body";
   const char* door1Name = model1 ? "bus1_door1" : "bus2_door1";
   const char* door2Name = model1 ? "bus1_door2" : "bus2_door2";
-  Entity& bodyPart = model1 ? *bus1_body : *bus2_body;
-  Entity& door1 = model1 ? *bus1_door1 : *bus2_door1;
-  Entity& door2 = model1 ? *bus1_door2 : *bus2_door2;
+  Entity& bodyPart = model1 ? *bus.bus1_body : *bus.bus2_body;
+  Entity& door1 = model1 ? *bus.bus1_door1 : *bus.bus2_door1;
+  Entity& door2 = model1 ? *bus.bus1_door2 : *bus.bus2_door2;
 
   renderer(bodyPart, bodyName).setMaterial(body);
   MeshRenderer& d1 = renderer(door1, door1Name);
-  matarray = d1.materials;
+  std::vector<Material*> matarray = d1.materials;
   if (matarray.size() < 3)
     throw ContentError(std::string("GamePlay.") + door1Name + " (" + door1.path() +
                        ") needs at least 3 material slots, it has " + std::to_string(matarray.size()));
@@ -116,24 +117,27 @@ void GamePlay::chooseBus() {
 void GamePlay::showDrivingControls() {
   int layout = state::getInt(engine(), keys::Control);
   if (layout == 0) {
-    drvcanvas->setActive(true);
-    drvcanvas1->setActive(false);
+    hud.drvcanvas->setActive(true);
+    hud.drvcanvas1->setActive(false);
   } else if (layout == 1) {
-    drvcanvas->setActive(false);
-    drvcanvas1->setActive(true);
+    hud.drvcanvas->setActive(false);
+    hud.drvcanvas1->setActive(true);
   }
 }
 
 void GamePlay::onBegin() {
   Engine& e = engine();
   e.setTimeScale(1);
-  chkComp = false;
-  faeel = false;
+  result.chkComp = false;
+  result.faeel = false;
+  // Every level starts with its failure state cleared: a time-out of the level before must not
+  // fail this one at once.
+  clock.TimeOver = false;
   completing_ = false;
   afterReward_ = nullptr;
-  timer = 1;
+  clock.timer = 1;
   left_ = limit_ = 0;
-  count = state::getInt(e, keys::Levels);
+  level.count = state::getInt(e, keys::Levels);
   scoreAtStart_ = state::getInt(e, keys::Score);
   // A "Time" left raised by earlier play would start the level-1 clock before the driver has
   // boarded; only the driver intro may start it.
@@ -141,19 +145,19 @@ void GamePlay::onBegin() {
 
   if (state::getInt(e, keys::OpenMod) == 1) {
     openWorld_ = true;
-    canvas->setActive(false);
-    content::setCamera(*maincam, true, "GamePlay.maincam");
-    timer_img->setActive(false);
+    hud.canvas->setActive(false);
+    content::setCamera(*hud.maincam, true, "GamePlay.maincam");
+    hud.timer_img->setActive(false);
     state::setInt(e, keys::OpenMod, 0);
     state::setInt(e, keys::Levels, 0);
     int layout = state::getInt(e, keys::Control);
     showDrivingControls();
-    if (layout == 1) timer_img->setActive(false);
+    if (layout == 1) hud.timer_img->setActive(false);
     log("openmod");
   }
 
   int n = state::getInt(e, keys::Levels);
-  int known = int(levels->children().size());
+  int known = int(level.levels->children().size());
   if (n < 0 || n > known) {
     // A damaged save: say so and let the bus stand, rather than end the game.
     e.log().warn("Levels = " + std::to_string(n) + " is not a level of this scene (1-" +
@@ -162,26 +166,26 @@ void GamePlay::onBegin() {
   }
   if (n >= 1) {
     int k = n - 1;
-    content::child(*levels, k, "GamePlay.levels").setActive(true);
-    Entity& start = content::child(*pos, k, "GamePlay.pos");
-    if (player) player->setWorldPosition(start.worldPosition());
-    log(std::to_string(timer));
-    if (player) player->setWorldRotation(start.worldRotation());
+    content::child(*level.levels, k, "GamePlay.levels").setActive(true);
+    Entity& start = content::child(*level.pos, k, "GamePlay.pos");
+    if (bus.player) bus.player->setWorldPosition(start.worldPosition());
+    log(std::to_string(clock.timer));
+    if (bus.player) bus.player->setWorldRotation(start.worldRotation());
 
     if (n != 1) {
-      content::child(*levels, k - 1, "GamePlay.levels").setActive(false);
-      if (player)
-        if (auto* pick = player->get<PickPoint>()) pick->setEnabled(true);
+      content::child(*level.levels, k - 1, "GamePlay.levels").setActive(false);
+      if (bus.player)
+        if (auto* pick = bus.player->get<PickPoint>()) pick->setEnabled(true);
       showDrivingControls();
-      canvas->setActive(false);
-      content::setCamera(*maincam, true, "GamePlay.maincam");
-      timer = n;
+      hud.canvas->setActive(false);
+      content::setCamera(*hud.maincam, true, "GamePlay.maincam");
+      clock.timer = n;
       startClock(n);
       log("Time");
     }
 
-    people = scene().countActiveWithTag("People");
-    happy_passtxt->setText(std::to_string(people));
+    level.people = scene().countActiveWithTag("People");
+    hud.happy_passtxt->setText(std::to_string(level.people));
   }
 
   std::string steering = e.prefs().getString(keys::Steering);
@@ -194,8 +198,12 @@ void GamePlay::onBegin() {
       vc->setMobileInput(MobileInput::Buttons);
   }
 
+  // A level starts with the engine running and the indicator saying so.
+  if (BusVehicle* v = bus.player ? bus.player->get<BusVehicle>() : nullptr) v->engineOn = true;
+  showEngine(true);
+
   if (auto music = storedMusicVolume(e.prefs()))
-    content::need<SoundSource>(*sound, "SoundSource", "GamePlay.sound").setVolume(*music);
+    content::need<SoundSource>(*level.sound, "SoundSource", "GamePlay.sound").setVolume(*music);
 
   AdMediation::of(e).hideBanner();
 }
@@ -207,11 +215,26 @@ std::string GamePlay::clockText(int remaining) {
   return (m < 10 ? "0" : "") + std::to_string(m) + (s < 10 ? ":0" : ":") + std::to_string(s);
 }
 
-void GamePlay::startClock(int level) {
-  if (level < 1 || size_t(level) > time.size())
-    throw ContentError("GamePlay.time has " + std::to_string(time.size()) + " limits; level " +
-                       std::to_string(level) + " needs one");
-  start(LevelTimeDisplay(time[size_t(level - 1)]));
+void GamePlay::startClock(int n) {
+  if (n < 1 || size_t(n) > clock.time.size())
+    throw ContentError("GamePlay.time has " + std::to_string(clock.time.size()) + " limits; level " +
+                       std::to_string(n) + " needs one");
+  start(LevelTimeDisplay(clock.time[size_t(n - 1)]));
+  showThresholds();
+}
+
+// Under each star of the completion card, what earns it with this clock.
+void GamePlay::showThresholds() {
+  if (!result.star_row) return;
+  for (int s = 0; s < int(result.star_row->children().size()); ++s) {
+    Entity* cap = result.star_row->child(s)->childByName("cap");
+    Text* t = cap ? cap->get<Text>() : nullptr;
+    if (!t) continue;
+    int slowest = slowestFor(s + 1, limit_, result.star_time);
+    t->setText(s == 0        ? N_("IN TIME")
+               : slowest < 0 ? ""
+                             : i18n::format(i18n::tr("WITHIN %s"), {clockText(slowest)}));
+  }
 }
 
 Sequence GamePlay::LevelTimeDisplay(int limit) {
@@ -220,13 +243,13 @@ Sequence GamePlay::LevelTimeDisplay(int limit) {
   for (;;) {
     left_ = std::max(r, 0);
     if (r <= 0) {
-      TimeDisplay->setText("00:00");
-      TimeOver = true;
+      hud.TimeDisplay->setText("00:00");
+      clock.TimeOver = true;
       co_return;
     }
     --r;
     left_ = r;
-    TimeDisplay->setText(clockText(r));
+    hud.TimeDisplay->setText(clockText(r));
     co_await seconds(1);
   }
 }
@@ -237,7 +260,7 @@ void GamePlay::onLateFrame() {
   Engine& e = engine();
   int comp = state::getInt(e, keys::Comp);
   // A failed level is over: a drop-off finishing after the time-out pays nothing.
-  if (!faeel && !chkComp) {
+  if (!result.faeel && !result.chkComp) {
     if (comp == 1 && state::getInt(e, keys::Levels) <= 5) {
       log("11111");
       start(waitComplete());
@@ -248,56 +271,59 @@ void GamePlay::onLateFrame() {
 
   if (state::getInt(e, keys::Time) == 1 && state::getInt(e, keys::Levels) == 1) {
     state::setInt(e, keys::Time, 0);
-    startClock(timer);
+    startClock(clock.timer);
   }
 
-  if (TimeOver && !faeel) {
-    fail->setActive(true);
-    drvcanvas->setActive(false);
-    drvcanvas1->setActive(false);
-    Total_coinfail->setText(std::to_string(state::getInt(e, keys::Score)));
+  if (clock.TimeOver && !result.faeel) {
+    result.fail->setActive(true);
+    hud.drvcanvas->setActive(false);
+    hud.drvcanvas1->setActive(false);
+    result.Total_coinfail->setText(std::to_string(state::getInt(e, keys::Score)));
     AdMediation& ads = AdMediation::of(e);
     ads.showBanner();
     ads.showInterstitial();
     cancelSequences();
-    // The completion that a card tap was waiting for will not pay now.
+    // The completion that a card tap was waiting for will not pay now, and its card goes with
+    // it: its NEXT would start the next level unpaid.
+    result.complete->setActive(false);
     completing_ = false;
     afterReward_ = nullptr;
-    faeel = true;
+    result.faeel = true;
     log("Fail");
   }
 }
 
 Sequence GamePlay::waitComplete() {
-  chkComp = true;
+  result.chkComp = true;
   co_await seconds(1);
-  complete->setActive(true);
-  drvcanvas->setActive(false);
-  drvcanvas1->setActive(false);
+  result.complete->setActive(true);
+  hud.drvcanvas->setActive(false);
+  hud.drvcanvas1->setActive(false);
   completing_ = true;
   co_await seconds(0.5);
   completing_ = false;
   Engine& e = engine();
-  animator(*starik_img, "starik_img").setBool("in", true);
-  animator(*starik_img, "starik_img").setBool("out", false);
+  animator(*result.starik_img, "starik_img").setBool("in", true);
+  animator(*result.starik_img, "starik_img").setBool("out", false);
   state::setInt(e, keys::Time, 0);
   state::setInt(e, keys::Comp, 0);
   // The card's reward is what the level earned: the reward less the fines paid on the way.
   int before = state::getInt(e, keys::Score);
   long long fines = std::max(0LL, static_cast<long long>(scoreAtStart_) - before);
-  Total_rewardtxt->setText(std::to_string(kReward - fines));
-  if (reward_sum)
-    reward_sum->setText(fines ? i18n::trn("%d - %d fine", "%d - %d fines", fines,
-                                          {std::to_string(kReward), std::to_string(fines)})
-                              : N_("Reward"));
+  result.Total_rewardtxt->setText(std::to_string(kReward - fines));
+  if (result.reward_sum)
+    result.reward_sum->setText(fines ? i18n::trn("%d - %d fine", "%d - %d fines", fines,
+                                                 {std::to_string(kReward), std::to_string(fines)})
+                                     : N_("Reward"));
   state::setInt(e, keys::Score, addCoins(before, kReward));
-  Total_cointxt->setText(std::to_string(state::getInt(e, keys::Score)));
+  result.Total_cointxt->setText(std::to_string(state::getInt(e, keys::Score)));
   // The highest level completed: replaying an earlier one must not lock the later ones again.
   // Every completion still writes the key, so whoever watches for it sees the level paid.
   int played = state::getInt(e, keys::Levels);
   state::setInt(e, keys::Levels_cmp, std::max(played, state::getInt(e, keys::Levels_cmp)));
   showStars(played);
-  if (player) content::setKinematic(*player, false, "GamePlay.player");
+  showTimes(played);
+  if (bus.player) content::setKinematic(*bus.player, false, "GamePlay.player");
   AdMediation& ads = AdMediation::of(e);
   ads.showBanner();
   ads.showInterstitial();
@@ -307,14 +333,28 @@ Sequence GamePlay::waitComplete() {
 }
 
 // The clock's share left gives the stars; the save keeps each level's best.
-void GamePlay::showStars(int level) {
-  stars = starsFor(left_, limit_, star_time);
-  if (star_row)
-    for (int s = 0; s < int(star_row->children().size()); ++s)
-      if (Entity* lit = star_row->child(s)->child(0)) lit->setActive(s < stars);
-  if (level < 1) return;
+void GamePlay::showStars(int n) {
+  result.stars = starsFor(left_, limit_, result.star_time);
+  if (result.star_row)
+    for (int s = 0; s < int(result.star_row->children().size()); ++s)
+      if (Entity* lit = result.star_row->child(s)->child(0)) lit->setActive(s < result.stars);
+  if (n < 1) return;
   PrefsStore& p = engine().prefs();
-  if (stars > p.getInt(starsKey(level))) p.setInt(starsKey(level), stars);
+  if (result.stars > p.getInt(starsKey(n))) p.setInt(starsKey(n), result.stars);
+}
+
+// The level's time and its best, kept in the save data like the stars.
+void GamePlay::showTimes(int n) {
+  int taken = std::max(0, limit_ - left_);
+  int best = taken;
+  if (n >= 1) {
+    PrefsStore& p = engine().prefs();
+    int kept = p.getInt(bestTimeKey(n));
+    if (kept > 0 && kept < best) best = kept;
+    if (best != kept) p.setInt(bestTimeKey(n), best);
+  }
+  if (result.time_txt) result.time_txt->setText(i18n::format(i18n::tr("TIME %s"), {clockText(taken)}));
+  if (result.best_txt) result.best_txt->setText(i18n::format(i18n::tr("BEST %s"), {clockText(best)}));
 }
 
 bool GamePlay::waitForReward(void (GamePlay::*act)()) {
@@ -327,18 +367,19 @@ bool GamePlay::waitForReward(void (GamePlay::*act)()) {
 // ---------------------------------------------------------------- in-level actions
 
 void GamePlay::Next() {
-  // A replay or home pressed in the same step has the scene on its way out.
-  if (leaving_ || waitForReward(&GamePlay::Next)) return;
+  // A replay or home pressed in the same step has the scene on its way out; a failed level
+  // has no next.
+  if (leaving_ || result.faeel || waitForReward(&GamePlay::Next)) return;
   Engine& e = engine();
-  ++count;
-  state::setInt(e, keys::Levels, count);
+  ++level.count;
+  state::setInt(e, keys::Levels, level.count);
   state::setInt(e, keys::Drop_chk, 0);
 
-  animator(*starik_img, "starik_img").setBool("in", false);
-  animator(*starik_img, "starik_img").setBool("out", true);
-  complete->setActive(false);
-  if (player) content::setKinematic(*player, false, "GamePlay.player");
-  chkComp = false;
+  animator(*result.starik_img, "starik_img").setBool("in", false);
+  animator(*result.starik_img, "starik_img").setBool("out", true);
+  result.complete->setActive(false);
+  if (bus.player) content::setKinematic(*bus.player, false, "GamePlay.player");
+  result.chkComp = false;
 
   state::setInt(e, keys::hom, 1);
   state::setInt(e, keys::Time, 1);
@@ -348,7 +389,7 @@ void GamePlay::Next() {
 
   CalinderFlags::call = false;
   Calinder1Flags::call = false;
-  btn_open->setActive(false);
+  buttons.btn_open->setActive(false);
 
   if (DropPoint::instance) DropPoint::instance->onBegin();
   if (PickPoint::instance) PickPoint::instance->onBegin();
@@ -365,7 +406,7 @@ void GamePlay::Next() {
 
   AdMediation::of(e).hideBanner();
 
-  if (state::getInt(e, keys::Levels) == 21) {
+  if (state::getInt(e, keys::Levels) == kLevelCount + 1) {
     leaving_ = true;
     e.loadScene(2);
     return;
@@ -379,14 +420,14 @@ void GamePlay::Replay() {
   engine().loadScene(engine().activeSceneName());
   CalinderFlags::call = false;
   Calinder1Flags::call = false;
-  faeel = false;
+  result.faeel = false;
   AdMediation::of(engine()).hideBanner();
 }
 
 void GamePlay::ReplayOpenWorld() {
   if (leaving_) return;
   state::setInt(engine(), keys::OpenMod, 1);
-  faeel = false;
+  result.faeel = false;
   leaving_ = true;
   engine().loadScene(engine().activeSceneIndex());
   AdMediation::of(engine()).hideBanner();
@@ -397,16 +438,16 @@ void GamePlay::Pause() {
   e.setTimeScale(0.0001);
   if (openWorld_) {
     // Free drive has a pause panel of its own (with the free-drive replay).
-    (Pause_openWorld ? *Pause_openWorld : *pause).setActive(true);
-    drvcanvas->setActive(false);
-    drvcanvas1->setActive(false);
-  } else if (state::getInt(e, keys::Levels) == 1 && canvas->activeInHierarchy()) {
-    joystic_pause->setActive(true);
+    (buttons.Pause_openWorld ? *buttons.Pause_openWorld : *buttons.pause).setActive(true);
+    hud.drvcanvas->setActive(false);
+    hud.drvcanvas1->setActive(false);
+  } else if (state::getInt(e, keys::Levels) == 1 && hud.canvas->activeInHierarchy()) {
+    buttons.joystic_pause->setActive(true);
     log("Pause");
   } else {
-    pause->setActive(true);
-    drvcanvas->setActive(false);
-    drvcanvas1->setActive(false);
+    buttons.pause->setActive(true);
+    hud.drvcanvas->setActive(false);
+    hud.drvcanvas1->setActive(false);
   }
   AdMediation& ads = AdMediation::of(e);
   ads.showBanner();
@@ -417,12 +458,12 @@ void GamePlay::Resume() {
   Engine& e = engine();
   e.setTimeScale(1);
   if (openWorld_) {
-    (Pause_openWorld ? *Pause_openWorld : *pause).setActive(false);
+    (buttons.Pause_openWorld ? *buttons.Pause_openWorld : *buttons.pause).setActive(false);
     showDrivingControls();
-  } else if (state::getInt(e, keys::Levels) == 1 && canvas->activeInHierarchy()) {
-    joystic_pause->setActive(false);
+  } else if (state::getInt(e, keys::Levels) == 1 && hud.canvas->activeInHierarchy()) {
+    buttons.joystic_pause->setActive(false);
   } else {
-    pause->setActive(false);
+    buttons.pause->setActive(false);
     showDrivingControls();
   }
   AdMediation::of(e).hideBanner();
@@ -440,44 +481,52 @@ void GamePlay::Home() {
 void GamePlay::Controls() {
   auto* vc = engine().service<VehicleControls>();
   MobileInput mode;
-  switch (i) {
+  switch (buttons.i) {
     case 0: mode = MobileInput::SteeringWheel; break;
     case 1: mode = MobileInput::Tilt; break;
     case 2: mode = MobileInput::Buttons; break;
     default: return;
   }
   if (vc) vc->setMobileInput(mode);
-  i = (i + 1) % 3;
-  log(std::to_string(i));
+  buttons.i = (buttons.i + 1) % 3;
+  log(std::to_string(buttons.i));
 }
 
 void GamePlay::Camera() {
   const char* line = nullptr;
   bool on = false, on1 = false;
-  switch (i) {
+  switch (buttons.cam_i) {
     case 0: on = true, line = "camera"; break;
     case 1: on1 = true, line = "camera1"; break;
     case 2: line = "camera2"; break;
     default: return;
   }
-  content::setCamera(*cam, on, "GamePlay.cam");
-  content::setCamera(*cam1, on1, "GamePlay.cam1");
-  i = (i + 1) % 3;
+  content::setCamera(*buttons.cam, on, "GamePlay.cam");
+  content::setCamera(*buttons.cam1, on1, "GamePlay.cam1");
+  buttons.cam_i = (buttons.cam_i + 1) % 3;
   log(line);
 }
 
+// The button switches the engine itself (off: no drive, the brakes still work), so the
+// indicator it lights never says the engine is off while the bus drives.
 void GamePlay::EngineOn() {
-  bool on = !chk;
-  content::child(*engine_on, 1, "GamePlay.engine_on").setActive(on);
-  content::child(*engine_on, 2, "GamePlay.engine_on").setActive(!on);
-  content::child(*engine_of, 1, "GamePlay.engine_of").setActive(on);
-  content::child(*engine_of, 2, "GamePlay.engine_of").setActive(!on);
-  chk = on;
+  BusVehicle* v = bus.player ? bus.player->get<BusVehicle>() : nullptr;
+  bool on = v ? !v->engineOn : !buttons.chk;
+  if (v) v->engineOn = on;
+  showEngine(on);
   log(on ? "on" : "of");
 }
 
-void GamePlay::Horn_Down() { horn->setActive(true); }
-void GamePlay::Horn_Up() { horn->setActive(false); }
+void GamePlay::showEngine(bool on) {
+  content::child(*buttons.engine_on, 1, "GamePlay.engine_on").setActive(on);
+  content::child(*buttons.engine_on, 2, "GamePlay.engine_on").setActive(!on);
+  content::child(*buttons.engine_of, 1, "GamePlay.engine_of").setActive(on);
+  content::child(*buttons.engine_of, 2, "GamePlay.engine_of").setActive(!on);
+  buttons.chk = on;
+}
+
+void GamePlay::Horn_Down() { buttons.horn->setActive(true); }
+void GamePlay::Horn_Up() { buttons.horn->setActive(false); }
 
 void GamePlay::Rate() { WebLinks::of(engine()).openLink(links::Store); }
 
@@ -486,50 +535,52 @@ void GamePlay::Rate() { WebLinks::of(engine()).openLink(links::Store); }
 void registerLevelTypes(Registry& reg) {
   registerHudTypes(reg);
   reg.type<GamePlay>("GamePlay")
-      .field("levels", &GamePlay::levels)
-      .field("pos", &GamePlay::pos)
-      .field("city", &GamePlay::city)
-      .field("bus1", &GamePlay::bus1)
-      .field("bus2", &GamePlay::bus2)
-      .field("bus1_body", &GamePlay::bus1_body)
-      .field("bus1_door1", &GamePlay::bus1_door1)
-      .field("bus1_door2", &GamePlay::bus1_door2)
-      .field("bus2_body", &GamePlay::bus2_body)
-      .field("bus2_door1", &GamePlay::bus2_door1)
-      .field("bus2_door2", &GamePlay::bus2_door2)
-      .field("bus1_m_b", &GamePlay::bus1_m_b)
-      .field("bus1_m_d1", &GamePlay::bus1_m_d1)
-      .field("bus1_m_b1new", &GamePlay::bus1_m_b1new)
-      .field("bus1_m_d1new", &GamePlay::bus1_m_d1new)
-      .field("bus2_m_b", &GamePlay::bus2_m_b)
-      .field("bus2_m_bnew", &GamePlay::bus2_m_bnew)
-      .field("canvas", &GamePlay::canvas)
-      .field("maincam", &GamePlay::maincam)
-      .field("timer_img", &GamePlay::timer_img)
-      .field("drvcanvas", &GamePlay::drvcanvas)
-      .field("drvcanvas1", &GamePlay::drvcanvas1)
-      .field("sound", &GamePlay::sound)
-      .field("happy_passtxt", &GamePlay::happy_passtxt)
-      .field("time", &GamePlay::time)
-      .field("TimeDisplay", &GamePlay::TimeDisplay)
-      .field("Total_cointxt", &GamePlay::Total_cointxt)
-      .field("Total_coinfail", &GamePlay::Total_coinfail)
-      .field("Total_rewardtxt", &GamePlay::Total_rewardtxt)
-      .field("complete", &GamePlay::complete)
-      .field("fail", &GamePlay::fail)
-      .field("starik_img", &GamePlay::starik_img)
-      .field("pause", &GamePlay::pause)
-      .field("joystic_pause", &GamePlay::joystic_pause)
-      .field("Pause_openWorld", &GamePlay::Pause_openWorld)
-      .field("btn_open", &GamePlay::btn_open)
-      .field("horn", &GamePlay::horn)
-      .field("engine_on", &GamePlay::engine_on)
-      .field("engine_of", &GamePlay::engine_of)
-      .field("cam", &GamePlay::cam)
-      .field("cam1", &GamePlay::cam1)
-      .field("star_time", &GamePlay::star_time)
-      .field("star_row", &GamePlay::star_row)
-      .field("reward_sum", &GamePlay::reward_sum)
+      .field("levels", &GamePlay::level, &GamePlay::Level::levels)
+      .field("pos", &GamePlay::level, &GamePlay::Level::pos)
+      .field("city", &GamePlay::level, &GamePlay::Level::city)
+      .field("bus1", &GamePlay::bus, &GamePlay::BusChoice::bus1)
+      .field("bus2", &GamePlay::bus, &GamePlay::BusChoice::bus2)
+      .field("bus1_body", &GamePlay::bus, &GamePlay::BusChoice::bus1_body)
+      .field("bus1_door1", &GamePlay::bus, &GamePlay::BusChoice::bus1_door1)
+      .field("bus1_door2", &GamePlay::bus, &GamePlay::BusChoice::bus1_door2)
+      .field("bus2_body", &GamePlay::bus, &GamePlay::BusChoice::bus2_body)
+      .field("bus2_door1", &GamePlay::bus, &GamePlay::BusChoice::bus2_door1)
+      .field("bus2_door2", &GamePlay::bus, &GamePlay::BusChoice::bus2_door2)
+      .field("bus1_m_b", &GamePlay::bus, &GamePlay::BusChoice::bus1_m_b)
+      .field("bus1_m_d1", &GamePlay::bus, &GamePlay::BusChoice::bus1_m_d1)
+      .field("bus1_m_b1new", &GamePlay::bus, &GamePlay::BusChoice::bus1_m_b1new)
+      .field("bus1_m_d1new", &GamePlay::bus, &GamePlay::BusChoice::bus1_m_d1new)
+      .field("bus2_m_b", &GamePlay::bus, &GamePlay::BusChoice::bus2_m_b)
+      .field("bus2_m_bnew", &GamePlay::bus, &GamePlay::BusChoice::bus2_m_bnew)
+      .field("canvas", &GamePlay::hud, &GamePlay::HudRefs::canvas)
+      .field("maincam", &GamePlay::hud, &GamePlay::HudRefs::maincam)
+      .field("timer_img", &GamePlay::hud, &GamePlay::HudRefs::timer_img)
+      .field("drvcanvas", &GamePlay::hud, &GamePlay::HudRefs::drvcanvas)
+      .field("drvcanvas1", &GamePlay::hud, &GamePlay::HudRefs::drvcanvas1)
+      .field("sound", &GamePlay::level, &GamePlay::Level::sound)
+      .field("happy_passtxt", &GamePlay::hud, &GamePlay::HudRefs::happy_passtxt)
+      .field("time", &GamePlay::clock, &GamePlay::Clock::time)
+      .field("TimeDisplay", &GamePlay::hud, &GamePlay::HudRefs::TimeDisplay)
+      .field("Total_cointxt", &GamePlay::result, &GamePlay::Result::Total_cointxt)
+      .field("Total_coinfail", &GamePlay::result, &GamePlay::Result::Total_coinfail)
+      .field("Total_rewardtxt", &GamePlay::result, &GamePlay::Result::Total_rewardtxt)
+      .field("complete", &GamePlay::result, &GamePlay::Result::complete)
+      .field("fail", &GamePlay::result, &GamePlay::Result::fail)
+      .field("starik_img", &GamePlay::result, &GamePlay::Result::starik_img)
+      .field("pause", &GamePlay::buttons, &GamePlay::Buttons::pause)
+      .field("joystic_pause", &GamePlay::buttons, &GamePlay::Buttons::joystic_pause)
+      .field("Pause_openWorld", &GamePlay::buttons, &GamePlay::Buttons::Pause_openWorld)
+      .field("btn_open", &GamePlay::buttons, &GamePlay::Buttons::btn_open)
+      .field("horn", &GamePlay::buttons, &GamePlay::Buttons::horn)
+      .field("engine_on", &GamePlay::buttons, &GamePlay::Buttons::engine_on)
+      .field("engine_of", &GamePlay::buttons, &GamePlay::Buttons::engine_of)
+      .field("cam", &GamePlay::buttons, &GamePlay::Buttons::cam)
+      .field("cam1", &GamePlay::buttons, &GamePlay::Buttons::cam1)
+      .field("star_time", &GamePlay::result, &GamePlay::Result::star_time)
+      .field("star_row", &GamePlay::result, &GamePlay::Result::star_row)
+      .field("reward_sum", &GamePlay::result, &GamePlay::Result::reward_sum)
+      .field("time_txt", &GamePlay::result, &GamePlay::Result::time_txt)
+      .field("best_txt", &GamePlay::result, &GamePlay::Result::best_txt)
       .action("Next", &GamePlay::Next)
       .action("Replay", &GamePlay::Replay)
       .action("ReplayOpenWorld", &GamePlay::ReplayOpenWorld)

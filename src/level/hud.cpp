@@ -43,7 +43,7 @@ void Hud::levelChanged(int level) {
   route_ = nullptr;
   pickMarker_ = waitingGroup_ = nullptr;
   GamePlay* gp = GamePlay::instance;
-  Entity* root = level > 0 && gp && gp->levels ? gp->levels->child(level - 1) : nullptr;
+  Entity* root = level > 0 && gp && gp->level.levels ? gp->level.levels->child(level - 1) : nullptr;
   if (root) {
     if (Entity* r = root->childByName("route")) route_ = r->get<GuideRoute>();
     if (Entity* pick = root->childByName("pickup")) {
@@ -60,17 +60,17 @@ void Hud::levelChanged(int level) {
 void Hud::onLateFrame() {
   GamePlay* gp = GamePlay::instance;
   if (!gp) return;
-  Entity* bus = gp->player;
+  Entity* bus = gp->bus.player;
   // The level controller's start runs again for every level, a moment after the next button.
-  int level = gp->openWorld() ? 0 : gp->count;
-  bool started = gp->openWorld() || (level >= 1 && gp->levels && gp->levels->child(level - 1) &&
-                                     gp->levels->child(level - 1)->activeSelf());
+  int level = gp->openWorld() ? 0 : gp->level.count;
+  bool started = gp->openWorld() || (level >= 1 && gp->level.levels && gp->level.levels->child(level - 1) &&
+                                     gp->level.levels->child(level - 1)->activeSelf());
   if (!begun_ || level != level_) {
     begun_ = true;
     levelChanged(level);
   }
   // Level 1 begins on foot: the engine starts when the driver takes his seat.
-  bool onFoot = gp->canvas && gp->canvas->activeInHierarchy();
+  bool onFoot = gp->hud.canvas && gp->hud.canvas->activeInHierarchy();
   BusVehicle* v = bus ? bus->get<BusVehicle>() : nullptr;
   driving(v, v && v->engineOn && !onFoot);
 
@@ -82,10 +82,14 @@ void Hud::onLateFrame() {
     show(waiting, false);
     return;
   }
-  riders(*bus);
-  bool guiding = route_ && route_->stops.size() >= 1 && !onFoot && !gp->chkComp && !gp->faeel;
+  int waitingNow = riders(*bus);
+  bool guiding = route_ && route_->stops.size() >= 1 && !onFoot && !gp->result.chkComp && !gp->result.faeel;
   show(guide, guiding);
   if (guiding) guidance(*bus);
+  // Who waits is news while the pick-up stop is where the bus is headed.
+  bool toPick = guiding && !toDrop_ && waitingNow > 0;
+  show(waiting, toPick);
+  if (toPick) say(waiting_txt, i18n::trn("%d WAITING AT THE STOP", "%d WAITING AT THE STOP", waitingNow));
 }
 
 void Hud::driving(BusVehicle* v, bool engineRuns) {
@@ -106,13 +110,15 @@ void Hud::driving(BusVehicle* v, bool engineRuns) {
   }
   if (gear_txt) say(gear_txt, engineRuns && v ? v->gearName() : "-");
   if (v) v->engineHeard = engineRuns;  // and heard as the dashboard shows it
-  if (engine_of) {
-    show(engine_of->child(1), engineRuns);
-    show(engine_of->child(2), !engineRuns);
-  }
+  // The ring and its caption: one state, the engine's.
+  for (const Ref<Entity>* faces : {&engine_on, &engine_of})
+    if (*faces) {
+      show((*faces)->child(1), engineRuns);
+      show((*faces)->child(2), !engineRuns);
+    }
 }
 
-void Hud::riders(const Entity& bus) {
+int Hud::riders(const Entity& bus) {
   if (rideOf_ != &bus) {
     // The bus's riders: the animated people of its ride group (its exit volume is not one).
     rideOf_ = &bus;
@@ -128,9 +134,7 @@ void Hud::riders(const Entity& bus) {
   // Boarders wait at the pick-up stop until they have climbed in (and been switched off).
   if (waitingGroup_ && waitingGroup_->activeInHierarchy())
     for (const Entity* c : waitingGroup_->children()) waitingNow += c->activeSelf() && c->tag == "People";
-  show(waiting, waitingNow > 0);
-  if (waitingNow > 0)
-    say(waiting_txt, i18n::trn("%d WAITING AT THE STOP", "%d WAITING AT THE STOP", waitingNow));
+  return waitingNow;
 }
 
 // The distance is along the road from the point of it nearest the bus; the arrow aims at the
@@ -199,6 +203,7 @@ void registerHudTypes(Registry& reg) {
       .field("speed_txt", &Hud::speed_txt)
       .field("rpm", &Hud::rpm)
       .field("gear_txt", &Hud::gear_txt)
+      .field("engine_on", &Hud::engine_on)
       .field("engine_of", &Hud::engine_of)
       .field("passengers", &Hud::passengers)
       .field("riders_txt", &Hud::riders_txt)

@@ -30,10 +30,11 @@ class Hud : public Component {
   Ref<Text> speed_txt;     // km/h
   Ref<Entity> rpm;         // its children 0-16 are the bars, lit from the left
   Ref<Text> gear_txt;      // optional
+  Ref<Entity> engine_on;   // optional: children 1 and 2, the indicator ring's "on" and "off" faces
   Ref<Entity> engine_of;   // children 1 and 2: the caption's "on" and "off" faces
   Ref<Entity> passengers;  // the rider counter's pill (hidden in free drive)
   Ref<Text> riders_txt;    // riders on board
-  Ref<Entity> waiting;     // shown while riders wait at the pick-up stop
+  Ref<Entity> waiting;     // beside the distance while riders wait at the pick-up stop ahead
   Ref<Text> waiting_txt;
   Ref<Entity> guide;        // the guidance pill
   Ref<Entity> guide_arrow;  // turned (local z) to point along the road
@@ -59,7 +60,8 @@ class Hud : public Component {
   void levelChanged(int level);
   void driving(BusVehicle* v, bool engineRuns);
   void guidance(const Entity& bus);
-  void riders(const Entity& bus);
+  // The riders on board; returns how many still wait at the pick-up stop.
+  int riders(const Entity& bus);
 
   int level_ = -1;  // the level the cached parts belong to (0: free drive)
   bool begun_ = false;

@@ -24,7 +24,8 @@ void turnRight(Entity& e, float degrees, bool worldAxis) {
 void PlayerController::onPhysicsStep() {
   float h = _joystick->horizontal();
   float v = _joystick->vertical();
-  glm::vec3 vel(h * _moveSpeed, _body->velocity().y, v * _moveSpeed);
+  // Up on the stick walks along the world's forward, which is -Z in our axes.
+  glm::vec3 vel(h * _moveSpeed, _body->velocity().y, -v * _moveSpeed);
   _body->setVelocity(vel);
   bool moving = h != 0.f || v != 0.f;
   if (moving) entity().lookAt(entity().worldPosition() + vel, kUp);
@@ -118,6 +119,18 @@ void registerMovementTypes(Registry& reg) {
       .field("smoothSpeed", &CameraFollow::smoothSpeed)
       .field("rotateSpeed", &CameraFollow::rotateSpeed)
       .field("moveBackKey", &CameraFollow::moveBackKey);
+  reg.type<WalkCamera>("WalkCamera")
+      .field("target", &WalkCamera::target)
+      .field("distance", &WalkCamera::distance)
+      .field("pitch", &WalkCamera::pitch)
+      .field("maxPitch", &WalkCamera::maxPitch)
+      .field("minDistance", &WalkCamera::minDistance)
+      .field("headHeight", &WalkCamera::headHeight)
+      .field("radius", &WalkCamera::radius)
+      .field("layers", &WalkCamera::layers)
+      .field("frame", &WalkCamera::frame)
+      .field("frameWithin", &WalkCamera::frameWithin)
+      .field("frameSpread", &WalkCamera::frameSpread);
   reg.type<CameraClearance>("CameraClearance")
       .field("pivot", &CameraClearance::pivot)
       .field("focus", &CameraClearance::focus)
@@ -126,7 +139,11 @@ void registerMovementTypes(Registry& reg) {
       .field("layers", &CameraClearance::layers)
       .field("pullIn", &CameraClearance::pullIn)
       .field("easeOut", &CameraClearance::easeOut)
-      .field("minShare", &CameraClearance::minShare);
+      .field("minShare", &CameraClearance::minShare)
+      .field("floorDistance", &CameraClearance::floorDistance)
+      .field("floorHeight", &CameraClearance::floorHeight)
+      .field("maxElevation", &CameraClearance::maxElevation)
+      .field("liftStep", &CameraClearance::liftStep);
 }
 
 }  // namespace cb

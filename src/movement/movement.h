@@ -79,10 +79,41 @@ class CameraFollow : public Component {
   void onLateFrame() override;
 };
 
-// Keeps a camera riding on the bus clear of the scenery: a sphere swept from a point on the bus
-// (`pivot`, in the bus's frame) out to the camera's authored place stops where a wall, a roof
-// or a pillar is, and the camera comes in to there (quickly) and eases back out when the way is
-// clear again (slowly), looking at `focus` meanwhile. Only the view moves.
+// The walk-in's camera: it looks along the world's forward (-Z) all the walk, the way up on the
+// stick walks, so up on the stick is always up the screen; it follows the walker from behind
+// and above, and where a wall or a roof would come between them it climbs towards overhead
+// (at once) rather than closing in, and settles back (gently) once the way is clear.
+class WalkCamera : public Component {
+ public:
+  Ref<Entity> target;
+  float distance = 9.f;     // from the walker's head
+  float pitch = 40.f;       // degrees down, with the way clear
+  float maxPitch = 82.f;    // the steepest it climbs to
+  float minDistance = 3.f;  // never closer, even overhead
+  float headHeight = 1.6f;
+  float radius = 0.4f;
+  float settle = 1.5f;          // 1/s
+  std::vector<int> layers{11};  // what may not stand between them
+  Ref<Entity> frame;            // optional: where he is going, kept in the picture with him
+  float frameWithin = 40.f;     // metres: nearer than this, both are framed
+  float frameSpread = 0.6f;     // metres further back per metre between them
+
+  void onBegin() override;
+  void onLateFrame() override;
+  float shownPitch() const { return pitch_; }
+
+ private:
+  float clearPitch(const glm::vec3& look, const glm::vec3& head, const glm::vec3* goal, float& dist) const;
+  uint32_t mask_ = 0;
+  float pitch_ = 40.f, dist_ = 9.f;
+};
+
+// Keeps a camera riding on the bus clear of the scenery: spheres swept from a point over the
+// bus (`pivot`, in the bus's frame) out to the camera's place. Where a wall, a roof, a tree or a
+// pillar stands in the way the camera first rises on its boom (so it still looks over the bus
+// at the road ahead), and comes in only as far as its floor (`floorDistance` from the pivot):
+// quickly away from its authored place, slowly back. It looks at `focus` meanwhile. Only the
+// view moves.
 class CameraClearance : public Component {
  public:
   glm::vec3 pivot{0.f, 3.5f, 0.f};
@@ -93,15 +124,22 @@ class CameraClearance : public Component {
   float pullIn = 18.f;          // 1/s
   float easeOut = 2.5f;         // 1/s
   float minShare = 0.08f;       // never closer to the pivot than this share of the way
+  float floorDistance = 0.f;    // nor than this many metres from it
+  float floorHeight = -1e9f;    // and never lower than this (in the bus's frame)
+  float maxElevation = 75.f;    // degrees: the steepest the boom rises to
+  float liftStep = 12.f;        // degrees between the rises tried
 
   void onBegin() override;
   void onLateFrame() override;
-  float share() const { return share_; }  // 1: at its authored place
+  float share() const { return share_; }  // 1: at its authored length
+  float lift() const { return lift_; }    // degrees risen above its authored slope
+  float floorShare() const;
 
  private:
+  glm::vec3 boom(float share, float lift) const;
   glm::vec3 home_{0.f};
   glm::quat homeRot_{1.f, 0.f, 0.f, 0.f};
-  float share_ = 1.f;
+  float share_ = 1.f, lift_ = 0.f;
   uint32_t mask_ = 0;
 };
 

@@ -46,41 +46,42 @@ void Conductor::chked() {
 
 Sequence Conductor::wait() {
   PrefsStore& prefs = engine().prefs();
+  const ConductorTimes& t = table.times;
   flags.chk = true;
   if (!table.logBeforeStart) log("0000");
   prefs.setInt(keys::DoorOpen, 0);
-  co_await seconds(0.5);
+  co_await seconds(t.rise);
   set({{"Stand", true}, {"Sit", false}});
-  co_await seconds(table.standWait);
+  co_await seconds(t.stand);
   if (table.walksOut) {
     set({{"Stand", false}, {"idle", true}});
-    co_await seconds(0.5);
+    co_await seconds(t.idleOut);
     set({{"walk", true}, {"idle", false}});
-    co_await seconds(0.5);
+    co_await seconds(t.walkOut);
     set({{"walk", false}, {"idle", true}});
     setLocalTurn(entity(), table.outTurn);
-    co_await seconds(0.1);
+    co_await seconds(t.turnOut);
   } else {
     setLocalTurn(entity(), table.outTurn);
-    co_await seconds(0.1);
+    co_await seconds(t.turnOut);
     set({{"Stand", false}, {"idle", true}});
-    co_await seconds(0.1);
+    co_await seconds(t.idleOut);
   }
   set({{"StairDown", true}, {"idle", false}});
-  co_await seconds(table.stairDown);
+  co_await seconds(t.stairDown);
   set({{"StairDown", false}, {"idle", true}});
-  co_await seconds(0.1);
+  co_await seconds(t.atFoot);
   setLocalTurn(entity(), table.callTurn);
-  co_await seconds(0.1);
+  co_await seconds(t.faceStop);
   set({{"call", true}, {"idle", false}});
   sound(true);
-  co_await seconds(1.15);
+  co_await seconds(t.call);
   sound(false);
   flags.call = true;
   prefs.setInt(keys::CallPass, 1);
-  co_await seconds(0.1);
+  co_await seconds(t.afterCall);
   set({{"call", false}, {"idle", true}});
-  co_await seconds(1.0);
+  co_await seconds(t.settle);
 }
 
 namespace {
@@ -98,23 +99,24 @@ struct Returning {
 Sequence Conductor::wait1() {
   Returning counted(returning_);
   PrefsStore& prefs = engine().prefs();
+  const ConductorTimes& t = table.times;
   log("StairAgain");
   flags.door_chk = true;
   prefs.setInt(keys::DoorClose, 0);
-  co_await seconds(0.1);
+  co_await seconds(t.toDoor);
   set({{"walk", true}, {"idle", false}});
-  co_await seconds(0.5);
+  co_await seconds(t.walkIn);
   entity().setLocalPosition(target->localPosition());
   setLocalTurn(entity(), table.doorTurn);
-  co_await seconds(0.1);
+  co_await seconds(t.atDoor);
   set({{"walk", false}, {"idle", true}});
-  co_await seconds(0.15);
+  co_await seconds(t.beforeClimb);
   set({{"StairUp", true}, {"idle", false}});
-  co_await seconds(table.climb);
+  co_await seconds(t.climb);
   set({{"StairUp", false}, {"idle", true}});
   entity().setLocalPosition(table.seatPos.vec());
   setLocalTurn(entity(), table.seatTurn);
-  co_await seconds(0.1);
+  co_await seconds(t.sitDown);
   set({{"Sit", true}, {"idle", false}});
   seatedAgain();
 }

@@ -14,18 +14,45 @@ namespace cb {
 
 class Animator;
 
-// The defaults are Calinder's (bus model 1's conductor).
+// How long each step of his call and of his return lasts, in seconds, in the order he takes
+// them. A step of the walk out that he does not take lasts 0.
+struct ConductorTimes {
+  // The call, from the door opening until the waiting passengers may board.
+  double rise;       // before he stands
+  double stand;      // getting up
+  double idleOut;    // standing before the walk out (walker) or after turning (the other)
+  double walkOut;    // the walk to the door (walker only)
+  double turnOut;    // turning to the stairs
+  double stairDown;  // stepping down
+  double atFoot;     // at the foot of the stairs
+  double faceStop;   // turning to the stop
+  double call;       // calling, with his sound on
+  double afterCall;  // the call is over (passengers called): back to idle
+  double settle;     // standing by before the sequence ends
+  // The return, from the close press until he sits down again.
+  double toDoor;       // before he walks back to the door
+  double walkIn;       // the walk back to the foot of the stairs
+  double atDoor;       // turned to face in
+  double beforeClimb;  // before stepping up
+  double climb;        // climbing the stairs
+  double sitDown;      // seated again
+  // From the door opening to the passengers called, and from the close press to his seat.
+  double callSeconds() const {
+    return rise + stand + idleOut + walkOut + turnOut + stairDown + atFoot + faceStop + call;
+  }
+  double returnSeconds() const { return toDoor + walkIn + atDoor + beforeClimb + climb + sitDown; }
+};
+
+// One conductor: what sets him apart, all of it in his row of the table (passengers.cpp).
 struct ConductorTable {
   const char* name;
-  bool logBeforeStart = false;  // "0000" goes out just before the call sequence starts
-  double standWait = 1.5;       // getting up
-  bool walksOut = false;        // a short walk to the door before stepping down
-  Vec3d outTurn{0, 90, -90};    // facing the stairs
-  double stairDown = 2.2;
-  Vec3d callTurn{-90, 90, -90};  // facing the stop while calling
-  Vec3d doorTurn{180, 90, -90};  // at the foot of the stairs, facing in
-  double climb = 2.5;
-  Vec3d seatPos;  // his seat in the crew frame (the generator places the frame)
+  bool logBeforeStart;  // "0000" goes out just before the call sequence starts
+  bool walksOut;        // a short walk to the door before stepping down
+  ConductorTimes times;
+  Vec3d outTurn;   // facing the stairs
+  Vec3d callTurn;  // facing the stop while calling
+  Vec3d doorTurn;  // at the foot of the stairs, facing in
+  Vec3d seatPos;   // his seat in the crew frame (the generator places the frame)
   Vec3d seatTurn;
 };
 

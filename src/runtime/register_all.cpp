@@ -1,6 +1,9 @@
 #include "ads/ads.h"
 #include "frontend/frontend.h"
+#include "frontend/pref_toggle.h"
 #include "level/gameplay.h"
+#include "level/hints.h"
+#include "level/minimap.h"
 #include "level/route.h"
 #include "movement/movement.h"
 #include "passengers/passengers.h"
@@ -26,10 +29,13 @@ void registerAllTypes(Registry& reg) {
   registerServiceTypes(reg);
   registerStopTypes(reg);
   registerLevelTypes(reg);
+  registerMinimapTypes(reg);
+  registerHintTypes(reg);
   registerPassengerTypes(reg);
   registerMovementTypes(reg);
   registerDriverTypes(reg);
   registerFrontendTypes(reg);
+  registerPrefToggle(reg);
   registerAdsTypes(reg);
 }
 

@@ -41,7 +41,7 @@ std::string Runtime::defaultContentDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    for (fs::path p :
+    for (const fs::path& p :
          {exe.parent_path() / "content", exe.parent_path() / ".." / "share" / "citybus" / "content"})
       if (fs::exists(p / "build.json")) return p.string();
   }
@@ -119,6 +119,12 @@ void Runtime::init() {
   engine.provide<Input>(input.get());
   engine.addSystem(input.get());
   ui = std::make_unique<UiSystem>(engine, input.get());
+  // Banners that grow to their text measure it as the renderer draws it; without the fonts
+  // they keep their authored size.
+  if (auto f = std::make_unique<FontMetrics>(); f->load("", nullptr)) {
+    fonts_ = std::move(f);
+    ui->setFonts(fonts_.get());
+  }
   ui->setScreenSize(opts_.screen);  // a window sets its own
   engine.provide<UiSystem>(ui.get());
   engine.addSystem(ui.get());
@@ -139,6 +145,7 @@ void Runtime::init() {
   }
   if (!opts_.scriptPath.empty()) {
     auto script = std::make_unique<Script>(*this, Script::load(opts_.scriptPath));
+    script_ = script.get();
     engine.addSystem(script.get(), true);
     extras_.push_back(std::move(script));
   }
@@ -186,6 +193,7 @@ void Runtime::start() {
   std::string first = opts_.scene.empty() ? (build.empty() ? std::string() : build[0]) : opts_.scene;
   if (first.empty())
     throw ContentError(content->dir().string() + "/build.json: /scenes: expected at least one scene");
+  if (script_) script_->writeStartKeys();
   engine.loadSceneNow(first);
 }
 

@@ -19,6 +19,8 @@
 
 namespace cb {
 
+class Script;
+
 struct RuntimeOptions {
   bool headless = true;
   std::string dataDir;       // "" = the default location
@@ -98,6 +100,7 @@ class Runtime {
   void init();
   std::vector<std::unique_ptr<System>> extras_;
   std::unique_ptr<FontMetrics> fonts_;
+  Script* script_ = nullptr;  // the --script's player, in extras_
   bool started_ = false, dumpDone_ = false;
 };
 

@@ -166,6 +166,14 @@ bool Script::finished() const {
   return true;
 }
 
+void Script::writeStartKeys() {
+  for (auto& s : steps_)
+    if (!s.done && !s.whenShown && s.at <= 0 && s.words[0] == "pref") {
+      s.done = true;
+      perform(s);
+    }
+}
+
 void Script::frameStart() {
   const Time& t = rt_.engine.time();
   for (auto& s : steps_) {

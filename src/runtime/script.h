@@ -32,6 +32,9 @@ class Script : public System {
   static std::vector<Step> load(const std::string& path);
 
   Script(Runtime& rt, std::vector<Step> steps);
+  // Writes the keys of the "at 0 pref" lines, before the first scene loads: what a scene reads
+  // as it is built (the bus choice) then sees them, as it would a player's saved ones.
+  void writeStartKeys();
   void frameStart() override;
   bool finished() const;
 

@@ -19,4 +19,15 @@ inline int starsFor(int secondsLeft, int limit, const std::vector<float>& shares
 // The best stars of level n, kept in the save data (0: never completed since stars were kept).
 inline std::string starsKey(int level) { return "Stars_" + std::to_string(level); }
 
+// The best time of level n in whole seconds, kept in the save data (0: none kept yet).
+inline std::string bestTimeKey(int level) { return "BestTime_" + std::to_string(level); }
+
+// The longest time (seconds) in which a level of `limit` seconds still earns `stars`; -1 when
+// no time does.
+inline int slowestFor(int stars, int limit, const std::vector<float>& shares) {
+  for (int taken = limit; taken >= 0; --taken)
+    if (starsFor(limit - taken, limit, shares) >= stars) return taken;
+  return -1;
+}
+
 }  // namespace cb

@@ -1,5 +1,7 @@
 #include "stops/driver.h"
 
+#include "stops/walk_guide.h"
+
 #include "level/gameplay.h"
 #include "movement/movement.h"
 #include "platform/anim/animator.h"
@@ -11,6 +13,7 @@
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicle/bus_vehicle.h"
 #include "state/keys.h"
 
 namespace cb {
@@ -28,6 +31,7 @@ void Driver::onBegin() {
   } else {
     mainCamera = engine().findWithTag("MainCamera");
     camera(false);
+    seated(false);
     drvcanvas->setActive(false);
     drvcanvas1->setActive(false);
     if (auto* mesh = entity().get<MeshRenderer>()) mesh->setEnabled(true);
@@ -37,11 +41,17 @@ void Driver::onBegin() {
 
 void Driver::camera(bool on) {
   // The driving camera rides with the bus: a save naming no bus (already warned of) has none.
-  if (!mainCamera && GamePlay::instance && !GamePlay::instance->player) return;
+  if (!mainCamera && GamePlay::instance && !GamePlay::instance->bus.player) return;
   if (!mainCamera)
     throw ContentError("Driver " + entity().path() +
                        ": no entity tagged \"MainCamera\" for the driving camera");
   if (auto* c = mainCamera->get<Camera>()) c->setEnabled(on);
+}
+
+// Nobody at the wheel, nothing moves the bus: the keys and the pad's stick walk the driver.
+void Driver::seated(bool on) {
+  Entity* bus = GamePlay::instance ? GamePlay::instance->bus.player : nullptr;
+  if (auto* v = bus ? bus->get<BusVehicle>() : nullptr) v->driverSeated = on;
 }
 
 // The level controller has shown the chosen bus by now (at its onCreate): from here on the
@@ -95,11 +105,12 @@ Sequence Driver::Wait() {
   }
   calinder->setActive(true);
   camera(true);
+  seated(true);
   driver->setActive(false);
   canvas->setActive(false);
   if (!GamePlay::instance)
     throw ContentError("Driver " + entity().path() + ": the scene has no level controller (GamePlay)");
-  GamePlay::instance->timer = prefs.getInt(keys::Levels);
+  GamePlay::instance->clock.timer = prefs.getInt(keys::Levels);
   prefs.setInt(keys::Time, 1);
   seatPassengers();
   pic->setOpacity(1);
@@ -135,6 +146,13 @@ void registerDriverTypes(Registry& reg) {
       .field("drvcanvas1", &Driver::drvcanvas1)
       .field("infopanel", &Driver::infopanel)
       .field("txtinfo", &Driver::txtinfo);
+  reg.type<WalkGuide>("WalkGuide")
+      .field("walker", &WalkGuide::walker)
+      .field("marker", &WalkGuide::marker)
+      .field("label", &WalkGuide::label)
+      .field("pin", &WalkGuide::pin)
+      .field("pinHeight", &WalkGuide::pinHeight)
+      .field("bob", &WalkGuide::bob);
 }
 
 }  // namespace cb

@@ -42,6 +42,7 @@ class Driver : public Component {
   void takeCrewOfBusInPlay();
   void seatPassengers();
   void camera(bool on);
+  void seated(bool on);
 };
 
 // Driver for the content loader.

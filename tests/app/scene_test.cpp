@@ -1,6 +1,7 @@
 // The game scene loads without a content error and holds what its components look up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -9,7 +10,9 @@
 #include "level/gameplay.h"
 #include "level/route.h"
 #include "platform/core/camera.h"
+#include "platform/core/mesh_renderer.h"
 #include "runtime/runtime.h"
+#include "state/campaign.h"
 #include "stops/pick_point.h"
 #include "traffic/traffic_car.h"
 #include "traffic/traffic_light.h"
@@ -53,9 +56,9 @@ TEST_F(GameScene, EveryLevelHoldsItsStopsCamerasRouteAndStart) {
   Entity* levels = path("/levels");
   Entity* pos = path("/pos");
   ASSERT_TRUE(levels && pos);
-  ASSERT_EQ(levels->children().size(), 20u);
-  ASSERT_EQ(pos->children().size(), 20u);
-  for (int n = 1; n <= 20; ++n) {
+  ASSERT_EQ(levels->children().size(), size_t(kLevelCount));
+  ASSERT_EQ(pos->children().size(), size_t(kLevelCount));
+  for (int n = 1; n <= kLevelCount; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
     Entity* lv = levels->child(n - 1);
     EXPECT_FALSE(lv->activeSelf());  // GamePlay switches the level on
@@ -128,8 +131,8 @@ TEST_F(GameScene, EveryPanelActionIsBoundToAButton) {
 TEST_F(GameScene, BusesCarryWhatTheStopsAndTheLevelStartUse) {
   auto* gp = path("/GamePlay")->get<GamePlay>();
   ASSERT_NE(gp, nullptr);
-  EXPECT_EQ(gp->time.size(), 20u);
-  for (int t : gp->time) EXPECT_GT(t, 30);
+  EXPECT_EQ(gp->clock.time.size(), size_t(kLevelCount));
+  for (int t : gp->clock.time) EXPECT_GT(t, 30);
   for (const char* name : {"/buses/bus1", "/buses/bus2"}) {
     SCOPED_TRACE(name);
     Entity* bus = path(name);
@@ -138,9 +141,38 @@ TEST_F(GameScene, BusesCarryWhatTheStopsAndTheLevelStartUse) {
     EXPECT_EQ(bus->child(1)->name, "at_stop");
     EXPECT_FALSE(bus->child(1)->activeSelf());
     EXPECT_EQ(tagged(bus, "camBus").size(), 1u);
-    Entity* door = bus->childByName("door");
-    ASSERT_NE(door, nullptr);
-    EXPECT_GE(door->childByName("door1")->get<MeshRenderer>()->materials.size(), 3u);
+    EXPECT_NE(bus->childByName("door"), nullptr);
+  }
+}
+
+// What the player sees of the bus chosen in the store: its model, in one paint on the body and
+// both door parts, and a paint of its own among the choices of that model.
+TEST(GameSceneBuses, EveryChoiceShowsItsModelInItsOwnPaint) {
+  std::set<std::string> paints;
+  for (int choice = 1; choice <= 6; ++choice) {
+    SCOPED_TRACE("CarSelection " + std::to_string(choice));
+    RuntimeOptions o;
+    o.memoryPrefs = true;
+    o.quiet = true;
+    o.scene = "GamePlay";
+    Runtime rt(o);
+    rt.prefs->setInt("CarSelection", choice);
+    rt.start();
+    const std::string model = choice <= 3 ? "/buses/bus1" : "/buses/bus2";
+    Entity* bus = rt.engine.scene()->findPath(model);
+    ASSERT_NE(bus, nullptr);
+    EXPECT_TRUE(bus->activeInHierarchy());
+    EXPECT_FALSE(
+        rt.engine.scene()->findPath(choice <= 3 ? "/buses/bus2" : "/buses/bus1")->activeInHierarchy());
+    auto materials = [&](const char* part) {
+      return rt.engine.scene()->findPath(model + part)->get<MeshRenderer>()->materials;
+    };
+    Material* paint = materials("/body").at(0);
+    ASSERT_NE(paint, nullptr);
+    EXPECT_EQ(materials("/door/door2").at(0), paint);
+    auto door1 = materials("/door/door1");
+    EXPECT_NE(std::find(door1.begin(), door1.end(), paint), door1.end());
+    EXPECT_TRUE(paints.insert(paint->name).second) << paint->name << " is another choice's paint";
   }
 }
 

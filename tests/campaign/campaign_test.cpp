@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "passengers/conductor.h"
 #include "support/play.h"
 
 using cbtest::isLog;
@@ -16,8 +17,8 @@ constexpr double kFrame = 1.0 / 60;
 
 struct Campaign {
   int bus;
-  double call;     // the conductor's call: "CallPass" after his sequence starts
-  double seating;  // his return: "calinder" and "closebtn" after it starts
+  const cb::ConductorTable& conductor;  // his call ("CallPass" after his sequence starts) and
+                                        // return ("calinder" and "closebtn" after it starts)
 };
 
 class CampaignTest : public ::testing::TestWithParam<Campaign> {};
@@ -51,7 +52,8 @@ TEST_P(CampaignTest, AllTwentyLevelsComplete) {
   for (size_t i = 0; i < t.size(); ++i) {
     if (isPref(t[i], "CallPass", 1)) {
       ++calls;
-      EXPECT_NEAR(since(t, i, [](auto& j) { return isLog(j, "0000"); }), c.call, kFrame + 1e-6)
+      EXPECT_NEAR(since(t, i, [](auto& j) { return isLog(j, "0000"); }), c.conductor.times.callSeconds(),
+                  kFrame + 1e-6)
           << "line " << i;
     }
     if (isPref(t[i], "calinder", 1)) {
@@ -61,7 +63,7 @@ TEST_P(CampaignTest, AllTwentyLevelsComplete) {
         continue;
       }
       ++returns;
-      EXPECT_NEAR(d, c.seating, kFrame + 1e-6) << "line " << i;
+      EXPECT_NEAR(d, c.conductor.times.returnSeconds(), kFrame + 1e-6) << "line " << i;
       // "closebtn" comes with it
       bool closebtn = false;
       for (size_t k = i; k < t.size() && t[k]["frame"] == t[i]["frame"]; ++k)
@@ -94,7 +96,7 @@ TEST_P(CampaignTest, AllTwentyLevelsComplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBusModels, CampaignTest,
-                         ::testing::Values(Campaign{1, 5.75, 3.45}, Campaign{4, 6.45, 2.45}),
+                         ::testing::Values(Campaign{1, cb::kCalinder}, Campaign{4, cb::kCalinder1}),
                          [](const auto& info) { return "Bus" + std::to_string(info.param.bus); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // headless with save data in memory.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,11 +13,15 @@
 #include "frontend/main_menu.h"
 #include "frontend/store.h"
 #include "platform/audio/sound.h"
+#include "platform/input/input.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
+#include "platform/ui/camera_framing.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/upright_cover.h"
 #include "runtime/runtime.h"
 #include "state/keys.h"
+#include "support/globals.h"
 #include "support/names.h"
 #include "support/press.h"
 #include "support/trace.h"
@@ -49,7 +54,7 @@ class Menu : public ::testing::Test {
     o.tracePath = traceFile_.path();
     rt = std::make_unique<Runtime>(o);
     WebLinks::of(rt->engine).launch = false;
-    Store::counter = 1;
+    cbtest::FreshGlobals::reset();  // a boot is a fresh run of the game
     if (home) prefs().setInt(keys::hom, 1);
     if (keys) keys(prefs());
     AdMediation::of(rt->engine).init();  // the start-up screen's work
@@ -534,6 +539,144 @@ TEST_F(Menu, ExitAsksWithAnInterstitialAndYesQuits) {
   run(0.05);
   ASSERT_TRUE(press("/Menu/Exit_panel/card/yes"));
   EXPECT_TRUE(engine().quitRequested());
+}
+
+}  // namespace
+
+namespace {
+
+// Coins claimed on the calendar count on the menu's counter as the menu opens, before the
+// store has been visited, and are paid in once only.
+TEST_F(Menu, ClaimedDailyCoinsShowOnTheMenuAtOnce) {
+  boot([](PrefsStore& p) { p.setInt(keys::Score, 40); });
+  EXPECT_EQ(text("/Menu/coins/score_txt"), "40");
+  prefs().setInt(keys::MY_REWARD_KEY, 100);  // a claim, made while the menu is open
+  run(0.05);
+  EXPECT_EQ(key(keys::Score), 140);
+  EXPECT_EQ(text("/Menu/coins/score_txt"), "140");
+  openStore();
+  EXPECT_EQ(key(keys::Score), 140) << "the store pays nothing twice";
+  EXPECT_EQ(text(S + "/coins/coin"), "140");
+  int logged = 0;
+  for (auto& j : trace("log")) logged += j["text"] == "100";
+  EXPECT_EQ(logged, 1);
+}
+
+// The settings' wheel-side row writes the key the control-layout panel writes, and marks what
+// is stored, whoever stored it; a finger and the pad's ring both reach it.
+TEST_F(Menu, TheWheelSideRowKeepsTheControlLayout) {
+  boot([](PrefsStore& p) { p.setInt(keys::Control, 1); });
+  const std::string row = "/Menu/Setting_panel/card/wheel_side";
+  ASSERT_TRUE(press("/Menu/Main_panel/settings"));
+  run(0.05);
+  EXPECT_TRUE(on(row + "/right/frame"));
+  EXPECT_FALSE(on(row + "/left/frame"));
+  ASSERT_TRUE(press(row + "/left"));
+  run(0.05);
+  EXPECT_EQ(key(keys::Control), 0);
+  EXPECT_TRUE(on(row + "/left/frame"));
+  EXPECT_FALSE(on(row + "/right/frame"));
+  prefs().setInt(keys::Control, 7);  // a value the game does not know: no mark
+  run(0.05);
+  EXPECT_FALSE(on(row + "/left/frame"));
+  EXPECT_FALSE(on(row + "/right/frame"));
+
+  // the pad: walk the ring to RIGHT and press it
+  auto tapPad = [&](const char* b) {
+    rt->input->padButton(b, true);
+    rt->step();
+    rt->input->padButton(b, false);
+    rt->step();
+  };
+  for (int i = 0; i < 40 && !(rt->ui->focused() && rt->ui->focused()->entity().path() == row + "/right");
+       ++i) {
+    const char* dir = "down";
+    if (Button* f = rt->ui->focused()) {
+      UiRect now, goal;
+      ASSERT_TRUE(rt->ui->screenRect(&f->entity(), now));
+      ASSERT_TRUE(rt->ui->screenRect(&at(row + "/right"), goal));
+      if (std::abs(now.center().y - goal.center().y) < 4)
+        dir = now.center().x < goal.center().x ? "right" : "left";
+      else
+        dir = now.center().y < goal.center().y ? "down" : "up";
+    }
+    tapPad(dir);
+  }
+  ASSERT_NE(rt->ui->focused(), nullptr);
+  ASSERT_EQ(rt->ui->focused()->entity().path(), row + "/right");
+  tapPad("a");
+  EXPECT_EQ(key(keys::Control), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// An upright window: the cover shows over the menu, and the game holds under it (no time
+// passes, a tap on a button under it does nothing, the program is told to pause its sound);
+// sideways again, it goes on from where it was.
+TEST_F(Menu, AnUprightWindowIsCoveredAndTheGameHolds) {
+  boot();
+  std::vector<bool> holds;
+  UprightCover cover(engine(), *rt->ui, true);
+  cover.onHold = [&](bool held) { holds.push_back(held); };
+  engine().addSystem(&cover);
+  run(0.1);
+  EXPECT_FALSE(cover.showing());
+  rt->ui->setScreenSize({1080, 1920});
+  rt->step();
+  EXPECT_TRUE(cover.showing());
+  EXPECT_TRUE(rt->ui->shown("/UprightCover"));
+  EXPECT_TRUE(engine().held());
+  double t = engine().time().time;
+  UiRect settings;
+  ASSERT_TRUE(rt->ui->screenRect(&at("/Menu/Main_panel/settings"), settings));
+  rt->input->touch(1, TouchPhase::Began, settings.center());
+  rt->step();
+  rt->input->touch(1, TouchPhase::Ended, settings.center());
+  run(1);
+  EXPECT_EQ(engine().time().time, t) << "no game time passes under the cover";
+  EXPECT_FALSE(on("/Menu/Setting_panel")) << "the tap went to the cover";
+  rt->ui->setScreenSize({1920, 1080});
+  run(0.1);
+  EXPECT_FALSE(cover.showing());
+  EXPECT_FALSE(engine().held());
+  EXPECT_GT(engine().time().time, t);
+  EXPECT_EQ(holds, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(press("/Menu/Main_panel/settings"));
+  EXPECT_TRUE(on("/Menu/Setting_panel"));
+  engine().removeSystem(&cover);
+}
+
+}  // namespace
+
+namespace {
+
+// The store at every screen shape: its card right under its heading, and the bus's LOCKED / IN
+// USE mark under the bus the camera frames, in front of the turntable's rim.
+TEST_F(Menu, TheStoreCardKeepsToItsHeadingAndTheMarkToTheBus) {
+  boot();
+  openStore();
+  auto* framing = at("/Main Camera").get<CameraFraming>();
+  ASSERT_NE(framing, nullptr);
+  for (glm::ivec2 size : {glm::ivec2(1024, 768), glm::ivec2(2048, 1536), glm::ivec2(1280, 720),
+                          glm::ivec2(2400, 1080), glm::ivec2(3840, 1080), glm::ivec2(1080, 1920)}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    rt->ui->setScreenSize(size);
+    UiRect head, card, mark;
+    ASSERT_TRUE(rt->ui->screenRect(&at(S + "/head"), head));
+    ASSERT_TRUE(rt->ui->screenRect(&at(S + "/info"), card));
+    ASSERT_TRUE(rt->ui->screenRect(&at(S + "/in_use"), mark));
+    float gap = card.y - (head.y + head.h);
+    EXPECT_GE(gap, -0.05f * head.h);
+    EXPECT_LE(gap, 0.02f * float(size.y));
+    glm::vec2 centre;
+    float radius;
+    framing->subjectOnScreen(glm::vec2(size), centre, radius);
+    glm::vec2 off = (mark.center() - centre) / radius;  // in radii of the framed turntable, y down
+    EXPECT_NEAR(off.x, -0.29f, 0.01f);
+    EXPECT_NEAR(off.y, 0.66f, 0.01f);
+  }
 }
 
 }  // namespace

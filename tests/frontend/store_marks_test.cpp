@@ -15,6 +15,7 @@
 #include "runtime/runtime.h"
 #include "state/keys.h"
 #include "state/stars.h"
+#include "support/globals.h"
 
 using namespace cb;
 
@@ -24,7 +25,7 @@ const std::string S = "/Menu/Store_panel";
 const std::string L = "/Menu/Level_panel";
 
 class Front : public ::testing::Test {
- protected:
+ public:  // the tables of cases below drive it
   void boot(const std::function<void(PrefsStore&)>& keys = {}) {
     RuntimeOptions o;
     o.memoryPrefs = true;
@@ -32,7 +33,7 @@ class Front : public ::testing::Test {
     o.scene = "MainMenu";
     rt = std::make_unique<Runtime>(o);
     WebLinks::of(rt->engine).launch = false;
-    Store::counter = 1;
+    cbtest::FreshGlobals::reset();  // a boot is a fresh run of the game
     rt->prefs->setInt(keys::hom, 1);
     if (keys) keys(*rt->prefs);
     AdMediation::of(rt->engine).init();
@@ -59,6 +60,7 @@ class Front : public ::testing::Test {
     }
     run(0.05);
   }
+  cbtest::FreshGlobals fresh_;
   std::unique_ptr<Runtime> rt;
 };
 
@@ -162,7 +164,9 @@ TEST_F(Front, TheVolumeSliderStartsAtTheStoredVolume) {
     EXPECT_FLOAT_EQ(slider->value, want);
     // A stored 0 is a volume: the music plays at it, not at the authored level.
     run(0.1);
-    if (c.stored) EXPECT_FLOAT_EQ(at("/Audio").get<SoundSource>()->volume, c.volume);
+    if (c.stored) {
+      EXPECT_FLOAT_EQ(at("/Audio").get<SoundSource>()->volume, c.volume);
+    }
   }
 }
 
@@ -223,49 +227,71 @@ TEST_F(Front, TilesShowTheBestStarsTheCompletedAndTheNextLevel) {
 
 // ---------------------------------------------------------------- two presses in one step
 
-TEST_F(Front, TwoPressesInOneStepActOnThePageOnScreen) {
-  // Browse and buy: the bus bought is the one whose page showed the button.
-  boot([](PrefsStore& p) { p.setInt(keys::Score, 5000); });
-  openStore();
-  browseTo(2);
-  ASSERT_TRUE(press(S + "/next_btn"));
-  ASSERT_TRUE(press(S + "/info/buy_btn"));
-  run(0.05);
-  EXPECT_EQ(key("C2"), 1);
-  EXPECT_EQ(key("C3"), 0);
-  EXPECT_EQ(key(keys::Score), 4000);
+struct TwoPressCase {
+  const char* name;
+  std::function<void(PrefsStore&)> keys;
+  std::function<void(Front&)> play;  // presses and checks
+};
 
-  // Browse and select: the store is left with the bus on screen, and comes back on it.
-  boot([](PrefsStore& p) { p.setInt("C2", 1); });
-  openStore();
-  browseTo(2);
-  ASSERT_TRUE(press(S + "/next_btn"));  // to bus 3, not owned: its page shows at the next step
-  ASSERT_TRUE(press(S + "/info/select_btn"));
-  run(0.05);
-  EXPECT_EQ(key(keys::CarSelection), 2);
-  EXPECT_TRUE(on("/Menu/Mod_panel"));
-  EXPECT_FALSE(on(S));
-  EXPECT_EQ(Store::counter, 2);
+class TwoPresses : public Front, public ::testing::WithParamInterface<TwoPressCase> {};
 
-  // Select and back: one panel follows, not two.
-  boot();
-  openStore();
-  auto* store = at(S).get<Store>();
-  store->Select();
-  store->Back_Mode();
-  run(0.05);
-  EXPECT_TRUE(on("/Menu/Mod_panel"));
-  EXPECT_FALSE(on("/Menu/Main_panel"));
-
-  // A page button and a level button: the level on screen is chosen, and loads.
-  boot([](PrefsStore& p) { p.setInt(keys::Levels_cmp, 5); });
-  at(L).setActive(true);
-  run(0.05);
-  ASSERT_TRUE(press(L + "/prev_btn"));
-  ASSERT_TRUE(press(L + "/set1/level3"));
-  EXPECT_EQ(key(keys::Levels), 3);
-  ASSERT_TRUE(rt->runUntil([&] { return rt->engine.activeSceneName() == "GamePlay"; }, 5));
+TEST_P(TwoPresses, ActOnThePageOnScreen) {
+  boot(GetParam().keys);
+  GetParam().play(*this);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TwoPresses,
+    ::testing::Values(
+        // The bus bought is the one whose page showed the button.
+        TwoPressCase{"BrowseAndBuy", [](PrefsStore& p) { p.setInt(keys::Score, 5000); },
+                     [](Front& f) {
+                       f.openStore();
+                       f.browseTo(2);
+                       ASSERT_TRUE(f.press(S + "/next_btn"));
+                       ASSERT_TRUE(f.press(S + "/info/buy_btn"));
+                       f.run(0.05);
+                       EXPECT_EQ(f.key("C2"), 1);
+                       EXPECT_EQ(f.key("C3"), 0);
+                       EXPECT_EQ(f.key(keys::Score), 5000 - kStoreBuses[1].price);
+                     }},
+        // The store is left with the bus on screen, and comes back on it.
+        TwoPressCase{"BrowseAndSelect", [](PrefsStore& p) { p.setInt("C2", 1); },
+                     [](Front& f) {
+                       f.openStore();
+                       f.browseTo(2);
+                       ASSERT_TRUE(f.press(S + "/next_btn"));  // to bus 3, not owned: shown at the next step
+                       ASSERT_TRUE(f.press(S + "/info/select_btn"));
+                       f.run(0.05);
+                       EXPECT_EQ(f.key(keys::CarSelection), 2);
+                       EXPECT_TRUE(f.on("/Menu/Mod_panel"));
+                       EXPECT_FALSE(f.on(S));
+                       EXPECT_EQ(Store::counter, 2);
+                     }},
+        // One panel follows, not two.
+        TwoPressCase{"SelectAndBack",
+                     {},
+                     [](Front& f) {
+                       f.openStore();
+                       auto* store = f.at(S).get<Store>();
+                       store->Select();
+                       store->Back_Mode();
+                       f.run(0.05);
+                       EXPECT_TRUE(f.on("/Menu/Mod_panel"));
+                       EXPECT_FALSE(f.on("/Menu/Main_panel"));
+                     }},
+        // The level on screen is chosen, and loads.
+        TwoPressCase{"PageAndLevel", [](PrefsStore& p) { p.setInt(keys::Levels_cmp, 5); },
+                     [](Front& f) {
+                       f.at(L).setActive(true);
+                       f.run(0.05);
+                       ASSERT_TRUE(f.press(L + "/prev_btn"));
+                       ASSERT_TRUE(f.press(L + "/set1/level3"));
+                       EXPECT_EQ(f.key(keys::Levels), 3);
+                       ASSERT_TRUE(
+                           f.rt->runUntil([&] { return f.rt->engine.activeSceneName() == "GamePlay"; }, 5));
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- click
 
@@ -277,7 +303,9 @@ TEST_F(Front, EveryPressClicksUnlessTheSoundIsOff) {
     ASSERT_TRUE(press("/Menu/Main_panel/settings"));
     ASSERT_TRUE(press("/Menu/Setting_panel/card/back"));
     EXPECT_EQ(click->clicks(), sound == 1 ? 0 : 2);
-    if (sound != 1) EXPECT_TRUE(click->entity().get<SoundSource>()->isPlaying());
+    if (sound != 1) {
+      EXPECT_TRUE(click->entity().get<SoundSource>()->isPlaying());
+    }
   }
 }
 

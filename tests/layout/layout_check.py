@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layout check: walks every panel of every scene headless, dumps the layout at eight screen
 shapes (4:3 to 21:9, and 5:4 and 32:9 beyond them) and fails on an element off the screen, under a showing banner, with text
-that does not fit its box, or overlapping a sibling it should not.
+that does not fit its box, overlapping a sibling it should not, or sticking out of its card. The HUD's banners are
+walked while they show: the objective at a level start, and the stops' as the bot drives level 6.
 
     layout_check.py CITYBUS [WALK ...]      (no walk: all of them)
 """
@@ -27,6 +28,15 @@ OVERLAP_OK = [
     (r".*/Setting_panel/card/\w+", r"stering_img|btn_img|tilt_img", r".*"),  # the selection frame
     (r".*/buy_btn", r"dim", r".*"),                        # the shade over a bus too dear
     (r".*/set[12]/level\d+", r"next", r".*"),              # the tint of the next level to play
+]
+
+# Cards: what a panel's elements sit on. Everything under one keeps inside it, but for what is
+# meant to stand out of its edge: (card path pattern, descendant path below it, as regexes).
+CARDS = r".*/card|/Menu/Store_panel/info|/HUD/(objective|pick_info|drop_info|guide|camimg|dropimag|parking|waiting)"
+OUTSIDE_OK = [
+    (r".*", r"ribbon(/.*)?"),               # a ribbon sits on its card's top edge
+    (r".*", r".*/caption"),                 # a round button's caption hangs under it
+    (r"/Calendar/window/card", r"close(/.*)?"),  # the window's close sits on its corner
 ]
 
 SCRIPT_HEAD = "at 0 pref int rate 1\n"
@@ -100,6 +110,14 @@ def walks():
         "at 4.1 quit",
     ]) + "\n")
     w["level1"] = (["--scene", "GamePlay"], game + "at 0 pref int Levels 1\nat 3 dump hud_level1_on_foot\nat 3.1 quit\n")
+    # the objective banner of a long level name pair, while it shows
+    w["level12"] = (["--scene", "GamePlay"], game + "at 0 pref int Levels 12\nat 1 dump hud_level12_objective\nat 1.1 quit\n")
+    # the HUD's banners at the stops, as the bot drives level 6 (both bus models)
+    stops = "\n".join("when shown /HUD/%s after %s dump %s" % (p, t, n) for p, t, n in (
+        ("pick_info", 0.5, "pick_info"), ("camimg", 0.5, "boarding"), ("drop_info", 0.5, "drop_info"),
+        ("dropimag", 0.5, "at_drop_off"), ("parking", 0.3, "parking"))) + "\nat 600 quit\n"  # the bot ends it sooner
+    for bus in (1, 4):
+        w["stops_bus%d" % bus] = (["--autoplay", "--start-level", "6", "--levels", "6-6", "--bus", str(bus)], stops)
     w["complete"] = (["--scene", "GamePlay"], game + "\n".join([
         "at 0 pref int Levels 2",
         "at 2 pref int Comp 1",
@@ -180,6 +198,18 @@ def check(dump, panel):
                     problems.append("%s: %s covers the banner's INSTALL" % (where, p))
         parent, _, name = p.rpartition("/")
         by_parent.setdefault(parent, []).append((name, e))
+    by_path = {e["path"]: e for e in els}
+    for e in els:
+        p = e["path"]
+        for c in [q for q in by_path if re.fullmatch(CARDS, q) and p.startswith(q + "/")]:
+            below = p[len(c) + 1:]
+            if any(re.fullmatch(cp, c) and re.fullmatch(bp, below) for cp, bp in OUTSIDE_OK):
+                continue
+            cx, cy, cw, ch = by_path[c]["rect"]
+            x, y, w, h = drawn(e)
+            out = max(cx - x, cy - y, x + w - cx - cw, y + h - cy - ch)
+            if out > 1:
+                problems.append("%s: %s sticks out of its card %s by %.0f px" % (where, p, c, out))
     for parent, kids in by_parent.items():
         for i in range(len(kids)):
             for j in range(i + 1, len(kids)):

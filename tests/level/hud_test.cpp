@@ -31,7 +31,7 @@ struct Game {
   bool shown(const std::string& p) const { return rt->ui->shown(p); }
   std::string text(const std::string& p) const { return at(p)->get<Text>()->text; }
   Hud& hud() const { return *at("/HUD")->get<Hud>(); }
-  BusVehicle& vehicle() const { return *GamePlay::instance->player->get<BusVehicle>(); }
+  BusVehicle& vehicle() const { return *GamePlay::instance->bus.player->get<BusVehicle>(); }
   bool run(const std::function<bool()>& pred, double s) { return rt->runUntil(pred, s); }
   int litBars() const {
     int n = 0;
@@ -58,7 +58,15 @@ TEST_P(HudDrive, SaysHowFastWhereToAndWhoRides) {
   EXPECT_TRUE(g.shown(H + "/objective"));
   EXPECT_NE(g.text(H + "/objective/objective_txt").find("Pick up"), std::string::npos);
   EXPECT_EQ(g.text(H + "/passengers/happy_passtxt"), "5");
+  // Who waits shows beside the distance while the pick-up stop is where the bus is headed.
+  EXPECT_TRUE(g.shown(H + "/waiting"));
   EXPECT_EQ(g.text(H + "/waiting/waiting_txt"), "5 WAITING AT THE STOP");
+  // The rev counter's scale has its numbers; the engine button shows a key, not a cog.
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_TRUE(g.shown(H + "/rpm/n" + std::to_string(k)));
+    EXPECT_EQ(g.text(H + "/rpm/n" + std::to_string(k)), std::to_string(k));
+  }
+  EXPECT_TRUE(g.shown(H + "/engine/icon/key"));
   ASSERT_TRUE(g.shown(H + "/guide"));
   EXPECT_FALSE(hud.towardsDropOff());
   EXPECT_EQ(g.text(H + "/guide/guide_label"), "TO PICK-UP");
@@ -91,6 +99,7 @@ TEST_P(HudDrive, SaysHowFastWhereToAndWhoRides) {
   g.run([] { return false; }, 0.2);
   EXPECT_EQ(g.text(H + "/guide/guide_label"), "TO DROP-OFF");
   EXPECT_GT(hud.shownDistance(), 100.f);
+  EXPECT_FALSE(g.shown(H + "/waiting"));  // the stop is reached: no longer news
   // The riders who boarded are counted on board, none wait any more.
   ASSERT_TRUE(g.run([&] { return g.text(H + "/passengers/happy_passtxt") == "10"; }, 60));
   EXPECT_FALSE(g.shown(H + "/waiting"));

@@ -34,11 +34,11 @@ TEST_P(BusChoice, ShowsTheChosenBusInItsPaint) {
   EXPECT_EQ(on("/bus1"), model == "bus1");
   EXPECT_EQ(on("/bus2"), model == "bus2");
   if (model.empty()) {
-    EXPECT_EQ(game().player, nullptr);
+    EXPECT_EQ(game().bus.player, nullptr);
     return;
   }
   Entity& b = at("/" + model);
-  EXPECT_EQ(game().player, &b);
+  EXPECT_EQ(game().bus.player, &b);
   EXPECT_EQ(name(mat(at("/" + model + "/body"))), c.body);
   EXPECT_EQ(name(mat(at("/" + model + "/door2"))), c.body);
   EXPECT_EQ(name(mat(at("/" + model + "/door1"), 0)), c.slot0);
@@ -110,7 +110,7 @@ TEST_P(LevelStart, SwitchesTheLevelOnAndPlacesTheBus) {
   EXPECT_NEAR(glm::dot(bus().worldRotation(), start.worldRotation()), 1.f, 1e-4f);
   EXPECT_EQ(logged("1").size(), 1u);  // the timer, logged while the bus is placed
   EXPECT_EQ(logged("Time").size(), c.level == 1 ? 0u : 1u);
-  EXPECT_EQ(game().timer, c.level);
+  EXPECT_EQ(game().clock.timer, c.level);
   EXPECT_TRUE(on("/HUD/timer_img"));
 }
 
@@ -405,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Pausing,
                                                                                           : "FreeDrive");
                          });
 
-TEST_F(Level, ControlsAndCameraShareOneCycle) {
+TEST_F(Level, ControlsAndCameraEachKeepTheirOwnCycle) {
   boot([](PrefsStore& p) { p.setInt(keys::Levels, 2); });
   struct Step {
     const char* button;
@@ -414,11 +414,12 @@ TEST_F(Level, ControlsAndCameraShareOneCycle) {
     const char* line;
   } steps[] = {
       {"/HUD/btn_controls", MobileInput::SteeringWheel, false, false, "1"},
-      {"/HUD/btn_camera", MobileInput::SteeringWheel, false, true, "camera1"},  // i was 1
-      {"/HUD/btn_camera", MobileInput::SteeringWheel, false, false, "camera2"},
-      {"/HUD/btn_camera", MobileInput::SteeringWheel, true, false, "camera"},
-      {"/HUD/btn_controls", MobileInput::Tilt, true, false, "2"},
-      {"/HUD/btn_controls", MobileInput::Buttons, true, false, "0"},
+      {"/HUD/btn_camera", MobileInput::SteeringWheel, true, false, "camera"},  // its own first step
+      {"/HUD/btn_camera", MobileInput::SteeringWheel, false, true, "camera1"},
+      {"/HUD/btn_controls", MobileInput::Tilt, false, true, "2"},
+      {"/HUD/btn_camera", MobileInput::Tilt, false, false, "camera2"},
+      {"/HUD/btn_controls", MobileInput::Buttons, false, false, "0"},
+      {"/HUD/btn_camera", MobileInput::Buttons, true, false, "camera"},
   };
   for (auto& s : steps) {
     SCOPED_TRACE(s.line);
@@ -433,15 +434,18 @@ TEST_F(Level, ControlsAndCameraShareOneCycle) {
 
 TEST_F(Level, EngineIndicatorHornAndRating) {
   boot([](PrefsStore& p) { p.setInt(keys::Levels, 2); });
-  ASSERT_TRUE(press("/HUD/btn_engine"));
+  // The level starts with the engine running: the first tap stops it, the second starts it.
   EXPECT_TRUE(on("/HUD/engine_on/face1"));
-  EXPECT_FALSE(on("/HUD/engine_on/face2"));
   EXPECT_TRUE(on("/HUD/engine_of/face1"));
-  EXPECT_EQ(logged("on").size(), 1u);
   ASSERT_TRUE(press("/HUD/btn_engine"));
   EXPECT_FALSE(on("/HUD/engine_on/face1"));
+  EXPECT_TRUE(on("/HUD/engine_on/face2"));
   EXPECT_TRUE(on("/HUD/engine_of/face2"));
   EXPECT_EQ(logged("of").size(), 1u);
+  ASSERT_TRUE(press("/HUD/btn_engine"));
+  EXPECT_TRUE(on("/HUD/engine_on/face1"));
+  EXPECT_FALSE(on("/HUD/engine_of/face2"));
+  EXPECT_EQ(logged("on").size(), 1u);
 
   ASSERT_TRUE(rt->ui->hold("/HUD/btn_horn", true));
   EXPECT_TRUE(on("/Horn"));

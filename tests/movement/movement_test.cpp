@@ -48,9 +48,9 @@ TEST(PlayerController, WalksAlongTheWorldAxesWhileTheStickIsHeld) {
 
 TEST(DriverIntro, WalkingIntoTheMarkerFadesSeatsEveryoneAndStartsTheClock) {
   PeopleWorld w("Intro");
-  GamePlay level;  // stands in for the scene's level controller
-  GamePlay::instance = &level;
-  level.timer = 9;
+  cbtest::StandInLevel standIn;
+  GamePlay& level = standIn.level;
+  level.clock.timer = 9;
   w.prefs().setInt(keys::Levels, 1);
   w.prefs().setInt(keys::OpenMod, 0);
   w.prefs().setInt(keys::Control, 1);
@@ -71,7 +71,7 @@ TEST(DriverIntro, WalkingIntoTheMarkerFadesSeatsEveryoneAndStartsTheClock) {
 
   ASSERT_TRUE(w.runUntil([&] { return w.prefs().getInt(keys::Time) == 1; }, 3));
   EXPECT_NEAR(w.now() - reached, 3.0, 2 * kFrame);
-  EXPECT_EQ(level.timer, 1);
+  EXPECT_EQ(level.clock.timer, 1);
   EXPECT_FALSE(w.at("/walker").activeSelf());
   EXPECT_TRUE(w.at("/bus/driver_inbus").activeSelf());
   EXPECT_TRUE(w.at("/bus/calinder").activeSelf());
@@ -91,7 +91,6 @@ TEST(DriverIntro, WalkingIntoTheMarkerFadesSeatsEveryoneAndStartsTheClock) {
   EXPECT_FALSE(w.at("/cover/info").activeSelf());
   EXPECT_FALSE(marker.get<Collider>()->enabled());
   EXPECT_FALSE(marker.get<MeshRenderer>()->enabled());
-  GamePlay::instance = nullptr;
 }
 
 struct SkipCase {

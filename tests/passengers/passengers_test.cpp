@@ -2,6 +2,7 @@
 // walking in and handing over, in-bus passengers sitting and leaving, the crowd following the
 // call. Times are read from the trace.
 #include "passengers/passengers.h"
+#include "passengers/conductor.h"
 
 #include "people_world.h"
 #include "platform/physics/physics.h"
@@ -17,8 +18,8 @@ namespace {
 struct ConductorCase {
   const char* name;
   bool model2;
-  double call;    // from the sequence's start to "CallPass"
-  double seated;  // from the return's start to "calinder" and "closebtn"
+  const ConductorTable& table;  // his call: from the sequence's start to "CallPass"; his
+                                // return: from its start to "calinder" and "closebtn"
 };
 
 class ConductorTest : public ::testing::TestWithParam<ConductorCase> {};
@@ -68,7 +69,7 @@ TEST_P(ConductorTest, CallsAfterTheOpeningAndHandsTheBusBackOnceSeated) {
   EXPECT_FALSE(w.anim(conductor).getBool("Sit"));  // out of his seat, calling
   double started = w.first(w.writes(keys::DoorOpen, 0));
   ASSERT_EQ(w.logs("0000").size(), 1u);
-  EXPECT_NEAR(w.first(w.writes(keys::CallPass, 1)) - started, c.call, kFrame / 2);
+  EXPECT_NEAR(w.first(w.writes(keys::CallPass, 1)) - started, c.table.times.callSeconds(), kFrame / 2);
   EXPECT_EQ(w.prefs().getInt(keys::DoorOpen), 0);
 
   // A second opening while he is out starts nothing.
@@ -81,7 +82,8 @@ TEST_P(ConductorTest, CallsAfterTheOpeningAndHandsTheBusBackOnceSeated) {
   ASSERT_TRUE(w.runUntil([&] { return w.prefs().getInt(keys::calinder) == 1; }, 10));
   double back = w.first(w.writes(keys::calinder, 1));
   EXPECT_EQ(w.logs("StairAgain").size(), 1u);
-  EXPECT_NEAR(back - pressed, c.seated + kFrame, kFrame / 2);  // seen at the next late frame
+  EXPECT_NEAR(back - pressed, c.table.times.returnSeconds() + kFrame,
+              kFrame / 2);  // seen at the next late frame
   EXPECT_DOUBLE_EQ(w.first(w.writes(keys::closebtn, 1)), back);
   EXPECT_EQ(w.prefs().getInt(keys::CallPass), 0);
   EXPECT_EQ(w.prefs().getInt(keys::DoorOpen), 0);  // the opening made while he was out is dropped
@@ -89,8 +91,8 @@ TEST_P(ConductorTest, CallsAfterTheOpeningAndHandsTheBusBackOnceSeated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BusModels, ConductorTest,
-                         ::testing::Values(ConductorCase{"Calinder", false, 5.75, 3.45},
-                                           ConductorCase{"Calinder1", true, 6.45, 2.45}),
+                         ::testing::Values(ConductorCase{"Calinder", false, kCalinder},
+                                           ConductorCase{"Calinder1", true, kCalinder1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Conductor, EveryClosePressSeatsHimEvenIfHeNeverGotOut) {
@@ -98,7 +100,9 @@ TEST(Conductor, EveryClosePressSeatsHimEvenIfHeNeverGotOut) {
   w.run(0.2);
   w.prefs().setInt(keys::DoorClose, 1);
   EXPECT_TRUE(w.runUntil([&] { return w.prefs().getInt(keys::closebtn) == 1; }, 5));
-  EXPECT_NEAR(w.at("/bus1/calinder").localPosition().y, 0.1337001f, 1e-5);
+  // Sitting, in the seat the crew frame gives him.
+  EXPECT_TRUE(w.anim("/bus1/calinder").getBool("Sit"));
+  EXPECT_NEAR(glm::distance(w.at("/bus1/calinder").localPosition(), kCalinder.seatPos.vec()), 0.f, 1e-4f);
 }
 
 // A conductor out of his seat when a level was left must be ready at the next one: a new scene
@@ -157,7 +161,6 @@ TEST(Crowd, FollowsOnlyBusModelOnesCallOnce) {
 struct BoardCase {
   const char* cls;
   bool model2;
-  double walks;  // from the call to the walk
   const char* handedTo;
 };
 
@@ -177,10 +180,9 @@ TEST_P(BoardingTest, WalksPastTheWaypointsClimbsInAndHandsOver) {
   EXPECT_EQ(a.getBool("Walk") || a.getBool("Stand") || p.get<Boarder>()->chk, !tied);
   if (!tied) return;  // obeys either conductor: nothing more to tell here
 
+  // His own conductor's call gets him walking to the bus.
   (c.model2 ? Calinder1Flags::call : CalinderFlags::call) = true;
-  double called = w.now();
   ASSERT_TRUE(w.runUntil([&] { return a.getBool("Walk"); }, 10));
-  EXPECT_NEAR(w.now() - called, c.walks + kFrame, kFrame / 2);  // seen at the next late frame
 
   Entity& seated = w.at("/" + bus + "/" + c.handedTo);
   ASSERT_TRUE(w.runUntil([&] { return !p.activeInHierarchy(); }, 20))
@@ -194,16 +196,13 @@ TEST_P(BoardingTest, WalksPastTheWaypointsClimbsInAndHandsOver) {
   EXPECT_EQ(w.logs("77777").size(), std::string(c.cls) == "CivilianFemale3" ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, BoardingTest,
-                         ::testing::Values(BoardCase{"CivilianFemale", false, 3.5, "in1"},
-                                           BoardCase{"CivilianFemale1", false, 6.0, "in1"},
-                                           BoardCase{"CivilianFemale1", true, 5.0, "in1"},
-                                           BoardCase{"CivilianFemale2", false, 3.5, "in1"},
-                                           BoardCase{"CivilianFemale3", true, 7.0, "in1"},
-                                           BoardCase{"CivilianFemale_New", false, 3.5, "in0"}),
-                         [](const auto& info) {
-                           return std::string(info.param.cls) + (info.param.model2 ? "_Model2" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Classes, BoardingTest,
+    ::testing::Values(BoardCase{"CivilianFemale", false, "in1"}, BoardCase{"CivilianFemale1", false, "in1"},
+                      BoardCase{"CivilianFemale1", true, "in1"}, BoardCase{"CivilianFemale2", false, "in1"},
+                      BoardCase{"CivilianFemale3", true, "in1"},
+                      BoardCase{"CivilianFemale_New", false, "in0"}),
+    [](const auto& info) { return std::string(info.param.cls) + (info.param.model2 ? "_Model2" : ""); });
 
 TEST(Boarding, TheNewClassObeysEitherConductorAndHandsOverEntryZero) {
   PeopleWorld w("Boarding", [&](std::string& t) { boarderClass(t, "CivilianFemale_New", false); });

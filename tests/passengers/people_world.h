@@ -12,7 +12,7 @@
 
 #include "platform/anim/animator.h"
 #include "runtime/runtime.h"
-#include "state/conductor_flags.h"
+#include "support/globals.h"
 #include "support/scratch.h"
 #include "support/trace.h"
 
@@ -31,11 +31,11 @@ inline void replaceAll(std::string& s, const std::string& from, const std::strin
 }
 
 class PeopleWorld {
+  cbtest::FreshGlobals fresh_;  // first: reset before the runtime starts, after it goes
+
  public:
   // `edit` may change the scene file's text before it is built.
   explicit PeopleWorld(const std::string& scene, const std::function<void(std::string&)>& edit = {}) {
-    CalinderFlags::chk = CalinderFlags::call = CalinderFlags::door_chk = false;
-    Calinder1Flags::chk = Calinder1Flags::call = Calinder1Flags::door_chk = false;
     // The game's own controllers: their speeds decide where the fixtures' zones sit.
     if (AnimLibrary::global().empty())
       AnimLibrary::global().load(std::string(CB_SOURCE_CONTENT_DIR) + "/animators.json");

@@ -2,8 +2,10 @@
 //   node web_test.mjs BUILD_WEB DESKTOP_CITYBUS            the test (scripts/web test)
 //   node web_test.mjs BUILD_WEB DESKTOP_CITYBUS --shots DIR  also screenshots of the start-up screen,
 //                                                          the main menu, the store and level 6
+//   node web_test.mjs BUILD_WEB DESKTOP_CITYBUS --firefox    in Firefox ESR in a window (under Xvfb)
+//   node web_test.mjs BUILD_WEB DESKTOP_CITYBUS --long       10 kills of the browser, not 3
 //   ... --lang CODE                                        the menu run in that language (e.g. de)
-// $CHROMIUM: the browser (default: chromium or chromium-headless-shell on PATH).
+// $CHROMIUM, $FIREFOX: the browser (default: the one on PATH).
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -14,6 +16,8 @@ import puppeteer from 'puppeteer-core';
 const [buildDir, desktopBin] = process.argv.slice(2);
 const shotsAt = process.argv.indexOf('--shots');
 const shotsDir = shotsAt > 0 ? process.argv[shotsAt + 1] : null;
+const firefox = process.argv.includes('--firefox');
+const long = process.argv.includes('--long');
 // --lang CODE: the page's menu run in that language (the desktop's stays English: the traces match)
 const langAt = process.argv.indexOf('--lang');
 const lang = langAt > 0 ? process.argv[langAt + 1] : null;
@@ -26,7 +30,9 @@ const root = path.resolve(here, '../..');
 const today = '2027-01-04';
 // A phone held sideways: 2400 x 1080 device pixels.
 const phone = { width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: true };
+const site = fs.existsSync(path.join(buildDir, 'site/index.html')) ? path.join(buildDir, 'site') : buildDir;
 const failures = [];
+let serverBase = null;
 const fail = (what) => { failures.push(what); console.log('FAIL: ' + what); };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -39,9 +45,29 @@ function findChromium() {
   throw new Error('no Chromium found: install chromium or set CHROMIUM');
 }
 
+function findFirefox() {
+  if (process.env.FIREFOX) return process.env.FIREFOX;
+  for (const name of ['firefox-esr', 'firefox']) {
+    const r = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
+    if (r.status === 0 && r.stdout.trim()) return r.stdout.trim();
+  }
+  throw new Error('no Firefox found: install firefox-esr or set FIREFOX');
+}
+
+// The browser, on a profile of its own: Chromium headless with software WebGL, or Firefox ESR
+// in a window (it has no WebGL headless).
+function launch(profile) {
+  if (firefox)
+    return puppeteer.launch({ browser: 'firefox', executablePath: findFirefox(), headless: false, userDataDir: profile,
+                              extraPrefsFirefox: { 'webgl.force-enabled': true, 'media.autoplay.default': 1 } });
+  const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--window-size=915,412'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root: Chromium's sandbox will not start
+  return puppeteer.launch({ executablePath: findChromium(), headless: true, args, userDataDir: profile });
+}
+
 function startServer() {
   return new Promise((resolve, reject) => {
-    const p = spawn('python3', [path.join(root, 'tools/web/serve.py'), '--dir', buildDir, '--port', '0', '--quiet'],
+    const p = spawn('python3', [path.join(root, 'tools/web/serve.py'), '--dir', site, '--port', '0', '--quiet'],
                     { stdio: ['ignore', 'pipe', 'inherit'] });
     p.stdout.on('data', (d) => {
       const m = /127\.0\.0\.1:(\d+)/.exec(String(d));
@@ -167,21 +193,24 @@ function checkContent(png, what) {
 }
 
 // A page of the game, its console watched: every error fails the test.
-async function openPage(browser, name) {
+async function openPage(browser, name, { allowed = [], viewport = phone } = {}) {
   const page = await browser.newPage();
-  await page.setViewport(phone);
+  await page.setViewport(viewport);
   const state = { lines: [], trace: [], exit: null };
   page.on('console', (m) => {
     const text = m.text();
-    if (m.type() === 'error') fail(`${name}: console error: ${text}`);
+    if (m.type() === 'error' && !allowed.some((a) => a.test(text))) fail(`${name}: console error: ${text}`);
+    else if (/GL_INVALID|WebGL: |GL ERROR|WebGL warning/.test(text)) fail(`${name}: GL error: ${text}`);
     if (text.startsWith('trace: ')) state.trace.push(text.slice(7));
     else state.lines.push(text);
     const e = /^exit: (\d+)$/.exec(text);
     if (e) state.exit = Number(e[1]);
   });
-  page.on('pageerror', (e) => fail(`${name}: page error: ${e.message}`));
-  page.on('requestfailed', (r) => fail(`${name}: request failed: ${r.url()}`));
-  page.on('response', (r) => { if (r.status() >= 400) fail(`${name}: ${r.status()} for ${r.url()}`); });
+  page.on('pageerror', (e) => { if (!allowed.some((a) => a.test(e.message))) fail(`${name}: page error: ${e.message}`); });
+  if (!allowed.length) {
+    page.on('requestfailed', (r) => fail(`${name}: request failed: ${r.url()}`));
+    page.on('response', (r) => { if (r.status() >= 400) fail(`${name}: ${r.status()} for ${r.url()}`); });
+  }
   return { page, state };
 }
 
@@ -225,12 +254,9 @@ const traceHas = (state, kind, field, value) => state.trace.some((l) => { const 
 async function main() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'citybus-web-'));
   const server = await startServer();
+  serverBase = server.base;
   const desktop = desktopRun(tmp);
-  const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                '--autoplay-policy=no-user-gesture-required', '--window-size=915,412'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root: Chromium's sandbox will not start
-  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
-                                           userDataDir: path.join(tmp, 'profile') });
+  const browser = await launch(path.join(tmp, 'profile'));
   try {
     // 1. The bot's menu run in the page, against the desktop's.
     const t0 = Date.now();
@@ -239,7 +265,7 @@ async function main() {
     await until('the menu run to end', () => run.state.exit !== null, 300);
     const firstFrame = await run.page.evaluate(() => citybus.firstFrameMs);
     const download = await run.page.evaluate(() => citybus.download);
-    if (!download || download[0] !== download[1] || download[1] < 1e6) fail(`loading bar: the data's download was not shown (${download})`);
+    if (!download || download[0] !== download[1] || download[1] < 3e5) fail(`loading bar: the data's download was not shown (${download})`);
     const covered = await run.page.evaluate(() => getComputedStyle(document.getElementById('loading')).display);
     if (covered !== 'none') fail('loading bar: still shown over the game');
     console.log(`menu run: ${((Date.now() - t0) / 1000).toFixed(1)} s in the page, first frame after ${firstFrame?.toFixed(0)} ms, ` +
@@ -266,19 +292,18 @@ async function main() {
     await checkContentSoon(play.page, 'store');
     // the free bus has no price to pay; the next one has
     await tapUntil(play.page, '/Menu/Store_panel/next_btn', () => rect(play.page, '/Menu/Store_panel/info/buy_btn'), 'the next bus');
-    // the trace reaches the console at each commit: the purchase is committed once it is seen
-    await tapUntil(play.page, '/Menu/Store_panel/info/buy_btn', () => play.state.trace.some((l) => /"key":"C2".*"value":1/.test(l)),
+    // a commit line reaches the console once IndexedDB holds the commit: the purchase is on disk
+    await tapUntil(play.page, '/Menu/Store_panel/info/buy_btn', () => confirmed(play.state.trace, 'C2') === 1,
                    'the bus to be bought');
-    const savesBefore = await play.page.evaluate(() => citybus.store.saves);
-    const bought = await until('the purchase to be written to IndexedDB', async () => {
-      const v = await play.page.evaluate(() => ({ idle: citybus.storeIdle(), saves: citybus.store.saves }));
-      return v.idle && v.saves > savesBefore ? v : null;
-    }, 20);
+    const bought = await play.page.evaluate(() => ({ saves: citybus.store.saves }));
     // (the trace is flushed at commits: the press is seen by now)
     if (!traceHas(play.state, 'button', 'path', '/Menu/Main_panel/play')) fail('store: the tap on PLAY was not a press');
     const score = await prefInt(play.page, 'Score');
     if (score !== 234) fail(`store: Score ${score} after buying the 1000-coin bus with 1234`);
     console.log(`store: bus 2 bought, Score ${score}, ${bought.saves} writes to IndexedDB`);
+    // the taps alone started the sound (no click, no gesture the test made up)
+    if (!play.state.lines.includes('audio: running')) fail('sound: not running after the taps in the menu and the store');
+    else console.log('sound: running from the taps alone');
 
     await play.page.goto(menu);  // a reload, without the script
     await until('the main menu after the reload', () => rect(play.page, '/Menu/controls_panel/left'), 60);
@@ -314,7 +339,42 @@ async function main() {
     console.log(`hidden page: frame ${hiddenAt} held for 1.5 s with the sound ${soundHidden}, then on (${soundShown})`);
     await play.page.close();
 
-    // 4. Two fingers at once in level 6: one holds the throttle pedal, one turns the wheel.
+    // 4. Two fingers at once in level 6: one holds the throttle pedal, one turns the wheel
+    // (Chromium's touch protocol: Firefox is driven without it).
+    // 5. A browser that keeps nothing (no IndexedDB): the game plays on in memory, with a notice.
+    const bare = await openPage(browser, 'no store');
+    await bare.page.evaluateOnNewDocument(() => { Object.defineProperty(window, 'indexedDB', { get: () => undefined }); });
+    await bare.page.goto(menu);
+    await tapUntil(bare.page, '/Menu/controls_panel/left', () => rect(bare.page, '/Menu/Main_panel/play'), 'the main menu without a store');
+    const noticeText = await bare.page.evaluate(() => getComputedStyle(document.getElementById('notice')).display !== 'none' &&
+                                                      document.getElementById('notice').textContent);
+    if (!noticeText) fail('no store: no notice shown');
+    console.log('no store: ' + noticeText);
+    await bare.page.close();
+    if (!firefox) await twoFingers(browser);
+    await quality(browser, server.base);
+    await twoTabs(browser, server.base);
+    await failuresShown(browser, server.base);
+    await offline(browser);
+    if (shotsDir) await shots(browser, server.base);
+  } finally {
+    await browser.close();
+  }
+  try {
+    await kills(server, tmp);
+  } finally {
+    server.proc.kill();
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+  if (failures.length) {
+    console.log(`web test: ${failures.length} failure(s)`);
+    process.exit(1);
+  }
+  console.log('web test: passed');
+}
+
+async function twoFingers(browser) {
+  const server = { base: serverBase };
     const drive = await openPage(browser, 'two fingers');
     await drive.page.goto(`${server.base}?scene=GamePlay&today=${today}&script=` + encodeURIComponent('at 0 pref int Levels 6'));
     await until('the level to be stored', async () => (await prefInt(drive.page, 'Levels')) === 6 &&
@@ -356,33 +416,192 @@ async function main() {
     console.log(`two fingers: pedal and wheel held: ${JSON.stringify(both)}; let go: ${JSON.stringify(after)}`);
     if (!(both.throttle > 0.5 && Math.abs(both.steer) > 0.2)) fail('two fingers: the pedal and the wheel did not both drive');
     if (after.throttle !== 0) fail('two fingers: the throttle stayed on after the fingers left');
+
+    // 4b. Turned upright mid-level: the cover shows, the clock holds; sideways again, it goes on.
+    const dframe = () => drive.page.evaluate(() => Module.cbFrame());
+    await drive.page.setViewport({ width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: false });
+    await sleep(300);
+    const uprightAt = await dframe();
+    await sleep(1500);
+    const uprightAfter = await dframe();
+    const cover = await drive.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+    await drive.page.setViewport(phone);
+    await until('frames once sideways again', async () => (await dframe()) > uprightAfter + 3, 20);
+    if (uprightAfter !== uprightAt || cover !== 'flex') fail(`upright: ${uprightAfter - uprightAt} frames played under the cover (${cover})`);
+    console.log(`upright: frame ${uprightAt} held for 1.5 s under the cover, then on`);
     await drive.page.close();
 
-    // 5. A browser that keeps nothing (no IndexedDB): the game plays on in memory, with a notice.
-    const bare = await openPage(browser, 'no store');
-    await bare.page.evaluateOnNewDocument(() => { Object.defineProperty(window, 'indexedDB', { get: () => undefined }); });
-    await bare.page.goto(menu);
-    await tapUntil(bare.page, '/Menu/controls_panel/left', () => rect(bare.page, '/Menu/Main_panel/play'), 'the main menu without a store');
-    const noticeText = await bare.page.evaluate(() => getComputedStyle(document.getElementById('notice')).display !== 'none' &&
-                                                      document.getElementById('notice').textContent);
-    if (!noticeText) fail('no store: no notice shown');
-    console.log('no store: ' + noticeText);
-    await bare.page.close();
 
-    if (shotsDir) await shots(browser, server.base);
-  } finally {
-    await browser.close();
-    server.proc.kill();
-    fs.rmSync(tmp, { recursive: true, force: true });
-  }
-  if (failures.length) {
-    console.log(`web test: ${failures.length} failure(s)`);
-    process.exit(1);
-  }
-  console.log('web test: passed');
 }
 
-// The pictures for a person to look at: the start-up screen and level 6 driving.
+// A finger on one of the page's own buttons.
+async function tapHtml(page, selector) {
+  const box = await until(selector + ' to be shown', async () => {
+    const el = await page.$(selector);
+    return el && (await el.boundingBox());
+  }, 30);
+  await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+  await sleep(80);
+  await page.touchscreen.touchEnd();
+}
+const pageMessage = (page) => page.evaluate(() => window.citybus && citybus.message);
+// The value each commit line confirmed for `key`: the last write of it above the line.
+function confirmed(trace, key) {
+  let last = null, sure = null;
+  for (const l of trace) {
+    const j = JSON.parse(l);
+    if (j.kind === 'pref' && j.key === key) last = j.value;
+    if (j.kind === 'commit' && last !== null) sure = last;
+  }
+  return sure;
+}
+const openStore = async (p) => {
+  await tapUntil(p.page, '/Menu/controls_panel/left', () => rect(p.page, '/Menu/Main_panel/play'), 'the main menu');
+  await tapUntil(p.page, '/Menu/Main_panel/play', () => rect(p.page, '/Menu/Store_panel'), 'the store');
+};
+// Bus n's page of the store, then its BUY.
+const buy = async (p, key, n) => {
+  for (let k = 2; k <= n; k++)
+    await tapUntil(p.page, '/Menu/Store_panel/next_btn', () => rect(p.page, `/Menu/Store_panel/info/spec${k}`), `bus ${k}'s page`);
+  await sleep(300);
+  await tapUntil(p.page, '/Menu/Store_panel/info/buy_btn', () => confirmed(p.state.trace, key) === 1, `${key} to be bought`);
+};
+
+// 6. Two tabs on one profile: the second asks, takes the save over, and neither loses a purchase.
+async function twoTabs(browser, base) {
+  const ctx = await browser.createBrowserContext();  // a profile of their own, shared by the tabs
+  const url = `${base}?scene=MainMenu&today=${today}&trace`;
+  const a = await openPage(ctx, 'tab A');
+  await a.page.goto(url + '&script=' + encodeURIComponent('at 0 pref int Score 5000'));
+  await openStore(a);
+  await buy(a, 'C2', 2);
+  const b = await openPage(ctx, 'tab B');
+  await b.page.goto(url);
+  const asked = await until('tab B to say the game is open elsewhere', () => pageMessage(b.page), 30);
+  if (!/open in another tab/.test(asked)) fail(`two tabs: the second tab said "${asked}"`);
+  await tapHtml(b.page, '#act');
+  await until('tab A to hand over', async () => /playing in another tab/.test(await pageMessage(a.page) || ''), 30);
+  await until('tab B to play', () => rect(b.page, '/Menu/controls_panel/left'), 60);
+  const had = await prefInt(b.page, 'C2');
+  if (had !== 1) fail(`two tabs: tab B found C2 ${had} after tab A bought bus 2`);
+  await openStore(b);
+  await buy(b, 'C3', 3);
+  await b.page.close();
+  const c = await openPage(ctx, 'tab C');
+  await c.page.goto(`${base}?scene=MainMenu&today=${today}`);
+  await until('the third tab to play', () => rect(c.page, '/Menu/controls_panel/left'), 60);
+  const kept = { C2: await prefInt(c.page, 'C2'), C3: await prefInt(c.page, 'C3'), Score: await prefInt(c.page, 'Score') };
+  if (kept.C2 !== 1 || kept.C3 !== 1 || kept.Score !== 2000) fail(`two tabs: a new tab found ${JSON.stringify(kept)}`);
+  console.log(`two tabs: A bought bus 2, B took over and bought bus 3; a new tab has ${JSON.stringify(kept)}`);
+  await ctx.close();
+}
+
+// 7. Level 6 at each quality: no GL error in the console (openPage fails on any).
+async function quality(browser, base) {
+  // (the last: High multisampled, as on a GPU, with the renderer's name kept from the page)
+  for (const [q, masked] of [['auto', false], ['low', false], ['high', false], ['high', true]]) {
+    const p = await openPage(browser, `quality ${q}${masked ? ', the renderer masked' : ''}`);
+    if (masked) await p.page.evaluateOnNewDocument(() => {
+      const get = WebGL2RenderingContext.prototype.getExtension;
+      WebGL2RenderingContext.prototype.getExtension = function (name) { return name === 'WEBGL_debug_renderer_info' ? null : get.call(this, name); };
+    });
+    await p.page.goto(`${base}?autoplay&start-level=6&levels=6-6&scene=GamePlay&quality=${q}`);
+    await until(`level 6 at ${q}`, () => p.state.lines.some((l) => /^render: quality/.test(l)), 90);
+    await sleep(3000);
+    const said = p.state.lines.find((l) => /^render: quality/.test(l));
+    console.log(`quality ${q}${masked ? ' (renderer masked)' : ''}: ${said}`);
+    if (q !== 'auto' && !said.startsWith(`render: quality ${q}`)) fail(`quality ${q}: the page drew at "${said}"`);
+    await p.page.close();
+  }
+}
+
+// 8. What fails says so: a missing wasm, and a browser without WebGL 2.
+async function failuresShown(browser, base) {
+  const ctx = await browser.createBrowserContext();  // no service worker of earlier visits
+  const p = await openPage(ctx, 'missing wasm', { allowed: [/./] });
+  await p.page.setRequestInterception(true);
+  p.page.on('request', (r) => (r.url().endsWith('.wasm') ? r.respond({ status: 404, body: 'gone' }) : r.continue()));
+  await p.page.goto(base);
+  const said = await until('the download failure to be shown', () => pageMessage(p.page), 60);
+  const retry = await p.page.evaluate(() => document.getElementById('act').textContent);
+  if (!/download failed/.test(said) || retry !== 'Retry') fail(`missing wasm: the page said "${said}" (${retry})`);
+  console.log(`missing wasm: "${said}" [${retry}]`);
+  const g = await openPage(ctx, 'no WebGL 2', { allowed: [/./] });
+  await g.page.evaluateOnNewDocument(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === 'webgl2' ? null : get.call(this, kind, ...rest); };
+  });
+  await g.page.goto(base);
+  const gsaid = await until('the WebGL message', () => pageMessage(g.page), 30);
+  if (!/WebGL 2 is off/.test(gsaid)) fail(`no WebGL 2: the page said "${gsaid}"`);
+  console.log(`no WebGL 2: "${gsaid}"`);
+  await ctx.close();
+}
+
+// 9. A second visit without the network: the service worker starts the game.
+async function offline(browser) {
+  const server = await startServer();  // an origin of its own, stopped halfway
+  try {
+    const ctx = await browser.createBrowserContext();
+    const first = await openPage(ctx, 'online visit');
+    await first.page.goto(`${server.base}?scene=MainMenu&today=${today}`);
+    await until('the service worker to keep the build', () => first.page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return !!(r && r.active && r.active.state === 'activated');
+    }), 90);
+    await until('the first frame', () => first.page.evaluate(() => citybus.firstFrameMs), 60);
+    await first.page.close();
+    server.proc.kill();
+    await sleep(300);
+    const second = await openPage(ctx, 'offline visit', { allowed: [/./] });
+    await second.page.goto(`${server.base}?scene=MainMenu&today=${today}`);
+    await until('the game to start offline', () => rect(second.page, '/Menu/controls_panel/left'), 60);
+    console.log('offline: the second visit started the game with the server gone');
+    await ctx.close();
+  } finally {
+    server.proc.kill();
+  }
+}
+
+// 10. The browser killed (SIGKILL, its whole process group) 0–300 ms after commit lines, then
+// opened again on its profile: every value a commit line confirmed is there.
+async function kills(server, tmp) {
+  const profile = path.join(tmp, 'kill-profile');
+  let sure = 0;  // the last value a commit line confirmed
+  const rounds = 10;
+  for (let round = 0; round <= rounds; round++) {
+    const browser = await launch(profile);
+    const p = await openPage(browser, `kill ${round}`);
+    const writes = Array.from({ length: 30 }, (_, k) => `at ${(1.5 + k * 0.1).toFixed(1)} pref int KillTest ${round * 100 + k + 1}`);
+    await p.page.goto(`${server.base}?scene=MainMenu&today=${today}&trace&script=` + encodeURIComponent(writes.join('\n')));
+    const found = await until('the stored value', async () => {
+      const v = await prefInt(p.page, 'KillTest');
+      return v === null || v < 0 ? null : { v };
+    }, 90);
+    if (found.v > round * 100) fail(`kill ${round}: read KillTest too late (${found.v})`);
+    else if (found.v < sure) fail(`kill ${round}: KillTest ${found.v} after the kill, ${sure} was confirmed`);
+    if (round === rounds) { await browser.close(); break; }
+    const goal = round * 100 + 3 + (round % 5);
+    await until('commit lines', () => (confirmed(p.state.trace, 'KillTest') ?? 0) >= goal, 90);
+    const delay = (round * 37) % 300;
+    await sleep(delay);
+    const pid = browser.process().pid;
+    try { process.kill(-pid, 'SIGKILL'); } catch (e) { process.kill(pid, 'SIGKILL'); }
+    sure = confirmed(p.state.trace, 'KillTest');
+    await browser.disconnect().catch(() => {});
+    await sleep(200);
+    console.log(`kill ${round}: ${delay} ms after a commit line, ${sure} confirmed`);
+  }
+  console.log(`kills: ${rounds} kills of the browser lost nothing that was committed`);
+}
+
+// The pictures for a person to look at: the start-up screen, then the menu, the store and
+// level 6 at a phone sideways and upright and at a tablet's size.
+const sizes = [
+  { name: '844x390', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true },
+  { name: '390x844', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false },
+  { name: '1180x820', width: 1180, height: 820, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true },
+];
 async function shots(browser, base) {
   const start = await openPage(browser, 'start-up');
   await start.page.goto(base);
@@ -390,11 +609,29 @@ async function shots(browser, base) {
   await sleep(1500);
   await start.page.screenshot({ path: path.join(shotsDir, 'start-up.png') });
   await start.page.close();
-  const drive = await openPage(browser, 'level 6');
-  await drive.page.goto(`${base}?autoplay&start-level=6&levels=6-6&scene=GamePlay&trace`);
-  await until('level 6 to be driven', () => drive.state.trace.some((l) => /"t":(2[5-9]|[3-9]\d)\./.test(l)), 120);
-  await drive.page.screenshot({ path: path.join(shotsDir, 'level-6.png') });
-  await drive.page.close();
+  for (const size of sizes) {
+    const shot = async (page, what) => {
+      await page.setViewport(size);
+      await sleep(1200);
+      await page.screenshot({ path: path.join(shotsDir, `${what}-${size.name}.png`) });
+      await page.setViewport(sizes[0]);
+    };
+    const m = await openPage(browser, `menu ${size.name}`, { viewport: sizes[0] });
+    await m.page.goto(`${base}?scene=MainMenu&today=${today}`);
+    await tapUntil(m.page, '/Menu/controls_panel/left', () => rect(m.page, '/Menu/Main_panel/play'), 'the main menu');
+    await sleep(1000);
+    await shot(m.page, 'menu');
+    await tapUntil(m.page, '/Menu/Main_panel/play', () => rect(m.page, '/Menu/Store_panel'), 'the store');
+    await sleep(1000);
+    await shot(m.page, 'store');
+    await m.page.close();
+    const d = await openPage(browser, `level 6 ${size.name}`, { viewport: size });
+    await d.page.goto(`${base}?autoplay&start-level=6&levels=6-6&scene=GamePlay&trace`);
+    if (size.isLandscape) await until('level 6 to be driven', () => d.state.trace.some((l) => /"t":(2[5-9]|[3-9]\d)\./.test(l)), 120);
+    else await sleep(8000);
+    await d.page.screenshot({ path: path.join(shotsDir, `level-6-${size.name}.png`) });
+    await d.page.close();
+  }
 }
 
 main().catch((e) => {

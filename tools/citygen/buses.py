@@ -122,10 +122,14 @@ def _cab(b, ismodel2):
     ])]
 
 
-def clearance(pivot, focus):
+def clearance(pivot, focus, floor_distance, floor_height):
+    """Near a wall the camera rises on its boom before it comes in, and never nearer than its floor."""
     from util import LAYER_CAMERA, LAYER_GROUND
     return {"type": "CameraClearance", "pivot": [round(v, 3) for v in pivot], "focus": focus, "radius": 0.6, "spread": 2.0,
-            "layers": [LAYER_GROUND, LAYER_CAMERA]}
+            "layers": [LAYER_GROUND, LAYER_CAMERA], "floorDistance": floor_distance, "floorHeight": floor_height}
+
+
+CHASE, CHASE_FOCUS = [0, 6.6, 16.0], [0, 1.2, -11]
 
 
 def bus(b, crowd_paths, is_model2):
@@ -141,14 +145,15 @@ def bus(b, crowd_paths, is_model2):
         # three, under the same names (the level controller takes those of the bus in play).
         # The two views behind and above come in along a sphere cast from over the bus when a
         # wall, a roof or a pillar stands in the way (buildings, and the depot's camera-only shapes).
-        ent("maincam", tag="MainCamera", pos=[0, 5.6, 15.5], rot=look_rot([0, 5.6, 15.5], [0, 1.6, -8]),
+        # High enough to look over the roof at the road ahead of the bus.
+        ent("maincam", tag="MainCamera", pos=CHASE, rot=look_rot(CHASE, CHASE_FOCUS),
             comps=[{"type": "Camera", "depth": 0, "fov": 60},
-                   clearance([0, b.height + 0.5, b.front + b.length * 0.75], [0, 1.6, -8])]),
+                   clearance([0, b.height + 0.5, b.front + b.length * 0.75], CHASE_FOCUS, 7.0, b.height + 2.2)]),
         ent("cam", pos=[-0.75, 2.1, people.DRIVER_Z - 0.2], rot=[-16, 0, 0],
             comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 72, "near": 0.05}]),
         ent("cam1", pos=[0, 24, 20], rot=look_rot([0, 24, 20], [0, 0, -12]),
             comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 55},
-                   clearance([0, b.height + 0.8, 0], [0, 0, -12])]),
+                   clearance([0, b.height + 0.8, 0], [0, 0, -12], 4.0, b.height + 6.0)]),
         ent("engine_sound", comps=[{"type": "SoundSource", "clip": "engine", "loop": True, "volume": 0.35, "holdsInPause": True}]),
     ]
     kids += cams

@@ -275,7 +275,7 @@ def choice_canvas():
                 ribbon("CHOOSE YOUR CONTROLS", BLUE, 940),
                 layout_option("layout0", -350, False, "Left", "WHEEL LEFT"),
                 layout_option("layout1", 350, True, "Right", "WHEEL RIGHT"),
-                label("hint", "You can switch steering modes later in the settings.", (0, -320), (1200, 50), 32, SOFT, bold=False),
+                label("hint", "You can change this later in the settings.", (0, -320), (1200, 50), 32, SOFT, bold=False),
             ], pos=(0, -20)),
         ]),
     ]}

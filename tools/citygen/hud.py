@@ -1,6 +1,8 @@
 """The game scene's interface: the HUD canvas, the on-foot canvas and the two driving canvases."""
 from util import button, ent, fill, image, text, ui
 
+import minimap
+
 GP = "/GamePlay"
 DOORS = "/GamePlay"  # Door_Open_Close sits on the GamePlay entity and forwards to the bus in play
 
@@ -14,10 +16,24 @@ DIM = (0.02, 0.03, 0.06, 0.6)
 
 
 def icon_button(name, amin, pos, size, sprite, action, color=PANEL, icon_color=WHITE, target=GP, down="", up="",
-                active=None, children=None):
+                active=None, children=None, icon_parts=None):
+    """A round button with an icon: the sprite, or `icon_parts` drawn inside the icon's square."""
     comps = [image("circle", color), button(target, action, down, up)]
-    kids = [ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (size[0] * 0.5, size[1] * 0.5), [image(sprite, icon_color, raycast=False)])]
+    icon = [image(sprite, icon_color, raycast=False)] if not icon_parts else []
+    kids = [ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (size[0] * 0.5, size[1] * 0.5), icon, icon_parts)]
     return ui(name, amin, amin, pos, size, comps, kids + (children or []), active=active)
+
+
+def ignition_key(color=WHITE):
+    """An ignition key lying flat: the bow (a ring), the blade and its two teeth under it, in a
+    square of 60 px. The parts meet edge to edge, none over another."""
+    part = lambda n, pos, size, sprite: ui(n, (0.5, 0.5), (0.5, 0.5), pos, size, [image(sprite, color, raycast=False)])
+    return [ui("key", (0.5, 0.5), (0.5, 0.5), (0, 0), (60, 60), [], [
+        part("bow", (-15, 0), (28, 28), "ring"),
+        part("blade", (14.5, 0), (30, 8), "rect"),
+        part("tooth1", (17, -8), (5, 8), "rect"),
+        part("tooth2", (25, -7), (5, 6), "rect"),
+    ])]
 
 
 def pill_button(name, pos, size, label, sprite, color, action, target=GP, amin=(0.5, 0.5), active=None, font=36, children=None):
@@ -31,7 +47,8 @@ def pill_button(name, pos, size, label, sprite, color, action, target=GP, amin=(
 def notice(name, pos, size, label, color, sprite="info", active=False):
     return ui(name, (0.5, 1), (0.5, 1), pos, size, [image("rounded", color, raycast=False)], [
         ui("icon", (0, 0.5), (0, 0.5), (size[1] * 0.6, 0), (size[1] * 0.55, size[1] * 0.55), [image(sprite, WHITE, raycast=False)]),
-        ui("label", (0, 0), (1, 1), (size[1] * 0.35, 0), (-size[1] * 0.7, 0), [text(label, 40, WHITE)]),
+        # clear of the icon: a longer language's text centres in what is left
+        ui("label", (0, 0), (1, 1), (size[1] * 0.5, 0), (-size[1] * 1.0, 0), [text(label, 40, WHITE)]),
     ], active=active)
 
 
@@ -59,13 +76,14 @@ def info_panel(name, texts, pos=(0, 170)):
     kids = [fill("t%d" % i, [text(t, 38, WHITE)], active=False) for i, t in enumerate(texts)]
     return ui(name, (0.5, 0.5), (0.5, 0.5), pos, (1200, 200), [image("rounded", (0.06, 0.08, 0.14, 0.85), raycast=False)], [
         ui("texts", (0, 0), (1, 1), (0, 0), (-60, -30), [], kids),
-        ui("icon", (0, 1), (0, 1), (20, -20), (70, 70), [image("info", GOLD, raycast=False)]),
+        ui("icon", (0, 1), (0, 1), (55, -55), (70, 70), [image("info", GOLD, raycast=False)]),
     ], active=False)
 
 
 def rpm_gauge():
     """The dashboard at the bottom: the speed, a rev counter of 17 bar segments (children 0-16,
-    lit from the left by the revs), its two alternative captions (children 17 and 18) and the gear."""
+    lit from the left by the revs), its two alternative captions (children 17 and 18), the gear
+    and the scale's numbers."""
     kids = []
     x0 = 170
     for i in range(17):
@@ -74,6 +92,11 @@ def rpm_gauge():
         kids.append(ui("bar%d" % i, (0, 0), (0, 0), (x0 + i * 15.5, 20 + h / 2), (11, h), [image("rect", c, raycast=False)]))
     kids.append(ui("caption", (0, 1), (0, 1), (x0 - 8 + 133, -16), (266, 30), [text("RPM x1000", 22, (0.8, 0.85, 0.95, 1))]))
     kids.append(ui("caption_drop", (0, 1), (0, 1), (x0 - 8 + 133, -16), (266, 30), [text("LAST STOP", 22, GOLD)], active=False))
+    # the scale's numbers under the bars, one per 1000 rpm (each bar is 200 rpm of the 3400),
+    # after the two captions, whose places the drop-off stop knows
+    for k in range(4):
+        kids.append(ui("n%d" % k, (0, 0), (0, 0), (x0 + (5 * k - 0.5) * 15.5, 10), (24, 18),
+                       [text(str(k), 16, (0.75, 0.8, 0.9, 1))]))
     kids.append(ui("speed", (0, 0), (0, 1), (80, 14), (140, -28), [], [
         ui("speed_txt", (0, 0.34), (1, 1), (0, 0), (0, 0), [text("0", 44, WHITE)]),
         ui("unit", (0, 0), (1, 0.34), (0, 0), (0, 0), [text("km/h", 20, (0.75, 0.8, 0.9, 1))]),
@@ -94,11 +117,16 @@ def guidance():
 
 
 def objective_banner():
-    """The level's objective, shown for a few seconds as it starts."""
-    return ui("objective", (0.5, 1), (0.5, 1), (0, -300), (1320, 104), [image("rounded", (0.06, 0.3, 0.55, 0.9), raycast=False)], [
+    """The level's objective, shown for a few seconds as it starts: under the clock and the
+    guidance pill, over the road ahead and clear of the bus, as wide (and as many lines tall) as
+    its text."""
+    return ui("objective", (0.5, 1), (0.5, 1), (0, -232), (1320, 96), [
+        image("rounded", (0.06, 0.3, 0.55, 0.9), raycast=False),
+        {"type": "FitToText", "label": "/HUD/objective/objective_txt", "padding": [150, 36], "minSize": [560, 84],
+         "maxWidth": 1400}], [
         ui("icon", (0, 0.5), (0, 0.5), (56, 0), (60, 60), [image("info", GOLD, raycast=False)]),
         ui("objective_txt", (0, 0), (1, 1), (40, 0), (-130, -10), [text("", 34, WHITE)]),
-    ], active=False)
+    ], active=False, pivot=(0.5, 1))
 
 
 def engine_indicator(name, faces):
@@ -124,17 +152,17 @@ def hud(pick_texts, drop_texts, objectives):
         ui("passengers", (0, 1), (0, 1), (190, -64), (300, 100), [image("pill", PANEL, raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (55, 0), (58, 58), [image("bus", GOLD, raycast=False)]),
             ui("happy_passtxt", (0, 0), (1, 1), (-6, 10), (-110, -20), [text("0", 48, WHITE, "middle right")]),
-            ui("label", (0, 0), (1, 0), (10, 16), (-100, 26), [text("ON BOARD", 20, (0.75, 0.8, 0.9, 1))]),
+            ui("label", (0, 0), (1, 0), (30, 16), (-140, 26), [text("PASSENGERS", 20, (0.75, 0.8, 0.9, 1))]),
         ]),
-        # under the rider counter while riders wait at the pick-up stop
-        ui("waiting", (0, 1), (0, 1), (190, -142), (300, 44), [image("pill", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
+        # beside the distance while the pick-up stop ahead has riders waiting
+        ui("waiting", (0.5, 1), (0.5, 1), (340, -172), (300, 44), [image("pill", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
             fill("waiting_txt", [text("", 18, WHITE)])], active=False),
         icon_button("pause", (1, 1), (-80, -64), (104, 104), "pause", "Pause"),
         icon_button("camera_btn", (1, 1), (-200, -64), (104, 104), "camera", "Camera"),
         icon_button("controls_btn", (1, 1), (-320, -64), (104, 104), "steering", "Controls"),
         icon_button("horn_btn", (1, 1), (-80, -200), (118, 118), "horn", "", color=(0.95, 0.62, 0.1, 0.92),
                     down="Horn_Down", up="Horn_Up"),
-        icon_button("engine", (1, 1), (-80, -340), (118, 118), "gear", "EngineOn", children=[
+        icon_button("engine", (1, 1), (-80, -340), (118, 118), "", "EngineOn", icon_parts=ignition_key(), children=[
             # the ring lights up green while the engine indicator is on ...
             engine_indicator("engine_on", (([image("ring", GREEN, raycast=False)], [image("ring", (0.55, 0.58, 0.65, 0.9), raycast=False)]), [])),
             # ... and the caption under the button says so
@@ -167,8 +195,9 @@ def hud(pick_texts, drop_texts, objectives):
             fill("face", [text("!!", 50, WHITE)])], active=False),
     ])
     overlays = [
-        notice("crash_txt", (0, -200), (760, 92), "CRASH! Mind the traffic", RED, "cross"),
-        notice("parking", (0, -200), (640, 92), "Parking the bus...", BLUE, "bus"),
+        # under the guidance pill, which shows beside them
+        notice("crash_txt", (0, -290), (760, 92), "CRASH! Mind the traffic", RED, "cross"),
+        notice("parking", (0, -290), (640, 92), "Parking the bus...", BLUE, "bus"),
         ui("camimg", (0.5, 0), (0.5, 0), (0, 210), (820, 84), [image("rounded", (0.06, 0.4, 0.2, 0.88), raycast=False)], [
             fill("label", [text("Passengers are boarding", 40, WHITE)])], active=False),
         ui("dropimag", (0.5, 0), (0.5, 0), (0, 210), (820, 84), [image("rounded", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
@@ -177,24 +206,34 @@ def hud(pick_texts, drop_texts, objectives):
         info_panel("drop_info", drop_texts),
     ]
     panels = [
-        # 680 px card, from the top: ribbon to 75, star 100-240, reward 255-345, coins 360-450,
-        # buttons 510-630; each row keeps its own band
+        # 800 px card, from the top: ribbon to 75, stars 100-240 with what earns each under it
+        # to 262, times 280-350, reward 365-455, coins 470-560, buttons 630-750 (the rate
+        # button's label to 782); each row keeps its own band
         panel("complete", "LEVEL COMPLETE!", GREEN, [
-            # the stars earned (each lights its first child); the row comes in with the card
+            # the stars earned (each lights its first child, its "cap" says what earns it); the
+            # row comes in with the card
             ui("starik_img", (0.5, 1), (0.5, 1), (0, -170), (420, 140), [{"type": "Animator", "controller": "ui_in_out"}], [
                 ui("star%d" % k, (0.5, 0.5), (0.5, 0.5), ((k - 1) * 140, 12 if k == 1 else -6), (130 if k == 1 else 110,) * 2,
-                   [image("star", (1, 1, 1, 0.16), raycast=False)], [fill("lit", [image("star", GOLD, raycast=False)], active=False)])
+                   [image("star", (1, 1, 1, 0.16), raycast=False)], [
+                       fill("lit", [image("star", GOLD, raycast=False)], active=False),
+                       ui("cap", (0.5, 0), (0.5, 0), (0, -14 - (6 if k == 1 else 0)), (136, 24), [text("", 17, (0.8, 0.85, 0.95, 1))])])
                 for k in range(3)]),
-            coin_row("reward", 40, "Reward", "Total_rewardtxt", "200"),
-            coin_row("coins", -65, "Your coins", "Total_cointxt", "0"),
+            ui("times", (0.5, 0.5), (0.5, 0.5), (0, 85), (640, 70), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
+                ui("icon", (0, 0.5), (0, 0.5), (50, 0), (46, 46), [image("clock", GOLD, raycast=False)]),
+                ui("time_txt", (0, 0), (0.55, 1), (85, 0), (-85, 0), [text("TIME --:--", 32, WHITE, "middle left")]),
+                ui("best_txt", (0.55, 0), (1, 1), (-30, 0), (-60, 0), [text("BEST --:--", 32, GOLD, "middle right")]),
+            ]),
+            coin_row("reward", -10, "Reward", "Total_rewardtxt", "200"),
+            coin_row("coins", -115, "Your coins", "Total_cointxt", "0"),
         ], [
             # the row is centred on the card: 120 + 120 + 280 + 100 wide, 30 apart
             icon_button("home", (0.5, 0), (-295, 110), (120, 120), "home", "Home", color=BLUE),
             icon_button("replay", (0.5, 0), (-145, 110), (120, 120), "replay", "Replay", color=BLUE),
             pill_button("next", (85, 110), (280, 120), "NEXT", "next", GREEN, "Next", amin=(0.5, 0)),
-            # the store page, offered where a player has just done well
-            icon_button("rate", (0.5, 0), (305, 110), (100, 100), "star", "Rate", color=GOLD, icon_color=(0.1, 0.13, 0.22, 1)),
-        ], height=680),
+            # the store page, offered where a player has just done well; its label under it
+            icon_button("rate", (0.5, 0), (305, 110), (100, 100), "star", "Rate", color=GOLD, icon_color=(0.1, 0.13, 0.22, 1),
+                        children=[ui("label", (0.5, 0), (0.5, 0), (0, -20), (150, 26), [text("RATE US", 20, GOLD)])]),
+        ], height=800),
         panel("fail", "TIME'S UP!", RED, [
             ui("msg", (0.5, 0.5), (0.5, 0.5), (0, 90), (840, 80), [text("The passengers missed their connection.", 34, (0.85, 0.88, 0.95, 1))]),
             coin_row("coins", -20, "Your coins", "Total_coinfail", "0"),
@@ -207,16 +246,16 @@ def hud(pick_texts, drop_texts, objectives):
             pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
             pill_button("replay", (-150, -110), (280, 110), "RETRY", "replay", BLUE, "Replay"),
             pill_button("home", (150, -110), (280, 110), "MENU", "home", BLUE, "Home"),
-        ], height=520),
+        ] + minimap.pause_toggles("pause_panel"), height=520),
         panel("joystic_pause", "PAUSED", BLUE, [], [
             pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
             pill_button("home", (0, -110), (300, 110), "MENU", "home", BLUE, "Home"),
-        ], height=520),
+        ] + minimap.pause_toggles("joystic_pause"), height=520),
         panel("Pause_openWorld", "FREE DRIVE", BLUE, [], [
             pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
             pill_button("again", (-150, -110), (280, 110), "AGAIN", "replay", BLUE, "ReplayOpenWorld"),
             pill_button("home", (150, -110), (280, 110), "MENU", "home", BLUE, "Home"),
-        ], height=520),
+        ] + minimap.pause_toggles("Pause_openWorld"), height=520),
     ]
     fade = fill("fade", [image("", (0, 0, 0, 1), raycast=False)], active=False)
     kids = top + [rpm_gauge(), guidance(), objective_banner()] + doors + [notices] + overlays + [fade] + panels
@@ -228,7 +267,7 @@ def hud(pick_texts, drop_texts, objectives):
 def hud_component(objectives):
     H = "/HUD"
     return {"type": "Hud", "speed_txt": H + "/rpm/speed/speed_txt", "rpm": H + "/rpm", "gear_txt": H + "/rpm/gear/gear_txt",
-            "engine_of": H + "/engine/engine_of", "passengers": H + "/passengers",
+            "engine_on": H + "/engine/engine_on", "engine_of": H + "/engine/engine_of", "passengers": H + "/passengers",
             "riders_txt": H + "/passengers/happy_passtxt", "waiting": H + "/waiting", "waiting_txt": H + "/waiting/waiting_txt",
             "guide": H + "/guide", "guide_arrow": H + "/guide/arrow_bg/arrow", "guide_txt": H + "/guide/guide_txt",
             "guide_label": H + "/guide/guide_label", "objective": H + "/objective",

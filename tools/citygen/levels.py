@@ -206,15 +206,31 @@ def drop_texts(levels):
     return out
 
 
+def short_names(lv):
+    """One street name for each of the level's stops, the one a player tells them apart by: a
+    stop is named by the crossing it stands before, unless the two stops share that name or
+    one of them stands on the street the other is at."""
+    stops = [seg for seg in (lv.pick, lv.drop) if seg]
+    names = [(city.street_name(seg), cross_name(seg)) for seg in stops]
+    if len(names) == 2:
+        (s0, c0), (s1, c1) = names
+        if c0 == c1:
+            return [s0, s1]
+        shared = {s0, c0} & {s1, c1}
+        if shared:
+            return [c0 if c0 not in shared else s0, c1 if c1 not in shared else s1]
+    return [c for _, c in names]
+
+
 def objectives(levels):
-    """What each level asks, shown as it starts."""
+    """What each level asks, shown as it starts: short, one line on a phone held sideways."""
     out = []
     for lv in levels:
-        drop = stop_name(lv.drop)
+        names = short_names(lv)
         if lv.n == 1:
-            out.append("Walk to your bus, then drive your passengers to the %s stop" % drop)
+            out.append("Walk to your bus, then drive to %s" % names[0])
         elif lv.pick:
-            out.append("Pick up the passengers at the %s stop ahead, then drop them off at %s" % (stop_name(lv.pick), drop))
+            out.append("Pick up at %s \u2014 drop off at %s" % (names[0], names[1]))
         else:
-            out.append("Drive your passengers to the %s stop" % drop)
+            out.append("Drive your passengers to %s" % names[0])
     return out

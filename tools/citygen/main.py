@@ -18,6 +18,7 @@ import grid  # noqa: E402
 import hud  # noqa: E402
 import levels  # noqa: E402
 import menu  # noqa: E402
+import minimap  # noqa: E402
 import people  # noqa: E402
 import prefabs  # noqa: E402
 from materials import all_materials  # noqa: E402
@@ -116,6 +117,7 @@ def gameplay(lv_list):
         # stars by the share of the clock left at the end: two from a fifth, three from two fifths
         "star_time": [0.2, 0.4], "star_row": "/HUD/complete/card/starik_img",
         "reward_sum": "/HUD/complete/card/reward/label",
+        "time_txt": "/HUD/complete/card/times/time_txt", "best_txt": "/HUD/complete/card/times/best_txt",
     }
     doors = {"type": "Door_Open_Close", "btn_open": "/HUD/btn_open", "btn_close": "/HUD/btn_close"}
     controller = ent("GamePlay", comps=[gp, doors], children=[
@@ -138,12 +140,18 @@ def gameplay(lv_list):
             ent("pos", children=starts),
             hud.hud(levels.pick_texts(lv_list), levels.drop_texts(lv_list), levels.objectives(lv_list)),
             intro_info,
+            minimap.canvas(COVERS),
+            minimap.hints_canvas(COVERS),
             hud.on_foot_canvas(),
             hud.driving_canvas("drvcanvas", "drive_controls_0", True),
             hud.driving_canvas("drvcanvas1", "drive_controls_1", False),
         ],
     }
     return scene
+
+
+# The panels the minimap and the hints hide under.
+COVERS = ["/HUD/pause_panel", "/HUD/joystic_pause", "/HUD/Pause_openWorld", "/HUD/complete", "/HUD/fail"]
 
 
 def main():

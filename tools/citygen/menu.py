@@ -159,8 +159,9 @@ def controls_panel():
         ])
     return ui("controls_panel", (0, 0), (1, 1), (-2160, 0), (0, 0), [image("", DIM), {"type": "MovePanelLeftToRight", "enabled": False}], [
         label("head", "CHOOSE YOUR CONTROLS", (0, -190), (1400, 100), 72, WHITE, amin=(0.5, 1)),
-        choice("left", -320, "Left", "STEERING WHEEL", "Wheel left, pedals right", "steering"),
-        choice("right", 320, "Right", "ARROW BUTTONS", "Arrows left, pedals right", "arrow_right"),
+        # the side of the screen the wheel (or the arrows) sits on; the pedals take the other
+        choice("left", -320, "Left", "WHEEL LEFT", "Wheel left, pedals right", "steering"),
+        choice("right", 320, "Right", "WHEEL RIGHT", "Pedals left, wheel right", "steering"),
     ])
 
 
@@ -184,39 +185,53 @@ def main_panel():
 
 
 def setting_panel():
+    # Every row keeps inside the card (pivots are centres: a row's y is its middle).
     def switch(name, y, t, sprite, off_name, on_name, off_action, on_action):
-        return ui(name, (0.5, 1), (0.5, 1), (0, y), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+        return ui(name, (0.5, 1), (0.5, 1), (0, y), (760, 88), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image(sprite, GOLD, raycast=False)]),
             label("label", t, (270, 0), (300, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
             # shown while it is on: pressing it switches off
-            ui(off_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 86), [image("rounded", GREEN), button(MM, off_action)], [
+            ui(off_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 72), [image("rounded", GREEN), button(MM, off_action)], [
                 fill("label", [text("ON", 40, WHITE)])]),
-            ui(on_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 86), [image("rounded", (0.45, 0.47, 0.52, 1)), button(MM, on_action)], [
+            ui(on_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 72), [image("rounded", (0.45, 0.47, 0.52, 1)), button(MM, on_action)], [
                 fill("label", [text("OFF", 40, WHITE)])], active=False),
         ])
 
     def mode(name, x, t, sprite, action, mark):
-        return ui(name, (0.5, 1), (0.5, 1), (x, -634), (220, 170), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
-            ui("icon", (0.5, 1), (0.5, 1), (0, -62), (90, 90), [image(sprite, WHITE, raycast=False)]),
+        return ui(name, (0.5, 1), (0.5, 1), (x, -566), (220, 150), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
+            ui("icon", (0.5, 1), (0.5, 1), (0, -52), (76, 76), [image(sprite, WHITE, raycast=False)]),
             label("label", t, (0, 24), (210, 44), 28, SOFT, amin=(0.5, 0)),
             fill(mark, [image("frame", GOLD, raycast=False)], active=(mark == "stering_img")),
         ])
+
+    def choice(row, name, x, w, t, action, marked):
+        return ui(name, (1, 0.5), (1, 0.5), (x, 0), (w, 64), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
+            fill("label", [text(t, 24, WHITE)]),
+            fill("frame", [image("frame", GOLD, raycast=False)], active=marked),
+        ])
+
+    def wheel_side_row():
+        # the side of the wheel (or arrows) the control-layout panel asks about, kept in "Control"
+        row = M + "/Setting_panel/card/wheel_side"
+        return ui("wheel_side", (0.5, 1), (0.5, 1), (0, -690), (760, 88), [
+            image("pill", (1, 1, 1, 0.07), raycast=False),
+            {"type": "WheelSideRow", "left_mark": row + "/left/frame", "right_mark": row + "/right/frame"}], [
+            ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("steering", GOLD, raycast=False)]),
+            label("label", "WHEEL SIDE", (250, 0), (260, 80), 36, WHITE, "middle left", amin=(0, 0.5)),
+            choice(row, "left", -265, 160, "LEFT", "Left", True),
+            choice(row, "right", -95, 160, "RIGHT", "Right", False),
+        ])
+
     def quality_row():
         # beside BACK on the bottom line: the card has no height to spare under the banner
         row = M + "/Setting_panel/card/quality"
-
-        def choice(name, x, t, action):
-            return ui(name, (1, 0.5), (1, 0.5), (x, 0), (92, 64), [image("rounded", (1, 1, 1, 0.07)), button(row, action)], [
-                fill("label", [text(t, 24, WHITE)]),
-                fill("frame", [image("frame", GOLD, raycast=False)], active=(name == "auto")),
-            ])
-        return ui("quality", (0.5, 0), (0.5, 0), (215, 40), (470, 90), [
+        return ui("quality", (0.5, 0), (0.5, 0), (215, 90), (470, 90), [
             image("pill", (1, 1, 1, 0.07), raycast=False),
             {"type": "QualityRow", "auto_mark": row + "/auto/frame", "low_mark": row + "/low/frame", "high_mark": row + "/high/frame"}], [
             label("label", "QUALITY", (72, 0), (120, 60), 24, WHITE, "middle left", amin=(0, 0.5)),
-            choice("auto", -250, "AUTO", "Auto"),
-            choice("low", -152, "LOW", "Low"),
-            choice("high", -54, "HIGH", "High"),
+            choice(row, "auto", -250, 92, "AUTO", "Auto", True),
+            choice(row, "low", -152, 92, "LOW", "Low", False),
+            choice(row, "high", -54, 92, "HIGH", "High", False),
         ])
     def language_row():
         # the language named in itself between two arrows; a tap on either steps through them
@@ -225,20 +240,21 @@ def setting_panel():
         def arrow(name, x, sprite, action):
             return ui(name, (1, 0.5), (1, 0.5), (x, 0), (60, 60), [image("rounded", (1, 1, 1, 0.1)), button(row, action)], [
                 ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (36, 36), [image(sprite, WHITE, raycast=False)])])
-        return ui("language", (0.5, 1), (0.5, 1), (0, -457), (760, 84), [
+        return ui("language", (0.5, 1), (0.5, 1), (0, -405), (760, 88), [
             image("pill", (1, 1, 1, 0.07), raycast=False), {"type": "LanguageRow", "name_txt": row + "/name"}], [
             label("label", "LANGUAGE", (215, 0), (350, 70), 30, WHITE, "middle left", amin=(0, 0.5)),
             arrow("prev", -330, "chevron_left", "Previous"),
             label("name", "", (-190, 0), (210, 72), 24, WHITE, amin=(1, 0.5), bold=False),
             arrow("next", -50, "chevron_right", "Next"),
         ])
-    # 820 high: on a 16:9 screen under the banner it keeps 40 px from the bottom edge; the
-    # steering choice sits lower (and 10 px shorter) to give the language its row
-    body = card("card", (920, 820), (0, -40), [
+    # 880 high, its ribbon 50 above it: on a 16:9 screen under the banner it keeps 40 px from
+    # the bottom edge and the ribbon 14 px from the banner. The rows are 88 high to make room
+    # for the language's.
+    body = card("card", (920, 880), (0, -12), [
         title("SETTINGS", color=BLUE),
-        switch("music", -140, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
-        switch("sound", -250, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
-        ui("volume", (0.5, 1), (0.5, 1), (0, -360), (760, 110), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+        switch("music", -129, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
+        switch("sound", -221, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
+        ui("volume", (0.5, 1), (0.5, 1), (0, -313), (760, 88), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("speaker", GOLD, raycast=False)]),
             label("label", "VOLUME", (265, 0), (260, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
             ui("slider", (1, 0.5), (1, 0.5), (-190, 0), (330, 56),
@@ -247,12 +263,13 @@ def setting_panel():
                ]),
         ]),
         language_row(),
-        label("steer_head", "STEERING", (0, -524), (700, 50), 34, SOFT, amin=(0.5, 1)),
+        label("steer_head", "STEERING", (0, -469), (700, 40), 34, SOFT, amin=(0.5, 1)),
         mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
         mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
+        wheel_side_row(),
         quality_row(),
-        mm_pill("back", (-215, 40), (320, 110), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
+        mm_pill("back", (-215, 90), (320, 100), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
     ])
     return screen("Setting_panel", [body])
 
@@ -285,9 +302,21 @@ def spec_panel(n):
     ] + bars, active=(n == 1))
 
 
+# The menu camera's framing of the turntable (the Main Camera's CameraFraming below).
+FRAMING = {"target": [0, 1.6, 0], "radius": 7.0, "insets": [900, 230, 190, 220], "fill": 1.1, "place": [0, -0.1]}
+
+
+def under_the_bus():
+    """Where the store's marks sit: in front of the turntable's rim, a little left of the bus's
+    middle, in radii of the framed turntable."""
+    return {"type": "FramingAnchor", "framing": "/Main Camera", "offset": [-0.29, -0.66]}
+
+
 def store_panel():
     S = STORE
-    info = ui("info", (0, 0.5), (0, 0.5), (400, 30), (640, 680), [image("panel", CARD)],
+    # under the heading on every screen shape (a 4:3 or an upright screen has its extra height
+    # below it)
+    info = ui("info", (0, 1), (0, 1), (400, -462), (640, 680), [image("panel", CARD)],
               [spec_panel(n) for n in range(1, 7)] + [
                   ui("price", (0.5, 0), (0.5, 0), (0, 205), (440, 90), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
                       ui("icon", (0, 0.5), (0, 0.5), (50, 0), (56, 56), [image("coin", GOLD, raycast=False)]),
@@ -313,10 +342,11 @@ def store_panel():
         info,
         icon_button("back", (0, 0), (110, 110), (124, 124), "back", "Back_Mode", color=BLUE, target=S),
         # under the bus on the turntable: a lock while it is not owned, a mark on the one in use
-        ui("lock", (1, 0), (1, 0), (-705, 262), (230, 60), [image("pill", (0.12, 0.14, 0.2, 0.92), raycast=False)], [
+        # placed from the camera's framing of the turntable, so it stays under the bus at every shape
+        ui("lock", (0, 0), (0, 0), (0, 0), (230, 60), [image("pill", (0.12, 0.14, 0.2, 0.92), raycast=False), under_the_bus()], [
             ui("icon", (0, 0.5), (0, 0.5), (40, 0), (36, 36), [image("lock", (0.85, 0.87, 0.92, 1), raycast=False)]),
             ui("label", (0, 0), (1, 1), (25, 0), (-60, 0), [text("LOCKED", 26, (0.85, 0.87, 0.92, 1))])], active=False),
-        ui("in_use", (1, 0), (1, 0), (-705, 262), (230, 60), [image("pill", GREEN, raycast=False)], [
+        ui("in_use", (0, 0), (0, 0), (0, 0), (230, 60), [image("pill", GREEN, raycast=False), under_the_bus()], [
             ui("icon", (0, 0.5), (0, 0.5), (40, 0), (34, 34), [image("check", WHITE, raycast=False)]),
             ui("label", (0, 0), (1, 1), (25, 0), (-60, 0), [text("IN USE", 26, WHITE)])]),
         pill_button("reward", (-280, 110), (500, 120), "FREE COINS +50", "video", ORANGE, "yes", target=S, amin=(1, 0),
@@ -462,8 +492,7 @@ def main_menu_scene():
                 {"type": "Camera", "fov": 50},
                 # right of the logo and the store's card, between the store's arrows, under
                 # the banner and the coins, over the round buttons
-                {"type": "CameraFraming", "target": [0, 1.6, 0], "radius": 7.0, "insets": [900, 230, 190, 220], "fill": 1.1,
-                 "place": [0, -0.1]}]),
+                {"type": "CameraFraming", **FRAMING}]),
             station(),
             turntable(),
             menu,

@@ -28,7 +28,7 @@ import math
 
 import bus_specs
 import grid
-from util import ent
+from util import LAYER_BUS, LAYER_CAMERA, LAYER_GROUND, ent
 
 PEOPLE_LAYER = 16
 CROWD = "/city/crowd"
@@ -335,7 +335,8 @@ def intro():
     Also the intro's information panel (a root canvas, hidden until the driver has boarded)."""
     start, yaw = _intro_frame()
     zc = (_door_z("bus1") + _door_z("bus2")) / 2
-    walker_p = _world(start, yaw, [7.0, 0, zc - 10.0])
+    # He starts behind the door, so the walk up the bus's side is up the stick and up the screen.
+    walker_p = _world(start, yaw, [7.0, 0, zc + 10.0])
     waiting = [ent("waiting_%d" % i, pos=_world(start, yaw, [3.6 + 0.5 * (i % 2), 0, zc + 1.5 + 0.9 * i]),
                    rot=[0, yaw + 90, 0], comps=[{"type": "Animator", "controller": "walker"}]) for i in range(5)]
     walk = ent("walk", children=[
@@ -344,10 +345,17 @@ def intro():
             {"type": "RigidBody", "mass": 75, "freezeRotation": [1, 1, 1]},
             {"type": "Collider", "shape": "capsule", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0], "friction": 0},
             {"type": "SoundSource", "clip": "footsteps", "loop": True, "enabled": False, "holdsInPause": True},
-            {"type": "PlayerController", "_body": ".", "_joystick": "/canvas/joystick", "_animation": ".", "_moveSpeed": 3.2}]),
-        ent("walkcam", pos=_world(start, yaw, [12, 4, zc - 16]), comps=[
+            {"type": "PlayerController", "_body": ".", "_joystick": "/canvas/joystick", "_animation": ".", "_moveSpeed": 3.2},
+            {"type": "WalkGuide", "walker": ".", "marker": "/city/crowd/intro/marker", "label": "/canvas/hint/label",
+             "pin": "./pin", "pinHeight": 2.4}], children=[
+            # The pin over the door (placed by WalkGuide; goes with him when he boards).
+            ent("pin", rot=[180, 0, 0], comps=[
+                {"type": "MeshRenderer", "mesh": "cone", "size": [0.9, 1.2, 0.9], "materials": ["marker_pick"], "castShadow": False}])]),
+        # Its heading never turns (up the stick is up the screen); it climbs over what would hide him.
+        ent("walkcam", pos=_world(start, yaw, [7.0, 8.0, zc + 17.0]), comps=[
             {"type": "Camera", "depth": -1, "fov": 60},
-            {"type": "CameraFollow", "target": "../walker", "distance": 6, "height": 3.2, "smoothSpeed": 0.35}]),
+            {"type": "WalkCamera", "target": "../walker", "distance": 9, "pitch": 38,
+             "layers": [LAYER_GROUND, LAYER_CAMERA, LAYER_BUS], "frame": "/city/crowd/intro/marker"}]),
         ent("waiting", children=waiting),
     ])
     info = {"name": "intro_info", "components": [{"type": "Canvas", "sortOrder": 6}], "children": [

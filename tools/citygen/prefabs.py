@@ -1,5 +1,5 @@
 """Prefabs: everything the city repeats. Each is one entity tree written to content/prefabs/."""
-from util import (look_rot, LAYER_CAR, LAYER_GROUND, LAYER_OBSTACLE, LAYER_SIGNAL_ZONE, LAYER_ZONE, box_collider, ent, mesh,
+from util import (look_rot, LAYER_CAMERA, LAYER_CAR, LAYER_GROUND, LAYER_OBSTACLE, LAYER_SIGNAL_ZONE, LAYER_ZONE, box_collider, ent, mesh,
                   part, rotate_y)
 import grid
 
@@ -95,7 +95,14 @@ def tree():
     return ent("tree", children=[
         part("trunk", "cylinder", [0, 1.3, 0], [0.3, 2.6, 0.3], ["trunk"]),
         part("crown", "sphere", [0, 3.6, 0], [3.0, 2.8, 3.0], ["leaves"]),
+        _camera_shape([{"type": "Collider", "shape": "sphere", "radius": 1.5, "center": [0, 3.6, 0]},
+                       box_collider([0.4, 2.6, 0.4], [0, 1.3, 0])]),
     ])
+
+
+def _camera_shape(colliders):
+    """What the chase camera keeps out of (it rises over it): nothing else collides with it."""
+    return ent("camera_shape", layer=LAYER_CAMERA, comps=colliders)
 
 
 def street_lamp():
@@ -103,6 +110,7 @@ def street_lamp():
     return ent("lamp", children=[
         part("pole", "cylinder", [0, 3.0, 0], [0.15, 6.0, 0.15], ["pole"]),
         part("head", "box", [-0.9, 5.95, 0], [1.9, 0.16, 0.32], ["lamp"]),
+        _camera_shape([box_collider([0.3, 6.0, 0.3], [0, 3.0, 0]), box_collider([1.9, 0.3, 0.4], [-0.9, 5.95, 0])]),
     ])
 
 
@@ -142,6 +150,7 @@ def stop_shelter():
         part("roof", "box", [x, 2.6, -3.5], [1.9, 0.12, 4.6], ["pole"]),
         part("back", "box", [x + 0.85, 1.4, -3.5], [0.06, 2.3, 4.4], ["shelter_glass"]),
         part("bench", "box", [x + 0.4, 0.62, -3.5], [0.6, 0.1, 3.2], ["bench"]),
+        _camera_shape([box_collider([1.9, 2.7, 4.6], [x, 1.35, -3.5])]),
         part("sign", "box", [k + 0.6, 2.4, -7.2], [0.08, 0.7, 0.7], ["sign_blue"], children=[
             part("post", "cylinder", [0, -1.2, 0], [0.08, 2.3, 0.08], ["pole"])]),
     ])

@@ -85,7 +85,7 @@ void AudioSystem::openDevice() {
   if (ok) {
     const char* d = SDL_GetCurrentAudioDriver();
     driver_ = d ? d : "";
-    SDL_PauseAudioDevice(device_, 0);
+    SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
   } else {
     std::fprintf(stderr, "audio: no audio device at all (%s), running silent\n", SDL_GetError());
   }
@@ -123,6 +123,11 @@ std::vector<std::string> AudioSystem::clipNames() const {
 
 void AudioSystem::setMusicVolume(float v) { musicVolume_ = std::clamp(v, 0.f, 1.f); }
 void AudioSystem::setMasterVolume(float v) { master_ = std::clamp(v, 0.f, 1.f); }
+
+void AudioSystem::setPaused(bool paused) {
+  paused_ = paused;
+  if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
 
 void AudioSystem::play(SoundSource& s) {
   auto it = clips().find(s.clip);

@@ -113,6 +113,9 @@ class AudioSystem : public System {
   float musicVolume() const { return musicVolume_; }
   void setMasterVolume(float v);
   float masterVolume() const { return master_; }
+  // The device stops asking for samples (what plays holds where it is), as for a hidden page.
+  void setPaused(bool paused);
+  bool paused() const { return paused_; }
 
   // --- queries (tests, the bot)
   bool isPlaying(const SoundSource& s) const;
@@ -164,6 +167,7 @@ class AudioSystem : public System {
   float musicVolume_ = 1, master_ = 1;
   double pendingFrames_ = 0;
   float lastPeak_ = 0;
+  bool paused_ = false;
   bool mixSamples_ = true;
   std::vector<float> block_;
   bool sdlInit_ = false;

@@ -184,6 +184,13 @@ void Engine::physicsSteps() {
 }
 
 void Engine::frame(double unscaledDt) {
+  if (held_ && !firstFrame_) {
+    time_.unscaledDeltaTime = time_.deltaTime = 0;
+    eachSystem(&System::frameStart);
+    eachSystem(&System::draw);
+    eachSystem(&System::frameEnd);
+    return;
+  }
   if (firstFrame_) {
     firstFrame_ = false;  // the first frame is frame 0, at time 0
     unscaledDt = 0;

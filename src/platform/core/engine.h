@@ -108,6 +108,11 @@ class Engine {
 
   // --- the loop
   void frame(double unscaledDt);
+  // While held (a window the game cannot be played in), a frame only reads input and draws:
+  // no time passes, no component or timed step runs and nothing is written, as for a page the
+  // browser has hidden.
+  void setHeld(bool held) { held_ = held; }
+  bool held() const { return held_; }
   void quit(int status = 0);
   bool quitRequested() const { return quit_; }
   int exitStatus() const { return status_; }
@@ -163,6 +168,7 @@ class Engine {
   bool haveRequest_ = false;
   std::vector<Component*> pendingBegins_;
   double physicsAccumulator_ = 0;
+  bool held_ = false;
   bool quit_ = false;
   int status_ = 0;
   bool firstFrame_ = true;

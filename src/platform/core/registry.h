@@ -177,6 +177,16 @@ class TypeBuilder {
          }});
     return *this;
   }
+  // A field kept in one of the component's named parts (a member struct), bound by its own name.
+  template <class P, class T>
+  TypeBuilder& field(const std::string& name, P C::*part, T P::*member) {
+    auto label = std::make_shared<std::string>(t_.name + "." + name);
+    t_.fields.push_back({name, detail::kindOf<T>(),
+                         [part, member, label](Component& c, const nlohmann::json& j, BindContext& ctx) {
+                           detail::bindValue((static_cast<C&>(c).*part).*member, j, ctx, label->c_str());
+                         }});
+    return *this;
+  }
   TypeBuilder& action(const std::string& name, void (C::*fn)()) {
     ActionNames<C>::list().push_back({fn, intern(name)});
     t_.actions.push_back(

@@ -136,7 +136,6 @@ class Input : public System {
   std::set<std::string> padHeld_, padPressed_, padReleased_;
   std::map<std::string, float, std::less<>> padAxes_;
   bool mouseHeld_ = false, mousePressed_ = false, mouseReleased_ = false;
-  bool mouseDownQueued_ = false;
   glm::vec2 mousePos_{0.f}, mouseDelta_{0.f}, lastFedMouse_{0.f};
   bool haveMouse_ = false;
   struct Finger {

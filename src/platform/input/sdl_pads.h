@@ -2,7 +2,7 @@
 #include <map>
 
 union SDL_Event;
-struct _SDL_GameController;
+struct _SDL_GameController;  // NOLINT(bugprone-reserved-identifier): SDL's own name for it
 
 namespace cb {
 

@@ -464,6 +464,7 @@ void PrefsStore::setFloat(std::string_view key, float value) {
   auto it = impl_->find(key);
   Slots& e = it->second;
   // Compared by bits: -0 and 0 differ, and NaN is always written.
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared
   if (!(e.present & bit(Type::Float)) || std::memcmp(&e.f, &value, sizeof value) != 0) {
     e.f = value;
     e.present |= bit(Type::Float);

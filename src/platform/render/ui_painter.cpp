@@ -11,8 +11,6 @@ namespace cb {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 const char* kUiVertex = R"GLSL(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
@@ -158,9 +156,9 @@ int UiPainter::flush() {
   bool set[kModes] = {};
   size_t n = verts_.size() - verts_.size() % 3;
   for (size_t i = 0; i < n;) {
-    int mode = std::clamp(int(verts_[i].b.w + 0.5f), 0, kModes - 1);
+    int mode = std::clamp(int(std::lround(verts_[i].b.w)), 0, kModes - 1);
     size_t j = i + 3;
-    while (j < n && std::clamp(int(verts_[j].b.w + 0.5f), 0, kModes - 1) == mode) j += 3;
+    while (j < n && std::clamp(int(std::lround(verts_[j].b.w)), 0, kModes - 1) == mode) j += 3;
     Program& p = progs_[mode];
     glUseProgram(p.prog);
     if (!set[mode]) {
@@ -269,57 +267,64 @@ void UiPainter::triangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec4 color)
   verts_.push_back({c, {0, 0}, color, {0, 0, hc, 0}, {0, 0, 0, 2}});
 }
 
-bool UiPainter::knownIcon(std::string_view n) {
-  static const char* names[] = {
-      "",           "rect",     "square",     "rounded",      "panel",         "pill",  "capsule",
-      "circle",     "ring",     "frame",      "shadow",       "glow",          "arrow", "arrow_right",
-      "arrow_left", "arrow_up", "arrow_down", "chevron_left", "chevron_right", "play",  "pause",
-      "stop",       "home",     "replay",     "restart",      "refresh",       "gear",  "settings",
-      "close",      "cross",    "x",          "check",        "tick",          "plus",  "minus",
-      "star",       "coin",     "lock",       "sound",        "speaker",       "mute",  "music",
-      "horn",       "door",     "bus",        "cart",         "shop",          "store", "info",
-      "heart",      "gift",     "clock",      "timer",        "menu",          "wheel", "steering",
-      "pedal",      "brake",    "gas",        "throttle",     "camera",        "video", "triangle",
-      "diamond",    "left",     "right",      "back",         "next",          "hand",  "tilt",
-      "phone",      "fill"};
-  for (const char* k : names)
-    if (n == k) return true;
-  return false;
-}
-
-void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, float unit) {
-  if (color.a <= 0.f) return;
+// The icons by name: each shape draws into the square it is fitted into, in [-1, 1] (y down).
+struct UiPainter::IconPen {
+  UiPainter& painter;
+  std::string_view name;  // (some shapes come in variants by name)
+  const UiRect& r;
+  glm::vec4 color;
+  float unit;
   glm::vec2 c = r.center();
-  float s = std::min(r.w, r.h) * 0.5f;                                 // half of the icon square
-  auto P = [&](float x, float y) { return c + glm::vec2(x, y) * s; };  // [-1, 1], y down
+  float s = std::min(r.w, r.h) * 0.5f;  // half of the icon square
   glm::vec4 dark = shade(color, 0.55f);
   float stroke = std::max(1.5f, s * 0.16f);
 
-  if (name.empty() || name == "rect" || name == "square" || name == "fill") {
-    rect(r, color);
-  } else if (name == "rounded") {
-    rect(r, color, std::min(std::min(r.w, r.h) * 0.5f, 22.f * unit));
-  } else if (name == "panel") {
+  glm::vec2 P(float x, float y) const { return c + glm::vec2(x, y) * s; }
+  void rect(const UiRect& q, glm::vec4 k, float radius = 0, float border = 0, float soft = 0) const {
+    painter.rect(q, k, radius, border, soft);
+  }
+  void circle(glm::vec2 at, float radius, glm::vec4 k, float border = 0) const {
+    painter.circle(at, radius, k, border);
+  }
+  void line(glm::vec2 a, glm::vec2 b, float width, glm::vec4 k) const { painter.line(a, b, width, k); }
+  void arc(glm::vec2 at, float radius, float fromDeg, float toDeg, float width, glm::vec4 k) const {
+    painter.arc(at, radius, fromDeg, toDeg, width, k);
+  }
+  void triangle(glm::vec2 a, glm::vec2 b, glm::vec2 d, glm::vec4 k) const { painter.triangle(a, b, d, k); }
+  void box(glm::vec2 at, glm::vec2 axisX, glm::vec2 half, float radius, float border, float soft,
+           glm::vec4 k) const {
+    painter.box(at, axisX, half, radius, border, soft, k);
+  }
+
+  void plain() const { rect(r, color); }
+
+  void rounded() const { rect(r, color, std::min(std::min(r.w, r.h) * 0.5f, 22.f * unit)); }
+
+  void panel() const {
     rect({r.x + 4 * unit, r.y + 10 * unit, r.w, r.h}, {0.f, 0.f, 0.f, 0.35f * color.a}, 28.f * unit, 0.f,
          14.f * unit);
     rect(r, color, std::min(std::min(r.w, r.h) * 0.5f, 28.f * unit));
     rect(r, {1.f, 1.f, 1.f, 0.18f * color.a}, std::min(std::min(r.w, r.h) * 0.5f, 28.f * unit), 2.5f * unit);
-  } else if (name == "pill" || name == "capsule") {
-    rect(r, color, std::min(r.w, r.h) * 0.5f);
-  } else if (name == "circle") {
-    rect(r, color, std::min(r.w, r.h) * 0.5f);
-  } else if (name == "ring") {
-    rect(r, color, std::min(r.w, r.h) * 0.5f, std::max(2.f, std::min(r.w, r.h) * 0.08f));
-  } else if (name == "frame") {  // an outline that follows a rounded tile's edge
+  }
+
+  // (and a circle)
+  void pill() const { rect(r, color, std::min(r.w, r.h) * 0.5f); }
+
+  void ring() const { rect(r, color, std::min(r.w, r.h) * 0.5f, std::max(2.f, std::min(r.w, r.h) * 0.08f)); }
+
+  // an outline that follows a rounded tile's edge
+  void frame() const {
     rect(r, color, std::min(std::min(r.w, r.h) * 0.5f, 22.f * unit), std::max(2.f, 5.f * unit));
-  } else if (name == "shadow") {
-    rect(r, color, 24.f * unit, 0.f, 16.f * unit);
-  } else if (name == "glow") {
+  }
+
+  void shadow() const { rect(r, color, 24.f * unit, 0.f, 16.f * unit); }
+
+  void glow() const {
     box(c, {1, 0}, {r.w * 0.5f, r.h * 0.5f}, std::min(r.w, r.h) * 0.5f, 0.f, std::min(r.w, r.h) * 0.3f,
         color);
-  } else if (name == "arrow" || name == "arrow_right" || name == "next" || name == "right" ||
-             name == "arrow_left" || name == "back" || name == "left" || name == "arrow_up" ||
-             name == "arrow_down") {
+  }
+
+  void arrow() const {
     float deg = 0.f;
     if (name == "arrow_left" || name == "back" || name == "left") deg = 180.f;
     if (name == "arrow_up") deg = -90.f;
@@ -327,56 +332,78 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
     auto Q = [&](float x, float y) { return c + rot({x, y}, deg) * s; };
     line(Q(-0.7f, 0.f), Q(0.2f, 0.f), stroke * 1.6f, color);
     triangle(Q(0.85f, 0.f), Q(0.05f, -0.62f), Q(0.05f, 0.62f), color);
-  } else if (name == "chevron_left" || name == "chevron_right") {
+  }
+
+  void chevron() const {
     float k = name == "chevron_left" ? -1.f : 1.f;
     line(P(-0.25f * k, -0.6f), P(0.35f * k, 0.f), stroke * 1.4f, color);
     line(P(0.35f * k, 0.f), P(-0.25f * k, 0.6f), stroke * 1.4f, color);
-  } else if (name == "play") {
-    triangle(P(-0.5f, -0.75f), P(0.8f, 0.f), P(-0.5f, 0.75f), color);
-  } else if (name == "video") {
+  }
+
+  void play() const { triangle(P(-0.5f, -0.75f), P(0.8f, 0.f), P(-0.5f, 0.75f), color); }
+
+  void video() const {
     rect({c.x - s * 0.95f, c.y - s * 0.7f, s * 1.9f, s * 1.4f}, color, s * 0.3f);
     triangle(P(-0.3f, -0.38f), P(0.45f, 0.f), P(-0.3f, 0.38f), dark);
-  } else if (name == "pause") {
+  }
+
+  void pause() const {
     rect({c.x - s * 0.6f, c.y - s * 0.75f, s * 0.42f, s * 1.5f}, color, s * 0.1f);
     rect({c.x + s * 0.18f, c.y - s * 0.75f, s * 0.42f, s * 1.5f}, color, s * 0.1f);
-  } else if (name == "stop") {
-    rect({c.x - s * 0.65f, c.y - s * 0.65f, s * 1.3f, s * 1.3f}, color, s * 0.12f);
-  } else if (name == "home") {
+  }
+
+  void stop() const { rect({c.x - s * 0.65f, c.y - s * 0.65f, s * 1.3f, s * 1.3f}, color, s * 0.12f); }
+
+  void home() const {
     triangle(P(0.f, -0.9f), P(0.95f, -0.05f), P(-0.95f, -0.05f), color);
     rect({c.x - s * 0.65f, c.y - s * 0.15f, s * 1.3f, s * 0.95f}, color, s * 0.06f);
     rect({c.x + s * 0.35f, c.y - s * 0.8f, s * 0.2f, s * 0.45f}, color);
     rect({c.x - s * 0.2f, c.y + s * 0.25f, s * 0.4f, s * 0.55f}, dark, s * 0.08f);
-  } else if (name == "replay" || name == "restart" || name == "refresh") {
+  }
+
+  void replay() const {
     arc(c, s * 0.62f, -120.f, 170.f, stroke * 1.3f, color);
     glm::vec2 tip = c + rot({s * 0.62f, 0.f}, -120.f);
     glm::vec2 tan = rot({0.f, -1.f}, -120.f);  // direction of travel at the start, reversed
     glm::vec2 nrm = rot({1.f, 0.f}, -120.f);
     triangle(tip + tan * s * 0.45f, tip + nrm * s * 0.32f, tip - nrm * s * 0.32f, color);
-  } else if (name == "gear" || name == "settings") {
+  }
+
+  void gear() const {
     for (int i = 0; i < 8; ++i) {
       glm::vec2 d = rot({1.f, 0.f}, float(i) * 45.f);
       box(c + d * s * 0.72f, d, {s * 0.2f, s * 0.15f}, s * 0.04f, 0.f, 0.f, color);
     }
     circle(c, s * 0.68f, color, s * 0.34f);
-  } else if (name == "close" || name == "cross" || name == "x") {
+  }
+
+  void close() const {
     line(P(-0.6f, -0.6f), P(0.6f, 0.6f), stroke * 1.5f, color);
     line(P(0.6f, -0.6f), P(-0.6f, 0.6f), stroke * 1.5f, color);
-  } else if (name == "check" || name == "tick") {
+  }
+
+  void check() const {
     line(P(-0.65f, 0.05f), P(-0.2f, 0.5f), stroke * 1.5f, color);
     line(P(-0.2f, 0.5f), P(0.7f, -0.5f), stroke * 1.5f, color);
-  } else if (name == "plus") {
+  }
+
+  void plus() const {
     line(P(-0.65f, 0.f), P(0.65f, 0.f), stroke * 1.5f, color);
     line(P(0.f, -0.65f), P(0.f, 0.65f), stroke * 1.5f, color);
-  } else if (name == "minus") {
-    line(P(-0.65f, 0.f), P(0.65f, 0.f), stroke * 1.5f, color);
-  } else if (name == "star") {
+  }
+
+  void minus() const { line(P(-0.65f, 0.f), P(0.65f, 0.f), stroke * 1.5f, color); }
+
+  void star() const {
     glm::vec2 pts[10];
     for (int i = 0; i < 10; ++i) {
       float rr = (i % 2 == 0) ? 0.95f : 0.4f;
       pts[i] = c + rot({0.f, -rr * s}, float(i) * 36.f);
     }
     for (int i = 0; i < 10; ++i) triangle(c, pts[i], pts[(i + 1) % 10], color);
-  } else if (name == "coin") {
+  }
+
+  void coin() const {
     circle(c, s * 0.95f, shade(color, 0.8f));
     circle(c, s * 0.82f, color);
     circle(c, s * 0.62f, shade(color, 0.85f), s * 0.08f);
@@ -385,13 +412,17 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
     for (int i = 0; i < 10; ++i)
       pts[i] = c + rot({0.f, -((i % 2 == 0) ? 0.42f : 0.18f) * s}, float(i) * 36.f);
     for (int i = 0; i < 10; ++i) triangle(c, pts[i], pts[(i + 1) % 10], mark);
-  } else if (name == "lock") {
+  }
+
+  void lock() const {
     arc(c + glm::vec2(0.f, -s * 0.2f), s * 0.42f, 180.f, 360.f, stroke * 1.3f, color);
     line(P(-0.42f, -0.2f), P(-0.42f, 0.05f), stroke * 1.3f, color);
     line(P(0.42f, -0.2f), P(0.42f, 0.05f), stroke * 1.3f, color);
     rect({c.x - s * 0.7f, c.y - s * 0.05f, s * 1.4f, s * 0.95f}, color, s * 0.15f);
     circle(P(0.f, 0.35f), s * 0.13f, dark);
-  } else if (name == "sound" || name == "speaker" || name == "mute") {
+  }
+
+  void sound() const {
     rect({c.x - s * 0.85f, c.y - s * 0.3f, s * 0.4f, s * 0.6f}, color, s * 0.05f);
     triangle(P(-0.6f, -0.3f), P(0.05f, -0.8f), P(0.05f, 0.8f), color);
     triangle(P(-0.6f, -0.3f), P(0.05f, 0.8f), P(-0.6f, 0.3f), color);
@@ -402,23 +433,31 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
       arc(P(0.05f, 0.f), s * 0.38f, -45.f, 45.f, stroke, color);
       arc(P(0.05f, 0.f), s * 0.72f, -45.f, 45.f, stroke, color);
     }
-  } else if (name == "music") {
+  }
+
+  void music() const {
     circle(P(-0.42f, 0.55f), s * 0.27f, color);
     circle(P(0.48f, 0.38f), s * 0.27f, color);
     line(P(-0.2f, 0.55f), P(-0.2f, -0.65f), stroke, color);
     line(P(0.7f, 0.38f), P(0.7f, -0.85f), stroke, color);
     line(P(-0.2f, -0.65f), P(0.7f, -0.85f), stroke * 1.8f, color);
-  } else if (name == "horn") {
+  }
+
+  void horn() const {
     triangle(P(-0.35f, -0.25f), P(0.75f, -0.75f), P(0.75f, 0.75f), color);
     triangle(P(-0.35f, -0.25f), P(0.75f, 0.75f), P(-0.35f, 0.25f), color);
     rect({c.x - s * 0.85f, c.y - s * 0.2f, s * 0.55f, s * 0.4f}, color, s * 0.08f);
     rect({c.x + s * 0.7f, c.y - s * 0.8f, s * 0.18f, s * 1.6f}, color, s * 0.08f);
-  } else if (name == "door") {
+  }
+
+  void door() const {
     rect({c.x - s * 0.55f, c.y - s * 0.9f, s * 1.1f, s * 1.8f}, color, s * 0.1f, stroke);
     line(P(0.f, -0.8f), P(0.f, 0.8f), stroke * 0.7f, color);
     circle(P(0.28f, 0.05f), s * 0.09f, color);
     circle(P(-0.28f, 0.05f), s * 0.09f, color);
-  } else if (name == "bus") {
+  }
+
+  void bus() const {
     rect({c.x - s * 0.95f, c.y - s * 0.65f, s * 1.9f, s * 1.1f}, color, s * 0.18f);
     for (int i = 0; i < 3; ++i)
       rect({c.x - s * 0.78f + float(i) * s * 0.5f, c.y - s * 0.5f, s * 0.4f, s * 0.38f}, dark, s * 0.06f);
@@ -427,7 +466,9 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
     circle(P(0.5f, 0.5f), s * 0.2f, dark);
     circle(P(-0.5f, 0.5f), s * 0.08f, color);
     circle(P(0.5f, 0.5f), s * 0.08f, color);
-  } else if (name == "cart" || name == "shop" || name == "store") {
+  }
+
+  void cart() const {
     line(P(-0.95f, -0.7f), P(-0.65f, -0.7f), stroke, color);
     triangle(P(-0.7f, -0.45f), P(0.9f, -0.45f), P(0.65f, 0.25f), color);
     triangle(P(-0.7f, -0.45f), P(0.65f, 0.25f), P(-0.5f, 0.25f), color);
@@ -435,28 +476,40 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
     line(P(-0.45f, 0.4f), P(0.65f, 0.4f), stroke, color);
     circle(P(-0.35f, 0.7f), s * 0.14f, color);
     circle(P(0.55f, 0.7f), s * 0.14f, color);
-  } else if (name == "info") {
+  }
+
+  void info() const {
     circle(c, s * 0.9f, color, stroke);
     circle(P(0.f, -0.42f), s * 0.12f, color);
     rect({c.x - s * 0.1f, c.y - s * 0.15f, s * 0.2f, s * 0.65f}, color, s * 0.06f);
-  } else if (name == "heart") {
+  }
+
+  void heart() const {
     circle(P(-0.4f, -0.3f), s * 0.45f, color);
     circle(P(0.4f, -0.3f), s * 0.45f, color);
     triangle(P(-0.83f, -0.15f), P(0.83f, -0.15f), P(0.f, 0.85f), color);
-  } else if (name == "gift") {
+  }
+
+  void gift() const {
     rect({c.x - s * 0.8f, c.y - s * 0.2f, s * 1.6f, s * 1.0f}, color, s * 0.08f);
     rect({c.x - s * 0.9f, c.y - s * 0.5f, s * 1.8f, s * 0.35f}, color, s * 0.08f);
     rect({c.x - s * 0.12f, c.y - s * 0.5f, s * 0.24f, s * 1.3f}, dark);
     circle(P(-0.28f, -0.68f), s * 0.2f, color, stroke * 0.8f);
     circle(P(0.28f, -0.68f), s * 0.2f, color, stroke * 0.8f);
-  } else if (name == "clock" || name == "timer") {
+  }
+
+  void clock() const {
     circle(c, s * 0.9f, color, stroke);
     line(c, P(0.f, -0.55f), stroke, color);
     line(c, P(0.4f, 0.15f), stroke, color);
-  } else if (name == "menu") {
+  }
+
+  void menu() const {
     for (int i = -1; i <= 1; ++i)
       line(P(-0.7f, 0.5f * float(i)), P(0.7f, 0.5f * float(i)), stroke * 1.3f, color);
-  } else if (name == "wheel" || name == "steering") {
+  }
+
+  void wheel() const {
     circle(c, s * 0.95f, color, s * 0.2f);
     circle(c, s * 0.28f, color);
     line(c, P(-0.85f, 0.05f), s * 0.2f, color);
@@ -464,7 +517,9 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
     line(c, P(0.f, 0.85f), s * 0.2f, color);
     // a mark at the top shows the turn
     rect({c.x - s * 0.08f, c.y - s * 0.97f, s * 0.16f, s * 0.2f}, shade(color, 0.6f), s * 0.04f);
-  } else if (name == "pedal" || name == "brake" || name == "gas" || name == "throttle") {
+  }
+
+  void pedal() const {
     float rr = std::min(r.w, r.h) * 0.18f;
     rect(r, color, rr);
     int grooves = 5;
@@ -472,32 +527,112 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
       float y = r.y + r.h * (0.2f + 0.6f * float(i) / float(grooves - 1));
       line({r.x + r.w * 0.22f, y}, {r.x + r.w * 0.78f, y}, std::max(2.f, r.h * 0.035f), dark);
     }
-  } else if (name == "camera") {
+  }
+
+  void camera() const {
     rect({c.x - s * 0.9f, c.y - s * 0.5f, s * 1.8f, s * 1.2f}, color, s * 0.15f);
     rect({c.x - s * 0.35f, c.y - s * 0.75f, s * 0.7f, s * 0.3f}, color, s * 0.08f);
     circle(P(0.f, 0.1f), s * 0.38f, dark);
     circle(P(0.f, 0.1f), s * 0.2f, color);
-  } else if (name == "triangle") {
-    triangle(P(0.f, -0.85f), P(0.9f, 0.75f), P(-0.9f, 0.75f), color);
-  } else if (name == "diamond") {
+  }
+
+  void triangleIcon() const { triangle(P(0.f, -0.85f), P(0.9f, 0.75f), P(-0.9f, 0.75f), color); }
+
+  void diamond() const {
     triangle(P(0.f, -0.95f), P(0.75f, 0.f), P(-0.75f, 0.f), color);
     triangle(P(-0.75f, 0.f), P(0.75f, 0.f), P(0.f, 0.95f), color);
-  } else if (name == "hand") {
+  }
+
+  void hand() const {
     rect({c.x - s * 0.45f, c.y - s * 0.1f, s * 0.9f, s * 0.9f}, color, s * 0.3f);
     for (int i = 0; i < 4; ++i)
       rect({c.x - s * 0.45f + float(i) * s * 0.23f, c.y - s * 0.7f + (i == 0 || i == 3 ? s * 0.15f : 0.f),
             s * 0.2f, s * 0.9f},
            color, s * 0.1f);
-  } else if (name == "tilt" || name == "phone") {
+  }
+
+  void tilt() const {
     glm::vec2 ax = rot({1.f, 0.f}, name == "tilt" ? -20.f : 0.f);
     box(c, ax, {s * 0.95f, s * 0.5f}, s * 0.15f, stroke, 0.f, color);
     circle(c + ax * s * 0.75f, s * 0.07f, color);
-  } else {
-    if (warned_.insert(std::string(name)).second)
-      std::fprintf(stderr, "render: unknown image sprite \"%.*s\", drawn as a rectangle\n", int(name.size()),
-                   name.data());
-    rect(r, color);
   }
+
+  using Shape = void (IconPen::*)() const;
+  // Every name an image may use, and the shape it draws (nullptr: none).
+  static Shape find(std::string_view name) {
+    struct Named {
+      std::string_view names;
+      Shape draw;
+    };
+    // names a shape answers to, between spaces
+    static constexpr Named kShapes[] = {
+        {"rect square fill", &IconPen::plain},
+        {"rounded", &IconPen::rounded},
+        {"panel", &IconPen::panel},
+        {"pill capsule circle", &IconPen::pill},
+        {"ring", &IconPen::ring},
+        {"frame", &IconPen::frame},
+        {"shadow", &IconPen::shadow},
+        {"glow", &IconPen::glow},
+        {"arrow arrow_right next right arrow_left back left arrow_up arrow_down", &IconPen::arrow},
+        {"chevron_left chevron_right", &IconPen::chevron},
+        {"play", &IconPen::play},
+        {"video", &IconPen::video},
+        {"pause", &IconPen::pause},
+        {"stop", &IconPen::stop},
+        {"home", &IconPen::home},
+        {"replay restart refresh", &IconPen::replay},
+        {"gear settings", &IconPen::gear},
+        {"close cross x", &IconPen::close},
+        {"check tick", &IconPen::check},
+        {"plus", &IconPen::plus},
+        {"minus", &IconPen::minus},
+        {"star", &IconPen::star},
+        {"coin", &IconPen::coin},
+        {"lock", &IconPen::lock},
+        {"sound speaker mute", &IconPen::sound},
+        {"music", &IconPen::music},
+        {"horn", &IconPen::horn},
+        {"door", &IconPen::door},
+        {"bus", &IconPen::bus},
+        {"cart shop store", &IconPen::cart},
+        {"info", &IconPen::info},
+        {"heart", &IconPen::heart},
+        {"gift", &IconPen::gift},
+        {"clock timer", &IconPen::clock},
+        {"menu", &IconPen::menu},
+        {"wheel steering", &IconPen::wheel},
+        {"pedal brake gas throttle", &IconPen::pedal},
+        {"camera", &IconPen::camera},
+        {"triangle", &IconPen::triangleIcon},
+        {"diamond", &IconPen::diamond},
+        {"hand", &IconPen::hand},
+        {"tilt phone", &IconPen::tilt},
+    };
+    if (name.empty()) return &IconPen::plain;
+    for (const Named& n : kShapes)
+      for (std::string_view rest = n.names; !rest.empty();) {
+        size_t end = std::min(rest.find(' '), rest.size());
+        if (rest.substr(0, end) == name) return n.draw;
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+      }
+    return nullptr;
+  }
+};
+
+bool UiPainter::knownIcon(std::string_view n) { return IconPen::find(n) != nullptr; }
+
+void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, float unit) {
+  if (color.a <= 0.f) return;
+  if (IconPen::Shape shape = IconPen::find(name)) {
+    const IconPen pen{*this, name, r, color, unit};
+    (pen.*shape)();
+    return;
+  }
+  if (warned_.insert(std::string(name)).second)
+    std::fprintf(stderr, "render: unknown image sprite \"%.*s\", drawn as a rectangle\n", int(name.size()),
+                 name.data());
+  rect(r, color);
 }
 
 void UiPainter::layout(std::string_view s, float size, bool bold, float maxWidth, bool wrap,

@@ -67,6 +67,7 @@ class UiPainter {
     glm::vec4 b;  // box: radius, border, softness, mode; text: -, -, -, mode
   };
   using Line = TextLine;
+  struct IconPen;  // the shapes icon() draws by name (ui_painter.cpp)
   glm::vec2 xf(glm::vec2 p) const;
   void box(glm::vec2 center, glm::vec2 axisX, glm::vec2 half, float radius, float border, float soft,
            glm::vec4 color);

@@ -6,6 +6,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/render/presenter.h"
+#include "platform/render/quality_policy.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_painter.h"
 
@@ -16,13 +18,6 @@ namespace cb {
 class Input;
 class UiSystem;
 class SdlPads;
-
-// The player's choice of quality. Auto: Low on a software rasteriser, High elsewhere, and a
-// render scale that follows the frame time (between 50 % and full) unless the scale is fixed.
-enum class QualityChoice { Auto, Low, High };
-const char* qualityChoiceName(QualityChoice q);
-// "auto", "low", "high" (any case); false for anything else.
-bool parseQualityChoice(const std::string& s, QualityChoice& out);
 
 struct WindowOptions {
   int width = 1280, height = 720;  // window pixels; any size works (the interface scales)
@@ -56,6 +51,8 @@ struct WindowOptions {
 //   auto win = cb::Window::create(engine, opts);      // nullptr (and a log line) without a display
 //   engine.addSystem(win.get()); engine.addSystem(&input); engine.addSystem(&ui); ...
 // Input and UiSystem are found as engine services each frame (either may be missing).
+// The frame's targets and its showing are the Presenter's (presenter.h); the quality and the
+// render scale, the QualityPolicy's (quality_policy.h).
 class Window : public System {
  public:
   static std::unique_ptr<Window> create(Engine& engine, const WindowOptions& options = {});
@@ -101,15 +98,13 @@ class Window : public System {
   const RenderStats& lastFrameStats() const { return last_; }
   int64_t framesShown() const { return frames_; }
   const std::string& glRenderer() const { return glRendererName_; }
-  float renderScale() const { return scale_; }            // in effect
+  float renderScale() const { return quality_.scale(); }  // in effect
   Quality quality() const { return renderer_->quality; }  // in effect
-  QualityChoice qualityChoice() const { return options_.quality; }
+  QualityChoice qualityChoice() const { return quality_.choice(); }
 
  private:
   Window(Engine& engine, const WindowOptions& options);
   bool openWindow(std::string* error, const std::function<void()>& displayUp);
-  void ensureTargets();
-  void makeSceneTarget();
   void pumpEvents();
 
   Engine& engine_;
@@ -134,46 +129,8 @@ class Window : public System {
   const Scene* settingsScene_ = nullptr;
   std::string settingsSceneName_;
 
-  // offscreen targets: the view (multisampled or not) and its resolved copy
-  GLuint fbo_ = 0, color_ = 0, depth_ = 0;
-  GLuint resolveFbo_ = 0, resolveColor_ = 0;
-  GLuint finishedFbo_ = 0;  // holds the last finished frame
-  glm::ivec2 targetSize_{0};
-  int samples_ = 0;
-  // the 3D view when it is drawn smaller than the window
-  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;  // sceneColor_: a texture
-  // the scaled view is stretched onto the frame by drawing it (a program the driver's disk
-  // cache keeps, where a framebuffer blit's code is generated anew at every start)
-  GLuint stretchProg_ = 0, stretchVao_ = 0;
-  bool stretchFailed_ = false;
-  void stretchView(GLuint onto);
-  glm::ivec2 sceneSize_{0};
-  float scale_ = 1.f;
-  float madeScale_ = 0.f;  // the scale the targets were made for
-  bool software_ = false;
-  bool adaptive_ = false;        // the scale follows the frame time
-  int depthBits_ = 0;            // of the window itself
-  int storedQuality_ = -1;       // the setting as last seen
-  float fixedScaleAsked_ = 0.f;  // $CB_RENDER_SCALE or the options' (0: none)
-  int goodWindows_ = 0;
-  bool steppedUp_ = false;
-  // High on a GPU, drawn straight into the window: the view multisampled, then resolved
-  GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;
-  glm::ivec2 msSize_{0};
-  bool ownViewTarget() const { return scale_ < 0.999f || (direct_ && (depthBits_ < 16 || samples_ > 0)); }
-  // frame times the scale follows
-  std::chrono::steady_clock::time_point lastFrameEnd_{};
-  double frameSum_ = 0;
-  int frameCount_ = 0, settleFrames_ = 0, upBlocked_ = 0;
-  void applyQuality(QualityChoice q, const char* why);
-  void followFrameTime();
-  bool direct_ = false;  // the view and the interface are drawn straight into the window
-  // A shown window on a software rasteriser pipelines its frames: a frame ends with a flush that
-  // sets the rasteriser's threads to it, and is shown only when the next frame's game update
-  // and scene collection (this thread's own work) are done and its drawing is about to start.
-  bool pipelined_ = false;
-  bool showDue_ = false;
-  void showDue();  // shows a frame that waits to be shown
+  std::unique_ptr<Presenter> presenter_;  // once the context is up
+  QualityPolicy quality_;
 };
 
 }  // namespace cb

@@ -1,6 +1,7 @@
 #include "platform/services/ad_mediation.h"
 
 #include <memory>
+#include <utility>
 
 #include "platform/prefs/prefs_store.h"
 #include "platform/services/ad_overlay.h"
@@ -97,7 +98,7 @@ void AdMediation::showInterstitial(std::function<void()> onClosed) {
     return;
   }
   ++interstitials_;
-  overlay().openCard(overlay().interstitial, 0, false, [onClosed](bool) {
+  overlay().openCard(overlay().interstitial, 0, false, [onClosed = std::move(onClosed)](bool) {
     if (onClosed) onClosed();
   });
 }
@@ -120,7 +121,8 @@ void AdMediation::showRewarded(std::function<void(bool)> onDone) {
   ++rewarded_;
   Settings s = effective();
   overlay().openCard(
-      overlay().rewarded, s.rewardedVideoSeconds, s.rewardedAutoClose, [this, onDone](bool completed) {
+      overlay().rewarded, s.rewardedVideoSeconds, s.rewardedAutoClose,
+      [this, onDone = std::move(onDone)](bool completed) {
         loadStart_ = engine_.time().unscaledTime;  // the next video loads from now
         engine_.log().info(completed ? "ads: rewarded video completed" : "ads: rewarded video closed early");
         if (onDone) onDone(completed);

@@ -53,7 +53,8 @@ Entity* fill(Entity* parent, const char* name) { return node(parent, name, {0, 0
 
 void iconLine(Entity* parent, const char* name, glm::vec2 pos, const char* icon, glm::vec4 iconColor,
               std::string label) {
-  Entity* row = node(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {760, 70});
+  // 620 wide: beside the card's art it ends inside the card, however long the language's line
+  Entity* row = node(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {620, 70});
   paint(node(row, "icon", {0, 0.5f}, {0, 0.5f}, {35, 0}, {56, 56}), icon, iconColor);
   write(node(row, "label", {0, 0}, {1, 1}, {45, 0}, {-90, 0}), std::move(label), 34, kSoft, "middle left");
 }

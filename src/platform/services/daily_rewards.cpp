@@ -94,7 +94,7 @@ std::string DailyRewards::formatDate(int days) {
   int y;
   unsigned m, d;
   civilFromDays(days, y, m, d);
-  char buf[16];
+  char buf[32];  // room for any int year: a damaged stored day still formats whole
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, m, d);
   return buf;
 }

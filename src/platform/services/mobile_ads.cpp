@@ -89,7 +89,7 @@ void MobileAds::record(const char* call, nlohmann::ordered_json extra) {
   engine_.log().info(line);
 }
 
-void MobileAds::initialize(std::function<void()> onDone) {
+void MobileAds::initialize(const std::function<void()>& onDone) {
   initialised_ = true;
   record("sdk_init");
   if (onDone) onDone();

@@ -89,7 +89,7 @@ class MobileAds {
   ~MobileAds();
   static MobileAds& of(Engine& engine);
 
-  void initialize(std::function<void()> onDone);
+  void initialize(const std::function<void()>& onDone);
   std::shared_ptr<BannerView> createBanner(const std::string& unitId, BannerView::Size size,
                                            BannerView::Position position);
   std::shared_ptr<InterstitialAd> createInterstitial(const std::string& unitId);

@@ -42,6 +42,14 @@ glm::vec3 CameraFraming::solve(glm::vec2 screen) const {
   return target - entity().worldRotation() * local;
 }
 
+void CameraFraming::subjectOnScreen(glm::vec2 screen, glm::vec2& centre, float& radius) const {
+  Region r = freeRegion(*this, screen);
+  glm::vec2 ndc = r.centre + glm::clamp(place, glm::vec2(-1.f), glm::vec2(1.f)) * r.half;
+  centre = {(ndc.x + 1.f) * 0.5f * screen.x, (1.f - ndc.y) * 0.5f * screen.y};
+  // solve() puts the camera where the radius spans `fill` of the narrower half, in pixels
+  radius = std::clamp(fill, 0.05f, 4.f) * std::min(r.half.x * screen.x, r.half.y * screen.y) * 0.5f;
+}
+
 void CameraFraming::onLateFrame() {
   auto* ui = engine().service<UiSystem>();
   if (!ui || ui->screenSize() == screen_) return;

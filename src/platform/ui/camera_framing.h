@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/ref.h"
 
 namespace cb {
 
@@ -23,9 +24,22 @@ class CameraFraming : public Component {
 
   void onLateFrame() override;
 
+  // Where the subject is drawn on a screen of this size (window pixels, y down): its centre,
+  // and its radius, `fill` of the free part's narrower half.
+  void subjectOnScreen(glm::vec2 screen, glm::vec2& centre, float& radius) const;
+
  private:
   glm::vec3 solve(glm::vec2 screen) const;  // the camera position for a screen of this size
   glm::ivec2 screen_{0};
+};
+
+// Puts an interface element where a CameraFraming draws its subject, at any screen shape: its
+// pivot goes to the subject's centre plus `offset` subject radii (x right, y up). The
+// RectTransform still gives its size. For a mark that belongs to something in the 3D scene.
+class FramingAnchor : public Component {
+ public:
+  Ref<CameraFraming> framing;
+  glm::vec2 offset{0.f};
 };
 
 }  // namespace cb

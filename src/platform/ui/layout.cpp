@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "platform/core/scene.h"
+#include "platform/ui/camera_framing.h"
+#include "platform/ui/text_layout.h"
 #include "platform/ui/ui.h"
 
 // Layout: canvases to screen rectangles, back to front.
@@ -36,15 +38,16 @@ struct Placed {
 };
 
 // Where `e` sits inside `parent`, Unity-style (see RectTransform).
-Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale, glm::vec2 slideStretch) {
+Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale, glm::vec2 slideStretch,
+             const glm::vec2* fitted = nullptr) {
   glm::vec3 ls = e->localScale();
   glm::vec2 own(ls.x, ls.y);
   Placed p;
   if (auto* rt = e->get<RectTransform>()) {
     glm::vec2 pmin(parent.x, parent.y), psize(parent.w, parent.h);
     glm::vec2 lo = pmin + rt->anchorMin * psize, hi = pmin + rt->anchorMax * psize;
-    glm::vec2 size =
-        glm::abs(((hi - lo) + rt->size * parentScale) * own);  // a mirrored element keeps its area
+    glm::vec2 size = glm::abs(((hi - lo) + (fitted ? *fitted : rt->size) * parentScale) *
+                              own);  // a mirrored element keeps its area
     glm::vec2 at = glm::vec2(e->localPosition()) * (rt->slides ? slideStretch : glm::vec2(1.f));
     p.pivot = glm::mix(lo, hi, rt->pivot) + at * parentScale;
     glm::vec2 mn = p.pivot - rt->pivot * size;
@@ -57,6 +60,16 @@ Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale, glm::
   }
   p.scale = glm::abs(parentScale * own);
   return p;
+}
+
+// The size a FitToText gives its element, in reference pixels.
+glm::vec2 fittedSize(const FitToText& f, const FontMetrics& fonts) {
+  const Text& t = *f.label;
+  float wrapAt = std::max(1.f, f.maxWidth - f.padding.x);
+  glm::vec2 m = fonts.measure(t.text, t.fontSize, t.bold, wrapAt);
+  // a pixel either way for the rounding of glyphs drawn at another scale
+  glm::vec2 size = m + f.padding + glm::vec2(2.f);
+  return {std::clamp(size.x, f.minSize.x, std::max(f.minSize.x, f.maxWidth)), std::max(size.y, f.minSize.y)};
 }
 
 }  // namespace
@@ -113,7 +126,23 @@ void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& p
                             float canvasScale, float rot, float screenH, int order) {
   if (!e->activeInHierarchy()) return;
   if (auto* cv = e->get<Canvas>(); cv && !cv->enabled()) return;
-  Placed p = place(e, parent, parentScale, slideStretch_);
+  glm::vec2 fitted;
+  bool fits = false;
+  if (auto* ft = e->get<FitToText>(); ft && fonts_ && ft->label && !ft->label->text.empty()) {
+    fitted = fittedSize(*ft, *fonts_);
+    fits = true;
+  }
+  Placed p = place(e, parent, parentScale, slideStretch_, fits ? &fitted : nullptr);
+  if (auto* fa = e->get<FramingAnchor>(); fa && fa->framing) {
+    // the subject's place on this screen, in the canvas's reference pixels (y up)
+    glm::vec2 c;
+    float radius;
+    fa->framing->subjectOnScreen(glm::vec2(screen_), c, radius);
+    glm::vec2 at = glm::vec2(c.x, screenH - c.y) / canvasScale + fa->offset * (radius / canvasScale);
+    glm::vec2 pv = e->get<RectTransform>() ? e->get<RectTransform>()->pivot : glm::vec2(0.5f);
+    p.rect = {at.x - pv.x * p.rect.w, at.y - pv.y * p.rect.h, p.rect.w, p.rect.h};
+    p.pivot = at;
+  }
   const UiRect& r = p.rect;
   glm::vec2 scale = p.scale;
   float angle = rot + e->localEuler().z;

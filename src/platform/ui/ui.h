@@ -15,6 +15,7 @@ namespace cb {
 class Input;
 class Registry;
 class UiSystem;
+class FontMetrics;
 
 // Registers Canvas, RectTransform, Text, Image, Button, Slider, Joystick and CameraFraming.
 void registerUiTypes(Registry& reg);
@@ -88,6 +89,19 @@ class Text : public Component {
   void setText(std::string t) { text = std::move(t); }
   HAlign hAlign() const;
   VAlign vAlign() const;
+};
+
+// Sizes its element to the text of `label` (a label inside it): the text's extent, wrapped at
+// `maxWidth` less `padding`, plus `padding` (reference pixels), and no smaller than `minSize`.
+// The RectTransform's size stands while no fonts are known or the label is empty. Pair it with
+// point anchors; the pivot stays where the RectTransform puts it, so a banner with a top pivot
+// grows downwards.
+class FitToText : public Component {
+ public:
+  Ref<Text> label;
+  glm::vec2 padding{0.f};
+  glm::vec2 minSize{0.f};
+  float maxWidth = 1920.f;
 };
 
 // A coloured shape. `sprite` names the shape for the renderer: "" (plain rectangle),
@@ -245,6 +259,8 @@ class UiSystem : public System {
 
   // --- screen
   void setScreenSize(glm::ivec2 size);  // window pixels (also tells Input)
+  // The text measures FitToText lays out with (null: authored sizes only). Not owned.
+  void setFonts(const FontMetrics* fonts) { fonts_ = fonts; }
   glm::ivec2 screenSize() const { return screen_; }
   // Script coordinates (reference pixels of a 1920 x 1080 screen, top-left origin) to window pixels.
   glm::vec2 referenceToScreen(glm::vec2 ref) const;
@@ -332,6 +348,7 @@ class UiSystem : public System {
   Engine& engine_;
   Input* input_;
   glm::ivec2 screen_{1920, 1080};
+  const FontMetrics* fonts_ = nullptr;
   glm::vec2 slideStretch_{1.f};  // the canvas being laid out: its size over its reference size, at least 1
   std::vector<Canvas*> canvases_;
   const Scene* cachedScene_ = nullptr;

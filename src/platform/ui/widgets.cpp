@@ -264,6 +264,14 @@ void registerUiTypes(Registry& reg) {
       .field("place", &CameraFraming::place)
       .field("fill", &CameraFraming::fill)
       .field("referenceResolution", &CameraFraming::referenceResolution);
+  reg.type<FitToText>("FitToText")
+      .field("label", &FitToText::label)
+      .field("padding", &FitToText::padding)
+      .field("minSize", &FitToText::minSize)
+      .field("maxWidth", &FitToText::maxWidth);
+  reg.type<FramingAnchor>("FramingAnchor")
+      .field("framing", &FramingAnchor::framing)
+      .field("offset", &FramingAnchor::offset);
   reg.type<Joystick>("Joystick")
       .field<bool>("interactable", &Joystick::interactable)
       .field("handleRange", &Joystick::handleRange)

@@ -252,6 +252,7 @@ void BusVehicle::onPhysicsStep() {
   in.throttle = std::clamp(in.throttle, -1.f, 1.f);
   in.steer = std::clamp(in.steer, -1.f, 1.f);
   in.brake = std::clamp(in.brake, 0.f, 1.f);
+  if (!driverSeated) in = DriveInput{};
   drive(in, float(Time::kFixedStep));
   // The wheels act before the world steps (not as a Bullet action after it), so the chassis
   // velocity read after a step is the integrated one: a bus at rest reads zero.

@@ -85,6 +85,9 @@ class BusVehicle : public Component {
                                      // note and loudness follow the revs and the throttle
   bool engineHeard = true;           // written by the level: false while the driver is not in his
                                      // seat, when the dashboard shows the engine off (silent then)
+  bool driverSeated = true;          // written by the level: false while nobody is at the wheel; the
+                                     // bus then hears no request (keys, pad, touch, script) and
+                                     // stands on its brakes
 
   // --- reading
   float speedKmh() const;      // magnitude of the forward speed

@@ -1,10 +1,13 @@
-// Geometry the renderer builds without a GPU: primitive meshes and posed figures.
+// What the renderer decides without a GPU: primitive meshes, posed figures, text, settings,
+// the quality policy and the icons' names.
 #include <gtest/gtest.h>
 
 #include "platform/render/figure.h"
 #include "platform/render/font.h"
 #include "platform/render/meshes.h"
+#include "platform/render/quality_policy.h"
 #include "platform/render/renderer.h"
+#include "platform/render/ui_painter.h"
 
 using namespace cb;
 using namespace cb::render;
@@ -190,4 +193,62 @@ TEST(RenderSettings, SceneSettingsOverrideWhatTheyNameAndReportTheRest) {
     EXPECT_NE(p[0].find(b.message), std::string::npos) << p[0];
     EXPECT_EQ(t.sunColor, defaults.sunColor) << "a bad value changes nothing";
   }
+}
+
+TEST(RenderQuality, ChoiceAndMachineGiveQualityAndScale) {
+  struct Case {
+    const char* name;
+    QualityChoice choice;
+    bool software;
+    float fixedScale;
+    Quality quality;
+    float scale;
+    bool adaptive;
+  };
+  const Case cases[] = {
+      {"auto on a GPU", QualityChoice::Auto, false, 0.f, Quality::High, 1.f, true},
+      {"auto in software", QualityChoice::Auto, true, 0.f, Quality::Low, 1.f, true},
+      {"high in software is drawn smaller", QualityChoice::High, true, 0.f, Quality::High, 0.6f, false},
+      {"low on a GPU", QualityChoice::Low, false, 0.f, Quality::Low, 1.f, false},
+      {"a fixed scale holds", QualityChoice::Auto, false, 0.7f, Quality::High, 0.7f, false},
+      {"a fixed scale is kept above a quarter", QualityChoice::High, false, 0.1f, Quality::High, 0.25f,
+       false},
+  };
+  for (const Case& c : cases) {
+    QualityPolicy::Machine m;
+    m.software = c.software;
+    m.fixedScale = c.fixedScale;
+    QualityPolicy policy(m);
+    policy.choose(c.choice, "");
+    EXPECT_EQ(policy.quality(), c.quality) << c.name;
+    EXPECT_FLOAT_EQ(policy.scale(), c.scale) << c.name;
+    EXPECT_EQ(policy.adaptive(), c.adaptive) << c.name;
+  }
+}
+
+TEST(RenderQuality, TheStoredSettingIsFollowedWhenItChanges) {
+  QualityPolicy policy(QualityPolicy::Machine{});
+  policy.noteSetting(1);
+  policy.choose(QualityChoice::Auto, "");  // a --quality flag over the stored Low, at the start
+  policy.followSetting(1);
+  EXPECT_EQ(policy.choice(), QualityChoice::Auto) << "an unchanged setting leaves the start's choice";
+  policy.followSetting(2);
+  EXPECT_EQ(policy.choice(), QualityChoice::High);
+  policy.followSetting(7);
+  EXPECT_EQ(policy.choice(), QualityChoice::Auto) << "an unknown stored value reads as auto";
+  QualityChoice q = QualityChoice::Auto;
+  EXPECT_TRUE(parseQualityChoice("LOW", q));
+  EXPECT_EQ(q, QualityChoice::Low);
+  EXPECT_FALSE(parseQualityChoice("medium", q));
+  EXPECT_EQ(q, QualityChoice::Low) << "a bad name changes nothing";
+  EXPECT_TRUE(isSoftwareRasteriser("llvmpipe (LLVM 15.0.6, 256 bits)"));
+  EXPECT_FALSE(isSoftwareRasteriser("NVIDIA GeForce RTX 3060/PCIe/SSE2"));
+}
+
+TEST(RenderIcons, EveryNameOfAShapeIsKnownAndOnlyWholeNames) {
+  for (const char* n :
+       {"", "rect", "fill", "arrow", "arrow_down", "next", "circle", "x", "phone", "throttle"})
+    EXPECT_TRUE(UiPainter::knownIcon(n)) << n;
+  for (const char* n : {"arrow_", "rect square", "hom", "homes", " ", "Bus"})
+    EXPECT_FALSE(UiPainter::knownIcon(n)) << '"' << n << '"';
 }

@@ -1,8 +1,12 @@
 #pragma once
 // The browser build's stand-in for libepoxy: WebGL2 through Emscripten's OpenGL ES 3.0 headers
 // (SDL finds the functions). It answers the few libepoxy queries the renderer asks.
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>
+// (after gl3.h, whose types it uses)
+#include <GLES2/gl2ext.h>
+
+// The extensions header needs the core header's types first.
+#include <GLES2/gl2ext.h>
 
 #include <cstring>
 
