@@ -221,17 +221,18 @@ int main(int argc, char** argv) {
   opts.systemLanguage = true;
   // the browser's languages in the order the player set them: the first the game ships
   for (int i = 0;; ++i) {
-    char* code = static_cast<char*>(EM_ASM_PTR(
+    char code[64] = {};
+    int more = EM_ASM_INT(
         {
           const l = navigator.languages || [navigator.language];
-          return $0 < l.length ? stringToNewUTF8(String(l[$0])) : 0;
+          if ($0 >= l.length) return 0;
+          stringToUTF8(String(l[$0]), $1, $2);
+          return 1;
         },
-        i));
-    if (!code) break;
-    std::string c = code;
-    std::free(code);
-    if (!i18n::match(c).empty()) {
-      setenv("LANG", c.c_str(), 1);
+        i, code, int(sizeof code));
+    if (!more) break;
+    if (!i18n::match(code).empty()) {
+      setenv("LANG", code, 1);
       break;
     }
   }
