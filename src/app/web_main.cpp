@@ -75,6 +75,15 @@ bool start() {
       return EM_ASM_INT({ return Module.cbOpenLink ? Module.cbOpenLink(UTF8ToString($0)) : 0; },
                         url.c_str()) != 0;
     };
+    // a phone buzzes through the page (navigator.vibrate), and does unless the player says not
+    rt.haptics.onByDefault = true;
+    rt.haptics.rumble = [](float, int ms) {
+      EM_ASM(
+          {
+            if (navigator.vibrate) navigator.vibrate($0);
+          },
+          ms);
+    };
     if (int bad = setUpGame(rt); bad) {
       finish(bad);
       return true;

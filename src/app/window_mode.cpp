@@ -176,7 +176,8 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Runtime& rt, const WindowModeOp
   };
   rt.engine.addSystem(game->upright_.get());  // after the window: it sees the size of this frame
 #endif
-  game->pads_ = std::make_unique<SdlPads>(*rt.input);      // game controllers, plugged in now or later
+  game->pads_ = std::make_unique<SdlPads>(*rt.input);  // game controllers, plugged in now or later
+  rt.haptics.rumble = [pads = game->pads_.get()](float strength, int ms) { pads->rumble(strength, ms); };
   if (opts.replay.empty()) win->pads = game->pads_.get();  // a replay brings its own pad events
   render::profile::startup("first scene loaded");
   game->last_ = std::chrono::steady_clock::now();

@@ -1,3 +1,4 @@
+#include "frontend/access_rows.h"
 #include "frontend/frontend.h"
 #include "frontend/language_row.h"
 #include "frontend/levels.h"
@@ -16,6 +17,7 @@ void registerMenuTypes(Registry& reg) {
   registerQualityRow(reg);
   registerLanguageRow(reg);
   registerWheelSideRow(reg);
+  registerAccessRows(reg);
 }
 
 }  // namespace cb

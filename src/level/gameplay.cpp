@@ -1,5 +1,7 @@
 #include "level/gameplay.h"
 
+#include "level/captions.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -12,6 +14,7 @@
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
+#include "state/access.h"
 #include "state/campaign.h"
 #include "state/coins.h"
 #include "state/conductor_flags.h"
@@ -212,14 +215,21 @@ void GamePlay::onBegin() {
 
 std::string GamePlay::clockText(int remaining) {
   int m = remaining / 60, s = remaining % 60;
-  return (m < 10 ? "0" : "") + std::to_string(m) + (s < 10 ? ":0" : ":") + std::to_string(s);
+  std::string out = m < 10 ? "0" : "";
+  out += std::to_string(m);
+  out += s < 10 ? ":0" : ":";
+  out += std::to_string(s);
+  return out;
 }
 
 void GamePlay::startClock(int n) {
   if (n < 1 || size_t(n) > clock.time.size())
     throw ContentError("GamePlay.time has " + std::to_string(clock.time.size()) + " limits; level " +
                        std::to_string(n) + " needs one");
-  start(LevelTimeDisplay(clock.time[size_t(n - 1)]));
+  int limit = clock.time[size_t(n - 1)];
+  // The relaxed clock (an assist) gives half as long again; what it earns is kept apart.
+  clock.relaxed = engine().prefs().getInt(keys::RelaxedClock) == 1;
+  start(LevelTimeDisplay(clock.relaxed ? access::relaxedLimit(limit) : limit));
   showThresholds();
 }
 
@@ -250,6 +260,8 @@ Sequence GamePlay::LevelTimeDisplay(int limit) {
     --r;
     left_ = r;
     hud.TimeDisplay->setText(clockText(r));
+    if (r == 10 || (r > 0 && r <= 5))
+      access::caption(engine(), "[Clock] " + std::to_string(r) + " seconds left");
     co_await seconds(1);
   }
 }
@@ -340,6 +352,12 @@ void GamePlay::showStars(int n) {
       if (Entity* lit = result.star_row->child(s)->child(0)) lit->setActive(s < result.stars);
   if (n < 1) return;
   PrefsStore& p = engine().prefs();
+  if (clock.relaxed) {
+    if (result.stars > p.getInt(keys::relaxedStarsKey(n))) p.setInt(keys::relaxedStarsKey(n), result.stars);
+    int took = limit_ - left_, best = p.getInt(keys::relaxedBestKey(n));
+    if (best <= 0 || took < best) p.setInt(keys::relaxedBestKey(n), took);
+    return;
+  }
   if (result.stars > p.getInt(starsKey(n))) p.setInt(starsKey(n), result.stars);
 }
 
@@ -534,6 +552,7 @@ void GamePlay::Rate() { WebLinks::of(engine()).openLink(links::Store); }
 
 void registerLevelTypes(Registry& reg) {
   registerHudTypes(reg);
+  registerCaptionTypes(reg);
   reg.type<GamePlay>("GamePlay")
       .field("levels", &GamePlay::level, &GamePlay::Level::levels)
       .field("pos", &GamePlay::level, &GamePlay::Level::pos)

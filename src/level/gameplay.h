@@ -63,6 +63,7 @@ class GamePlay : public Component {
     std::vector<int> time;  // seconds per level, entry i for level i+1 (authored)
     int timer = 1;          // written: the level whose limit the level-1 clock uses
     bool TimeOver = false;  // written: the clock has run out
+    bool relaxed = false;   // written: this level runs on the relaxed clock
   } clock;
 
   // --- completion and failure: the two cards and what they show

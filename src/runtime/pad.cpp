@@ -12,14 +12,25 @@ constexpr const char* kResume[] = {"/HUD/pause_panel/card/resume", "/HUD/joystic
 }  // namespace
 
 void PadBindings::frameStart() {
-  // Other scenes have none of these buttons: a pad press there is not worth a warning.
+  const ControlMap& map = input_.controls();
+  // A control's pad button or key went down (or up) this frame. The ring's "a" press went to
+  // the focused button: it does nothing else.
+  auto pressed = [&](Control c) {
+    const std::string& b = map.pad(c);
+    bool pad = !b.empty() && input_.padPressed(b) && !(b == "a" && ui_.padPressTaken());
+    return pad || input_.keyPressed(map.key(c));
+  };
+  auto released = [&](Control c) {
+    return (!map.pad(c).empty() && input_.padReleased(map.pad(c))) || input_.keyReleased(map.key(c));
+  };
+  // Other scenes have none of these buttons: a press there is not worth a warning.
   auto tap = [this](const char* path) { return ui_.pressable(path) && ui_.press(path); };
-  if (input_.padPressed("a") && !ui_.padPressTaken()) tap("/HUD/btn_open");
-  if (input_.padPressed("b")) tap("/HUD/btn_close");
-  if (input_.padPressed("y")) tap("/HUD/camera_btn");
-  if (input_.padPressed("x")) ui_.hold("/HUD/horn_btn", true);
-  if (input_.padReleased("x")) ui_.hold("/HUD/horn_btn", false);
-  if (input_.padPressed("start")) {
+  if (pressed(Control::Open)) tap("/HUD/btn_open");
+  if (pressed(Control::Close)) tap("/HUD/btn_close");
+  if (pressed(Control::Camera)) tap("/HUD/camera_btn");
+  if (pressed(Control::Horn)) ui_.hold("/HUD/horn_btn", true);
+  if (released(Control::Horn)) ui_.hold("/HUD/horn_btn", false);
+  if (pressed(Control::Pause)) {
     bool resumed = false;
     for (const char* r : kResume)
       if (!resumed) resumed = tap(r);

@@ -6,10 +6,12 @@ namespace cb {
 class Input;
 class UiSystem;
 
-// The game controller in the game scene, through the same on-screen buttons a finger uses (so
-// a hidden button does nothing): "a" opens the doors, "b" closes them, "x" is the horn while
-// held, "y" the camera, "start" pauses and resumes. Driving (stick and triggers) goes straight
-// to the vehicle controls; the d-pad and "a" on any panel or menu go to the interface's focus.
+// The game controller and the keys in the game scene, through the same on-screen buttons a
+// finger uses (so a hidden button does nothing), by the player's bindings (Input::controls):
+// by default "a" or O opens the doors, "b" or C closes them, "x" or H is the horn while held,
+// "y" or V the camera, "start" or P pauses and resumes. Driving (stick and triggers) goes
+// straight to the vehicle controls; the d-pad and "a" on any panel or menu go to the
+// interface's focus.
 class PadBindings : public System {
  public:
   PadBindings(Input& input, UiSystem& ui) : input_(input), ui_(ui) {}

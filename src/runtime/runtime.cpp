@@ -118,6 +118,11 @@ void Runtime::init() {
   input = std::make_unique<Input>(&engine.time());
   engine.provide<Input>(input.get());
   engine.addSystem(input.get());
+  vehicles = std::make_unique<VehicleControls>(input.get());
+  engine.provide<VehicleControls>(vehicles.get());
+  engine.provide<access::RunChoices>(&choices);
+  engine.provide<Haptics>(&haptics);
+  engine.provide<access::CaptionFeed>(&captionFeed);
   ui = std::make_unique<UiSystem>(engine, input.get());
   // Banners that grow to their text measure it as the renderer draws it; without the fonts
   // they keep their authored size.
@@ -125,13 +130,14 @@ void Runtime::init() {
     fonts_ = std::move(f);
     ui->setFonts(fonts_.get());
   }
+  // the settings apply before the interface is laid out or any input read
+  access = std::make_unique<AccessSettings>(engine, *input, *ui, *vehicles);
+  engine.addSystem(access.get());
   ui->setScreenSize(opts_.screen);  // a window sets its own
   engine.provide<UiSystem>(ui.get());
   engine.addSystem(ui.get());
   pad = std::make_unique<PadBindings>(*input, *ui);
   engine.addSystem(pad.get());
-  vehicles = std::make_unique<VehicleControls>(input.get());
-  engine.provide<VehicleControls>(vehicles.get());
   physics = std::make_unique<PhysicsWorld>(engine);
   anim = std::make_unique<AnimSystem>(engine, dir);
   audio = std::make_unique<AudioSystem>(

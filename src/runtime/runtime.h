@@ -15,7 +15,9 @@
 #include "platform/ui/text_layout.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
+#include "runtime/access.h"
 #include "runtime/pad.h"
+#include "state/access.h"
 
 namespace cb {
 
@@ -95,6 +97,10 @@ class Runtime {
   std::unique_ptr<PhysicsWorld> physics;
   std::unique_ptr<AnimSystem> anim;
   std::unique_ptr<AudioSystem> audio;
+  std::unique_ptr<AccessSettings> access;
+  access::RunChoices choices;  // --ui-scale, --captions
+  Haptics haptics;             // the window or the page plays the pulses
+  access::CaptionFeed captionFeed;
 
  private:
   void init();

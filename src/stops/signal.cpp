@@ -1,6 +1,7 @@
 #include "stops/signal.h"
 
 #include "platform/ui/ui.h"
+#include "state/access.h"
 #include "state/coins.h"
 #include "state/content_lookup.h"
 #include "state/keys.h"
@@ -56,6 +57,7 @@ void Signal::onZoneExit(Entity& other) {
   }
   state::setInt(engine(), keys::Score, addCoins(state::getInt(engine(), keys::Score), -kFine));
   log("signal");
+  access::caption(engine(), "[Fine] Ran a red light: -" + std::to_string(kFine) + " coins");
 }
 
 void Signal::onContact(Entity& other) {

@@ -20,8 +20,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "layout"))
 import layout_check  # noqa: E402
 
 LETTER = re.compile(r"[^\W\d_]")
-# Texts the same in every language that no catalog holds: the gearbox's letters.
+# Texts the same in every language that no catalog holds: the gearbox's letters, and the key and
+# pad button names on the controls page (as the keyboard and the pad print them).
 SAME = re.compile(r"[NDRP]|[1-9]")
+NAMED = re.compile(r".*/controls_page/c\d+/(key|pad)/label")
 
 
 def catalog(mo):
@@ -71,7 +73,8 @@ def check_language(exe, code, mo, tmp):
         names = language_names()
         seen = set()
         for panel, path, text in screen_texts(tmp):
-            if text in seen or not LETTER.search(text) or text in texts or text in names or SAME.fullmatch(text):
+            if text in seen or not LETTER.search(text) or text in texts or text in names or SAME.fullmatch(text) \
+                    or NAMED.fullmatch(path):
                 continue
             if any(p.fullmatch(text) for p in patterns):
                 continue

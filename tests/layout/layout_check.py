@@ -4,7 +4,7 @@ shapes (4:3 to 21:9, and 5:4 and 32:9 beyond them) and fails on an element off t
 that does not fit its box, overlapping a sibling it should not, or sticking out of its card. The HUD's banners are
 walked while they show: the objective at a level start, and the stops' as the bot drives level 6.
 
-    layout_check.py CITYBUS [WALK ...]      (no walk: all of them)
+    layout_check.py CITYBUS [--ui-scale PERCENT] [WALK ...]      (no walk: all of them)
 """
 import concurrent.futures
 import json
@@ -98,6 +98,25 @@ def walks():
         "at 2.1 press /Menu/Store_panel/info/buy_btn",
         "at 2.4 dump store_purchased",
         "at 3 quit",
+    ]) + "\n")
+    # the settings' other pages: controls (one waiting for a key), assists, accessibility
+    sp = "/Menu/Setting_panel/card"
+    w["settings_pages"] = (["--scene", "MainMenu"], menu_to_main() + "\n".join([
+        "at 1 press /Menu/Main_panel/settings",
+        "at 1.5 press %s/tabs/controls_page" % sp,
+        "at 1.6 press %s/controls_page/c6/key" % sp,
+        "at 2 dump settings_controls",
+        "at 2.1 press %s/tabs/assists_page" % sp,
+        "at 2.5 dump settings_assists",
+        "at 2.6 press %s/tabs/access_page" % sp,
+        "at 3 dump settings_access",
+        "at 3.1 quit",
+    ]) + "\n")
+    w["captions"] = (["--scene", "GamePlay", "--captions", "on"], SCRIPT_HEAD + "at 0 pref int CarSelection 1\n" + "\n".join([
+        "at 0 pref int Levels 6",
+        "at 2.5 press /HUD/horn_btn",
+        "at 2.6 dump hud_caption",
+        "at 2.7 quit",
     ]) + "\n")
     game = SCRIPT_HEAD + "at 0 pref int CarSelection 1\n"
     w["level6"] = (["--scene", "GamePlay"], game + "\n".join([
@@ -258,7 +277,11 @@ def run_walk(exe, name, args, script, tmp):
 def main():
     exe = sys.argv[1]
     chosen = sys.argv[2:]
-    all_walks = walks()
+    extra = []
+    if chosen[:1] == ["--ui-scale"]:
+        extra = chosen[:2]
+        chosen = chosen[2:]
+    all_walks = {n: (a + extra, sc) for n, (a, sc) in walks().items()}
     problems, panels = [], 0
     with tempfile.TemporaryDirectory(dir=os.environ.get("CB_TEST_TMP")) as tmp:
         names = [n for n in all_walks if not chosen or n in chosen]
@@ -270,7 +293,8 @@ def main():
             panels += n
     for p in problems:
         print(p)
-    print("layout check: %d panels at %d sizes, %d problems" % (panels, len(SIZES), len(problems)))
+    scale = (" at %s %% text" % extra[1]) if extra else ""
+    print("layout check: %d panels at %d sizes%s, %d problems" % (panels, len(SIZES), scale, len(problems)))
     return 1 if problems else 0
 
 

@@ -15,6 +15,12 @@ BLUE = (0.16, 0.55, 0.95, 1)
 DIM = (0.02, 0.03, 0.06, 0.6)
 
 
+def grows(e):
+    """The element grows with the player's text size, as far as the screen holds it."""
+    e["components"][0]["grows"] = True
+    return e
+
+
 def icon_button(name, amin, pos, size, sprite, action, color=PANEL, icon_color=WHITE, target=GP, down="", up="",
                 active=None, children=None, icon_parts=None):
     """A round button with an icon: the sprite, or `icon_parts` drawn inside the icon's square."""
@@ -258,7 +264,18 @@ def hud(pick_texts, drop_texts, objectives):
         ] + minimap.pause_toggles("Pause_openWorld"), height=520),
     ]
     fade = fill("fade", [image("", (0, 0, 0, 1), raycast=False)], active=False)
-    kids = top + [rpm_gauge(), guidance(), objective_banner()] + doors + [notices] + overlays + [fade] + panels
+    # the caption line (a setting): what a sound meant, on a dark band above the boarding notes
+    captions = [
+        grows(ui("caption", (0.5, 0), (0.5, 0), (0, 300), (1100, 64), [image("rounded", (0.02, 0.03, 0.06, 0.82), raycast=False),
+                                                                     text("", 34, WHITE)], active=False)),
+        ent("captions", comps=[{"type": "Captions", "caption_txt": "/HUD/caption"}]),
+    ]
+    for e in top + doors + overlays:
+        if e["name"] in ("timer_img", "passengers", "btn_open", "btn_close", "camimg", "dropimag", "crash_txt", "parking"):
+            grows(e)
+    for e in panels:
+        grows(next(c for c in e["children"] if c["name"] == "card"))
+    kids = top + [rpm_gauge(), guidance(), objective_banner()] + doors + [notices] + overlays + captions + [fade] + panels
     kids.append(ent("click", comps=[{"type": "SoundSource", "clip": "click", "spatial": False, "playOnShown": False, "volume": 0.7},
                                     {"type": "ClickSound"}]))
     return {"name": "HUD", "components": [{"type": "Canvas", "sortOrder": 2}, hud_component(objectives)], "children": kids}

@@ -8,7 +8,7 @@ Paths the code and the bot rely on: /MainMenu (MainMenu), /Menu/<panel> for the 
 import copy
 
 import buses
-from hud import GOLD, GREEN, RED, BLUE, WHITE, PANEL, DIM, icon_button, pill_button, notice
+from hud import GOLD, GREEN, RED, BLUE, WHITE, PANEL, DIM, grows, icon_button, pill_button, notice
 from materials import all_materials
 from util import button, ent, fill, image, inst, look_rot, part, text, ui
 
@@ -119,6 +119,10 @@ def card(name, size, pos=(0, 0), children=None, color=CARD, amin=(0.5, 0.5), act
     return ui(name, amin, amin, pos, size, [image("panel", color)], children, active=active)
 
 
+def grows_card(*a, **k):
+    return grows(card(*a, **k))
+
+
 def title(t, y=-10, color=GOLD, w=760):
     return ui("ribbon", (0.5, 1), (0.5, 1), (0, y), (w, 120), [image("rounded", color, raycast=False)], [
         fill("title", [text(t, 60, WHITE)])])
@@ -187,19 +191,19 @@ def main_panel():
 def setting_panel():
     # Every row keeps inside the card (pivots are centres: a row's y is its middle).
     def switch(name, y, t, sprite, off_name, on_name, off_action, on_action):
-        return ui(name, (0.5, 1), (0.5, 1), (0, y), (760, 88), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+        return ui(name, (0.5, 1), (0.5, 1), (0, y), (760, 100), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image(sprite, GOLD, raycast=False)]),
             label("label", t, (270, 0), (300, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
             # shown while it is on: pressing it switches off
-            ui(off_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 72), [image("rounded", GREEN), button(MM, off_action)], [
+            ui(off_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 80), [image("rounded", GREEN), button(MM, off_action)], [
                 fill("label", [text("ON", 40, WHITE)])]),
-            ui(on_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 72), [image("rounded", (0.45, 0.47, 0.52, 1)), button(MM, on_action)], [
+            ui(on_name, (1, 0.5), (1, 0.5), (-130, 0), (220, 80), [image("rounded", (0.45, 0.47, 0.52, 1)), button(MM, on_action)], [
                 fill("label", [text("OFF", 40, WHITE)])], active=False),
         ])
 
     def mode(name, x, t, sprite, action, mark):
-        return ui(name, (0.5, 1), (0.5, 1), (x, -566), (220, 150), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
-            ui("icon", (0.5, 1), (0.5, 1), (0, -52), (76, 76), [image(sprite, WHITE, raycast=False)]),
+        return ui(name, (0.5, 1), (0.5, 1), (x, -525), (220, 160), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
+            ui("icon", (0.5, 1), (0.5, 1), (0, -55), (80, 80), [image(sprite, WHITE, raycast=False)]),
             label("label", t, (0, 24), (210, 44), 28, SOFT, amin=(0.5, 0)),
             fill(mark, [image("frame", GOLD, raycast=False)], active=(mark == "stering_img")),
         ])
@@ -213,7 +217,7 @@ def setting_panel():
     def wheel_side_row():
         # the side of the wheel (or arrows) the control-layout panel asks about, kept in "Control"
         row = M + "/Setting_panel/card/wheel_side"
-        return ui("wheel_side", (0.5, 1), (0.5, 1), (0, -690), (760, 88), [
+        return ui("wheel_side", (0.5, 1), (0.5, 1), (0, -665), (760, 100), [
             image("pill", (1, 1, 1, 0.07), raycast=False),
             {"type": "WheelSideRow", "left_mark": row + "/left/frame", "right_mark": row + "/right/frame"}], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("steering", GOLD, raycast=False)]),
@@ -233,28 +237,13 @@ def setting_panel():
             choice(row, "low", -152, 92, "LOW", "Low", False),
             choice(row, "high", -54, 92, "HIGH", "High", False),
         ])
-    def language_row():
-        # the language named in itself between two arrows; a tap on either steps through them
-        row = M + "/Setting_panel/card/language"
-
-        def arrow(name, x, sprite, action):
-            return ui(name, (1, 0.5), (1, 0.5), (x, 0), (60, 60), [image("rounded", (1, 1, 1, 0.1)), button(row, action)], [
-                ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (36, 36), [image(sprite, WHITE, raycast=False)])])
-        return ui("language", (0.5, 1), (0.5, 1), (0, -405), (760, 88), [
-            image("pill", (1, 1, 1, 0.07), raycast=False), {"type": "LanguageRow", "name_txt": row + "/name"}], [
-            label("label", "LANGUAGE", (215, 0), (350, 70), 30, WHITE, "middle left", amin=(0, 0.5)),
-            arrow("prev", -330, "chevron_left", "Previous"),
-            label("name", "", (-190, 0), (210, 72), 24, WHITE, amin=(1, 0.5), bold=False),
-            arrow("next", -50, "chevron_right", "Next"),
-        ])
     # 880 high, its ribbon 50 above it: on a 16:9 screen under the banner it keeps 40 px from
-    # the bottom edge and the ribbon 14 px from the banner. The rows are 88 high to make room
-    # for the language's.
-    body = card("card", (920, 880), (0, -12), [
+    # the bottom edge and the ribbon 14 px from the banner; the left column holds the page tabs
+    body = card("card", (1300, 880), (0, -12), [
         title("SETTINGS", color=BLUE),
-        switch("music", -129, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
-        switch("sound", -221, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
-        ui("volume", (0.5, 1), (0.5, 1), (0, -313), (760, 88), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+        switch("music", -135, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
+        switch("sound", -240, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
+        ui("volume", (0.5, 1), (0.5, 1), (0, -345), (760, 100), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("speaker", GOLD, raycast=False)]),
             label("label", "VOLUME", (265, 0), (260, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
             ui("slider", (1, 0.5), (1, 0.5), (-190, 0), (330, 56),
@@ -262,20 +251,161 @@ def setting_panel():
                    ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)]),
                ]),
         ]),
-        language_row(),
-        label("steer_head", "STEERING", (0, -469), (700, 40), 34, SOFT, amin=(0.5, 1)),
+        label("steer_head", "STEERING", (0, -420), (700, 40), 34, SOFT, amin=(0.5, 1)),
         mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
         mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
         wheel_side_row(),
         quality_row(),
         mm_pill("back", (-215, 90), (320, 100), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
+    ] + settings_pages())
+    body["components"].append(settings_pages_component())
+    return screen("Setting_panel", [grows(body)])
+
+
+# ---------------------------------------------------------------- settings pages
+
+SCARD = M + "/Setting_panel/card"
+PAGES = [("game", "GAME", "gear"), ("controls_page", "CONTROLS", "steering"), ("assists_page", "ASSISTS", "bus"),
+         ("access_page", "ACCESS", "info")]
+
+
+def page_area(name, children):
+    # right of the tabs, under the ribbon, over the bottom line of BACK
+    return ui(name, (0, 0), (1, 1), (110, 20), (-280, -300), [], children, active=False)
+
+
+def choice_button(path, name, x, t, setting, value, w=150):
+    me = path + "/" + name
+    return ui(name, (1, 0.5), (1, 0.5), (x, 0), (w, 68), [
+        image("rounded", (1, 1, 1, 0.1)), button(me, "Pick"),
+        {"type": "SettingChoice", "setting": setting, "value": value, "mark": me + "/frame"}], [
+        fill("label", [text(t, 28, WHITE)]),
+        fill("frame", [image("frame", GOLD, raycast=False)], active=False),
     ])
-    return screen("Setting_panel", [body])
+
+
+def setting_row(page, name, y, t, sub, choices=(), kids=()):
+    """A row of a settings page: what it is, a line on what it does, and its choices at the right."""
+    path = SCARD + "/" + page + "/" + name
+    xs = [-95 - k * 160 for k in range(len(choices))][::-1]
+    return ui(name, (0.5, 1), (0.5, 1), (0, y), (1000, 100), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+        label("label", t, (250, 16), (420, 50), 34, WHITE, "middle left", amin=(0, 0.5)),
+        label("sub", sub, (250, -24), (420, 34), 22, SOFT, "middle left", amin=(0, 0.5), bold=False),
+    ] + [choice_button(path, n, x, ct, st, v) for x, (n, ct, st, v) in zip(xs, choices)] + list(kids))
+
+
+def on_off(setting):
+    return [("off", "OFF", setting, 0), ("on", "ON", setting, 1)]
+
+
+def controls_page():
+    """A key and a pad button for each control, in two columns; a press on one waits for the key."""
+    from_path = SCARD + "/controls_page"
+    names = ["ACCELERATE", "REVERSE", "STEER LEFT", "STEER RIGHT", "BRAKE", "HORN", "OPEN DOORS", "CLOSE DOORS",
+             "CAMERA", "PAUSE"]
+    pads = [False] * 5 + [True] * 5
+    rows, keys_, pads_ = [], [], []
+    for i, n in enumerate(names):
+        col, r = divmod(i, 5)
+        rname = "c%d" % i
+        rp = from_path + "/" + rname
+        keys_.append(rp + "/key/label")
+        pads_.append(rp + "/pad/label")
+        rows.append(ui(rname, (0, 1), (0, 1), (10 + 255 + col * 510, -60 - r * 80), (500, 72),
+                       [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+            label("label", n, (124, 0), (200, 50), 24, WHITE, "middle left", amin=(0, 0.5)),
+            ui("key", (0, 0.5), (0, 0.5), (315, 0), (170, 60), [image("rounded", (1, 1, 1, 0.12)),
+                                                                button(from_path, "BindKey", arg=i)], [
+                fill("label", [text("-", 24, WHITE)])]),
+            ui("pad", (0, 0.5), (0, 0.5), (452, 0), (90, 60),
+               [image("rounded", (1, 1, 1, 0.12) if pads[i] else (1, 1, 1, 0.04))] + ([button(from_path, "BindPad", arg=i)] if pads[i] else []), [
+                fill("label", [text("-", 20, WHITE if pads[i] else SOFT)])]),
+        ]))
+    head = [label("h%d" % c, "KEY          PAD", (255 + c * 510 + 150, -14), (200, 30), 20, SOFT, amin=(0, 1), bold=False)
+            for c in range(2)]
+    return page_area("controls_page", head + rows + [
+        ui("note", (0, 0), (0, 0), (350, 50), (680, 60), [text("Press a key or a pad button to change it", 26, SOFT, "middle left", False)]),
+        ui("reset", (1, 0), (1, 0), (-160, 50), (300, 76), [image("rounded", RED), button(from_path, "Reset")], [
+            fill("label", [text("RESET ALL", 30, WHITE)])]),
+    ]) | {"components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-280, -300]},
+        {"type": "ControlsPage", "key_txt": keys_, "pad_txt": pads_, "note": from_path + "/note"}]}
+
+
+def assists_page():
+    pg = "assists_page"
+    sp = SCARD + "/" + pg + "/steer"
+    steer = setting_row(pg, "steer", -60, "STEERING", "How far a push turns the wheel", kids=[
+        ui("less", (1, 0.5), (1, 0.5), (-400, 0), (68, 68), [image("rounded", (1, 1, 1, 0.1)), button(sp, "Less")], [
+            fill("label", [text("-", 36, WHITE)])]),
+        ui("slider", (1, 0.5), (1, 0.5), (-220, 0), (260, 40),
+           [image("pill", (0.25, 0.28, 0.36, 1)), {"type": "Slider", "value": 0.5, "target": sp, "action": "Set"}], [
+               ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)])]),
+        ui("more", (1, 0.5), (1, 0.5), (-54, 0), (68, 68), [image("rounded", (1, 1, 1, 0.1)), button(sp, "More")], [
+            fill("label", [text("+", 36, WHITE)])]),
+        ui("value", (1, 0.5), (1, 0.5), (-494, 0), (100, 50), [text("100%", 26, GOLD, "middle right")]),
+    ])
+    steer["components"].append({"type": "SensitivitySlider", "slider": sp + "/slider", "value_txt": sp + "/value"})
+    return page_area(pg, [
+        steer,
+        setting_row(pg, "steer_assist", -175, "STEER ASSIST", "Wheel comes back; less at speed",
+                    on_off("SteerAssist")),
+        setting_row(pg, "auto_speed", -290, "AUTO SPEED", "Holds a gentle speed by itself",
+                    on_off("AutoThrottle")),
+        setting_row(pg, "relaxed", -405, "RELAXED CLOCK", "1.5x the time; its stars kept apart",
+                    on_off("RelaxedClock")),
+    ])
+
+
+def language_row(pg):
+    """The language named in itself between two arrows; a tap on either steps through them."""
+    row = SCARD + "/" + pg + "/language"
+
+    def arrow(name, x, sprite, action):
+        return ui(name, (1, 0.5), (1, 0.5), (x, 0), (68, 68), [image("rounded", (1, 1, 1, 0.1)), button(row, action)], [
+            ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (40, 40), [image(sprite, WHITE, raycast=False)])])
+    r = setting_row(pg, "language", -405, "LANGUAGE", "Each language in its own words", kids=[
+        arrow("prev", -400, "chevron_left", "Previous"),
+        label("name", "", (-227, 0), (250, 72), 28, WHITE, amin=(1, 0.5), bold=False),
+        arrow("next", -54, "chevron_right", "Next"),
+    ])
+    r["components"].append({"type": "LanguageRow", "name_txt": row + "/name"})
+    return r
+
+
+def access_page():
+    pg = "access_page"
+    return page_area(pg, [
+        language_row(pg),
+        setting_row(pg, "text_size", -60, "TEXT SIZE", "Text and buttons grow together",
+                    [("s100", "100%", "UiScale", 100), ("s125", "125%", "UiScale", 125), ("s150", "150%", "UiScale", 150)]),
+        setting_row(pg, "captions", -175, "CAPTIONS", "The sounds that matter, in words",
+                    on_off("Captions")),
+        setting_row(pg, "vibration", -290, "VIBRATION", "Buzz at a crash and at the doors",
+                    [("off", "OFF", "Haptics", 1), ("on", "ON", "Haptics", 2)]),
+    ])
+
+
+def settings_pages():
+    tabs = []
+    for i, (n, t, sprite) in enumerate(PAGES):
+        tabs.append(ui(n, (0.5, 1), (0.5, 1), (0, -52 - i * 120), (200, 104), [image("rounded", (1, 1, 1, 0.08)),
+                                                                           button(SCARD, "Show", arg=i)], [
+            ui("icon", (0.5, 1), (0.5, 1), (0, -30), (44, 44), [image(sprite, GOLD, raycast=False)]),
+            label("label", t, (0, 12), (190, 36), 24, WHITE, amin=(0.5, 0)),
+            fill("frame", [image("frame", GOLD, raycast=False)], active=(i == 0)),
+        ]))
+    return [ui("tabs", (0, 1), (0, 1), (130, -372), (200, 464), [], tabs), controls_page(), assists_page(), access_page()]
+
+
+def settings_pages_component():
+    return {"type": "SettingsPages", "marks": [SCARD + "/tabs/%s/frame" % n for n, _, _ in PAGES],
+            "pages": [SCARD + "/" + n for n, _, _ in PAGES[1:]], "keep": ["ribbon", "tabs", "back"]}
 
 
 def exit_panel():
-    return screen("Exit_panel", [card("card", (860, 520), (0, 0), [
+    return screen("Exit_panel", [grows_card("card", (860, 520), (0, 0), [
         title("LEAVING?", color=RED),
         label("q", "Do you really want to quit?", (0, 40), (780, 80), 44, WHITE),
         mm_pill("yes", (-180, 100), (300, 120), "YES", "check", RED, "Yes", amin=(0.5, 0)),

@@ -130,6 +130,7 @@ void AudioSystem::setPaused(bool paused) {
 }
 
 void AudioSystem::play(SoundSource& s) {
+  if (onPlay) onPlay(s);
   auto it = clips().find(s.clip);
   if (it == clips_.end()) {
     std::string key = s.entity().path() + "|" + s.clip;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -127,6 +128,9 @@ class AudioSystem : public System {
   // Off: the voices advance exactly as before (what plays and when it ends are the same) but no
   // sample is worked out. For a headless game, where nobody hears them; a device wants samples.
   void setMixSamples(bool on) { mixSamples_ = on; }
+
+  // Told of every sound that starts, heard or not (the captions, the vibration).
+  std::function<void(const SoundSource&)> onPlay;
 
   // Used by SoundSource.
   void play(SoundSource& s);

@@ -8,6 +8,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/input/control_map.h"
 
 namespace cb {
 
@@ -58,16 +59,18 @@ class Input : public System {
 
   // --- keys
   bool keyHeld(std::string_view name) const;
-  bool keyPressed(std::string_view name) const;   // went down this frame
-  bool keyReleased(std::string_view name) const;  // went up this frame
+  bool keyPressed(std::string_view name) const;                          // went down this frame
+  bool keyReleased(std::string_view name) const;                         // went up this frame
+  const std::set<std::string>& keysPressed() const { return pressed_; }  // canonical names
 
   // --- the game controller (any connected pad; unknown names read up / 0)
   bool padHeld(std::string_view name) const;
   bool padPressed(std::string_view name) const;   // went down this frame
   bool padReleased(std::string_view name) const;  // went up this frame
-  float padValue(std::string_view name) const;    // an axis, raw
-  static constexpr float kPadDeadZone = 0.15f;    // stick travel below this reads 0
-  float padStick(std::string_view name) const;    // an axis with the dead zone taken out
+  const std::set<std::string>& padButtonsPressed() const { return padPressed_; }
+  float padValue(std::string_view name) const;  // an axis, raw
+  static constexpr float kPadDeadZone = 0.15f;  // stick travel below this reads 0
+  float padStick(std::string_view name) const;  // an axis with the dead zone taken out
 
   // --- primary mouse button and pointer
   bool mouseHeld() const { return mouseHeld_; }
@@ -98,6 +101,10 @@ class Input : public System {
   // --- cursor lock (the window hides the cursor and sends relative motion while set)
   void lockCursor(bool locked) { cursorLocked_ = locked; }
   bool cursorLocked() const { return cursorLocked_; }
+
+  // The player's key and pad-button bindings (remapped on the settings' controls page).
+  ControlMap& controls() { return controls_; }
+  const ControlMap& controls() const { return controls_; }
 
   // --- recording and replay
   struct Event {
@@ -149,6 +156,7 @@ class Input : public System {
   bool hasAccel_ = false;
   glm::ivec2 window_{1920, 1080};
   bool cursorLocked_ = false;
+  ControlMap controls_;
 };
 
 }  // namespace cb

@@ -1,4 +1,5 @@
 #include "platform/input/sdl_pads.h"
+#include <algorithm>
 
 #include <SDL.h>
 
@@ -95,6 +96,15 @@ void SdlPads::pump() {
   SDL_Event ev;
   while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED) > 0)
     handle(ev);
+}
+
+}  // namespace cb
+
+namespace cb {
+
+void SdlPads::rumble(float strength, int ms) {
+  auto level = Uint16(std::clamp(strength, 0.f, 1.f) * 65535.f);
+  for (auto& [id, pad] : pads_) SDL_GameControllerRumble(pad, level, level, Uint32(std::max(ms, 0)));
 }
 
 }  // namespace cb

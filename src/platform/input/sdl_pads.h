@@ -26,6 +26,8 @@ class SdlPads {
   bool handle(const SDL_Event& ev);
   // Reads the pending controller events (and only those) from SDL's queue.
   void pump();
+  // Every open pad rumbles (strength 0..1) for `ms` milliseconds; a pad without motors keeps still.
+  void rumble(float strength, int ms);
 
  private:
   void open(int deviceIndex);

@@ -153,7 +153,32 @@ void UiSystem::padFocus() {
     }
     if (best) focused_ = best;
   }
-  if (focused_ && input_->padPressed("a")) {
+  // The keys move the same ring: Tab to the next button in reading order, Shift+Tab back,
+  // Return presses (Alt+Return is the window's).
+  if (input_->keyPressed("Tab")) {
+    bool back = input_->keyHeld("Left Shift") || input_->keyHeld("Right Shift");
+    std::vector<std::pair<glm::vec2, Button*>> order;
+    for (const UiNode& n : current()) {
+      auto* b = dynamic_cast<Button*>(n.control);
+      if (!b || !reachable(b)) continue;
+      if (std::any_of(order.begin(), order.end(), [b](const auto& o) { return o.second == b; })) continue;
+      order.push_back({n.rect.center(), b});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+      if (std::fabs(a.first.y - b.first.y) > 8.f) return a.first.y < b.first.y;
+      return a.first.x < b.first.x;
+    });
+    if (!order.empty()) {
+      size_t at = order.size();
+      for (size_t i = 0; i < order.size(); ++i)
+        if (order[i].second == focused_) at = i;
+      size_t n = order.size();
+      size_t next = at == n ? (back ? n - 1 : 0) : (back ? (at + n - 1) % n : (at + 1) % n);
+      focused_ = order[next].second;
+    }
+  }
+  bool enter = input_->keyPressed("Return") && !input_->keyHeld("Left Alt") && !input_->keyHeld("Right Alt");
+  if (focused_ && (input_->padPressed("a") || enter)) {
     padTaken_ = true;
     Button* b = focused_;
     engine_.guarded([b] { b->click(); });

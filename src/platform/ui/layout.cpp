@@ -72,6 +72,31 @@ glm::vec2 fittedSize(const FitToText& f, const FontMetrics& fonts) {
   return {std::clamp(size.x, f.minSize.x, std::max(f.minSize.x, f.maxWidth)), std::max(size.y, f.minSize.y)};
 }
 
+// Grows a placed element by up to `want` about its pivot, as far as it stays inside `room` with
+// what it holds (a ribbon or a button may stand out over its card's edge).
+void grow(Placed& p, const Entity& e, const UiRect& room, float want, glm::vec2 slideStretch) {
+  if (want <= 1.f || p.rect.w <= 0 || p.rect.h <= 0) return;
+  glm::vec2 lo(p.rect.x, p.rect.y), hi = lo + glm::vec2(p.rect.w, p.rect.h);
+  for (const Entity* ch : e.children()) {
+    if (!ch->activeSelf()) continue;
+    Placed c = place(ch, p.rect, p.scale, slideStretch);
+    lo = glm::min(lo, glm::vec2(c.rect.x, c.rect.y));
+    hi = glm::max(hi, glm::vec2(c.rect.x + c.rect.w, c.rect.y + c.rect.h));
+  }
+  glm::vec2 below = p.pivot - lo, above = hi - p.pivot;
+  glm::vec2 rlo(room.x, room.y), rhi(room.x + room.w, room.y + room.h);
+  float g = want;
+  for (int a = 0; a < 2; ++a) {
+    if (below[a] > 0) g = std::min(g, (p.pivot[a] - rlo[a]) / below[a]);
+    if (above[a] > 0) g = std::min(g, (rhi[a] - p.pivot[a]) / above[a]);
+  }
+  if (g <= 1.f) return;  // no room (or already past the edge): as authored
+  glm::vec2 size(p.rect.w, p.rect.h);
+  glm::vec2 mn = p.pivot - (p.pivot - glm::vec2(p.rect.x, p.rect.y)) * g;
+  p.rect = {mn.x, mn.y, size.x * g, size.y * g};
+  p.scale *= g;
+}
+
 }  // namespace
 
 float Canvas::scaleFor(glm::vec2 screen) const {
@@ -143,6 +168,7 @@ void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& p
     p.rect = {at.x - pv.x * p.rect.w, at.y - pv.y * p.rect.h, p.rect.w, p.rect.h};
     p.pivot = at;
   }
+  if (auto* rt = e->get<RectTransform>(); rt && rt->grows) grow(p, *e, root_, textScale_, slideStretch_);
   const UiRect& r = p.rect;
   glm::vec2 scale = p.scale;
   float angle = rot + e->localEuler().z;
@@ -182,6 +208,7 @@ void UiSystem::build(std::vector<UiNode>& out) {
     // A canvas that keeps clear of the banner lays out in the screen below it while it shows.
     float top = cv->clearOfBanner ? std::min(banner, H - 1.f) : 0.f;
     UiRect root{0, 0, W / s, (H - top) / s};
+    root_ = root;
     slideStretch_ = glm::max(glm::vec2(1.f),
                              glm::vec2(root.w, root.h) / glm::max(cv->referenceResolution, glm::vec2(1.f)));
     // The canvas itself fills the screen; its own transform does not move it.

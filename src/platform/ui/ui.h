@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ class RectTransform : public Component {
   // further out, so a panel waiting beyond the edge does not peek in. The position itself, and
   // so where a slide stops, stays the same on every screen.
   bool slides = false;
+
+  // Grows with the player's text size (UiSystem::setTextScale) about its pivot, with all it
+  // holds, as far as its canvas has room: a panel stays whole on every screen.
+  bool grows = false;
 
   glm::vec2 anchoredPosition() const;
   void setAnchoredPosition(glm::vec2 p);  // keeps the local z
@@ -264,6 +269,9 @@ class UiSystem : public System {
   glm::ivec2 screenSize() const { return screen_; }
   // Script coordinates (reference pixels of a 1920 x 1080 screen, top-left origin) to window pixels.
   glm::vec2 referenceToScreen(glm::vec2 ref) const;
+  // The player's text size, 1 to 1.5: elements that grow (RectTransform::grows) are scaled by it.
+  void setTextScale(float s) { textScale_ = std::max(1.f, s); }
+  float textScale() const { return textScale_; }
 
   // --- layout: every shown element, back to front (canvas order, then hierarchy order).
   // Laid out afresh at each call; the other queries below do not disturb the returned list.
@@ -350,6 +358,8 @@ class UiSystem : public System {
   glm::ivec2 screen_{1920, 1080};
   const FontMetrics* fonts_ = nullptr;
   glm::vec2 slideStretch_{1.f};  // the canvas being laid out: its size over its reference size, at least 1
+  UiRect root_;                  // the canvas being laid out, in its reference pixels
+  float textScale_ = 1.f;        // the text size chosen in the settings (1, 1.25, 1.5)
   std::vector<Canvas*> canvases_;
   const Scene* cachedScene_ = nullptr;
   size_t cachedCount_ = 0, cachedKeptCount_ = 0;

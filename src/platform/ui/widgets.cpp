@@ -233,7 +233,8 @@ void registerUiTypes(Registry& reg) {
       .field("anchorMin", &RectTransform::anchorMin)
       .field("anchorMax", &RectTransform::anchorMax)
       .field("pivot", &RectTransform::pivot)
-      .field("size", &RectTransform::size);
+      .field("size", &RectTransform::size)
+      .field("grows", &RectTransform::grows);
   reg.type<Text>("Text")
       .field("text", &Text::text)
       .field("fontSize", &Text::fontSize)

@@ -25,11 +25,16 @@ float strongest(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; 
 
 DriveInput VehicleControls::readKeyboard(const Input& in) {
   DriveInput d;
-  if (in.keyHeld("Up") || in.keyHeld("W")) d.throttle += 1;
-  if (in.keyHeld("Down") || in.keyHeld("S")) d.throttle -= 1;
-  if (in.keyHeld("Right") || in.keyHeld("D")) d.steer += 1;
-  if (in.keyHeld("Left") || in.keyHeld("A")) d.steer -= 1;
-  if (in.keyHeld("Space")) d.brake = 1;
+  // The player's bindings (the settings' controls page); the defaults are arrows or WASD, space.
+  const ControlMap& map = in.controls();
+  auto held = [&](Control c) {
+    return in.keyHeld(map.key(c)) || (!map.alt(c).empty() && in.keyHeld(map.alt(c)));
+  };
+  if (held(Control::Throttle)) d.throttle += 1;
+  if (held(Control::Reverse)) d.throttle -= 1;
+  if (held(Control::Right)) d.steer += 1;
+  if (held(Control::Left)) d.steer -= 1;
+  if (held(Control::Brake)) d.brake = 1;
   // A game controller: left stick steers, right trigger is the throttle, left the brake.
   d.steer = strongest(std::clamp(d.steer, -1.f, 1.f), in.padStick("lx"));
   d.throttle = strongest(std::clamp(d.throttle, -1.f, 1.f), std::max(0.f, in.padValue("rt")));
@@ -48,6 +53,30 @@ DriveInput VehicleControls::combined() const {
   for (size_t i = 0; i < requests_.size(); ++i)
     if (i != size_t(DriveSource::Keyboard)) add(requests_[i]);
   add(keyboard_ ? readKeyboard(*keyboard_) : requests_[size_t(DriveSource::Keyboard)]);
+  return out;
+}
+
+bool VehicleControls::playerDriving() const {
+  for (DriveSource src : {DriveSource::Script, DriveSource::Bot}) {
+    const DriveInput& d = requests_[size_t(src)];
+    if (d.throttle != 0 || d.steer != 0 || d.brake != 0 || d.handbrake) return false;
+  }
+  return true;
+}
+
+DriveInput VehicleControls::combined(float speed, float vmax) const {
+  DriveInput out = combined();
+  if (!assists_.any() || !playerDriving()) return out;
+  out.steer = std::clamp(out.steer * assists_.sensitivity, -1.f, 1.f);
+  if (assists_.steerAssist) {
+    // Half the travel at full speed: a small push is a lane change, not a swerve.
+    float t = std::clamp(std::fabs(speed) / std::max(0.1f, vmax), 0.f, 1.f);
+    out.steer *= 1.f - 0.5f * t;
+  }
+  if (assists_.autoThrottle && out.throttle == 0 && out.brake == 0 && !out.handbrake && speed > -0.5f) {
+    float want = DriveAssists::kGentleKmh / 3.6f;
+    out.throttle = std::clamp((want - speed) * 0.25f, 0.f, 0.6f);
+  }
   return out;
 }
 
@@ -247,8 +276,10 @@ void BusVehicle::onPhysicsStep() {
   DriveInput in;
   if (hasOverride_)
     in = override_;
-  else if (auto* c = engine().service<VehicleControls>())
-    in = c->combined();
+  else if (auto* c = engine().service<VehicleControls>()) {
+    in = c->combined(forwardSpeed(), maxSpeedKmh / 3.6f);
+    returnQuick_ = c->assists().steerAssist && c->playerDriving();
+  }
   in.throttle = std::clamp(in.throttle, -1.f, 1.f);
   in.steer = std::clamp(in.steer, -1.f, 1.f);
   in.brake = std::clamp(in.brake, 0.f, 1.f);
@@ -276,7 +307,9 @@ void BusVehicle::drive(const DriveInput& in, float dt) {
   float vmax = maxSpeedKmh / 3.6f, vrev = reverseSpeedKmh / 3.6f;
 
   // Steering: limited travel rate, and less lock as speed grows.
-  steer_ += std::clamp(in.steer - steer_, -steerRate * dt, steerRate * dt);
+  // The steering assist brings the wheel back to the middle twice as fast once it is let go.
+  float rate = returnQuick_ && std::fabs(in.steer) < 0.01f ? steerRate * 2.f : steerRate;
+  steer_ += std::clamp(in.steer - steer_, -rate * dt, rate * dt);
   float t = std::clamp(std::fabs(speed) / std::max(0.1f, vmax), 0.f, 1.f);
   float lock = glm::radians(maxSteerDeg + (highSpeedSteerDeg - maxSteerDeg) * t);
   // Ackermann: the inner wheel turns more, so the front tyres do not scrub against each other.

@@ -20,6 +20,16 @@ class PhysicsWorld;
 // next one); the bus reads the strongest of each value over all sources.
 enum class DriveSource { Keyboard, Touch, Script, Bot };
 
+// Help a player can ask for (the settings' controls page); none of it touches what a script or
+// the bot asks: while either drives, the bus reads their requests as they are.
+struct DriveAssists {
+  float sensitivity = 1.f;    // the player's steering travel, 0.5 .. 1.5
+  bool steerAssist = false;   // the wheel comes back to the middle quicker, and steers less at speed
+  bool autoThrottle = false;  // with no pedal pressed the bus holds a gentle speed
+  static constexpr float kGentleKmh = 18.f;
+  bool any() const { return sensitivity != 1.f || steerAssist || autoThrottle; }
+};
+
 // The vehicle package's controls: the mobile input mode the on-screen controls use, and the
 // driving requests of every source. Provided as a service: engine.service<VehicleControls>().
 class VehicleControls {
@@ -38,6 +48,13 @@ class VehicleControls {
   // sources are what they last set. Throttle and steer keep the sign of the largest magnitude,
   // brake is the largest, the handbrake is on when any source holds it.
   DriveInput combined() const;
+  // The same with the player's assists applied, for a bus at `speed` m/s forward of `vmax`.
+  DriveInput combined(float speed, float vmax) const;
+
+  void setAssists(const DriveAssists& a) { assists_ = a; }
+  const DriveAssists& assists() const { return assists_; }
+  // Neither a script nor the bot asks for anything: the player drives.
+  bool playerDriving() const;
 
   void setKeyboard(Input* in) { keyboard_ = in; }
   static DriveInput readKeyboard(const Input& in);
@@ -45,6 +62,7 @@ class VehicleControls {
  private:
   MobileInput mode_ = MobileInput::SteeringWheel;
   std::array<DriveInput, 4> requests_{};
+  DriveAssists assists_;
   Input* keyboard_ = nullptr;
 };
 
@@ -127,7 +145,8 @@ class BusVehicle : public Component {
   DriveInput applied_;
   DriveInput override_;
   bool hasOverride_ = false;
-  float steer_ = 0;  // smoothed, -1..1
+  float steer_ = 0;           // smoothed, -1..1
+  bool returnQuick_ = false;  // the steering assist is on and the player drives
   void updateGearbox();
   void updateEngineSound();
   float engineVolume_ = -1;  // the engine sound's authored loudness, read on first use

@@ -50,7 +50,10 @@ void SteeringWheel::onFrame() {
   if (pad != 0.f) {
     angle = pad * maxAngle;
   } else if (!dragging_ && angle != 0.f) {
-    float step = returnSpeed * float(engine().time().unscaledDeltaTime);
+    // the steering assist brings the wheel back quicker
+    auto* vc = engine().service<VehicleControls>();
+    float speed = vc && vc->assists().steerAssist ? returnSpeed * 2.f : returnSpeed;
+    float step = speed * float(engine().time().unscaledDeltaTime);
     angle = std::fabs(angle) <= step ? 0.f : angle - std::copysign(step, angle);
   }
   // Drawn counter-clockwise positive, like any local z rotation.
