@@ -46,8 +46,19 @@ if(NOT CB_RELEASE_DATE)
 endif()
 
 set(cb_pkg ${CMAKE_BINARY_DIR}/packaging)
-configure_file(packaging/citybus.desktop.in ${cb_pkg}/${CB_APP_ID}.desktop COPYONLY)
-configure_file(packaging/citybus.metainfo.xml.in ${cb_pkg}/${CB_APP_ID}.metainfo.xml @ONLY)
+configure_file(packaging/citybus.desktop.in ${cb_pkg}/in/${CB_APP_ID}.desktop COPYONLY)
+configure_file(packaging/citybus.metainfo.xml.in ${cb_pkg}/in/${CB_APP_ID}.metainfo.xml @ONLY)
+# The name, summary and description in every catalog's language (po/LINGUAS), by msgfmt.
+file(GLOB cb_pkg_po CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
+add_custom_command(OUTPUT ${cb_pkg}/${CB_APP_ID}.desktop ${cb_pkg}/${CB_APP_ID}.metainfo.xml
+  COMMAND ${CB_MSGFMT} --desktop --template=${cb_pkg}/in/${CB_APP_ID}.desktop -d ${CMAKE_SOURCE_DIR}/po
+          -o ${cb_pkg}/${CB_APP_ID}.desktop
+  COMMAND ${CB_MSGFMT} --xml --template=${cb_pkg}/in/${CB_APP_ID}.metainfo.xml -d ${CMAKE_SOURCE_DIR}/po
+          -o ${cb_pkg}/${CB_APP_ID}.metainfo.xml
+  DEPENDS ${cb_pkg}/in/${CB_APP_ID}.desktop ${cb_pkg}/in/${CB_APP_ID}.metainfo.xml ${cb_pkg_po}
+          ${CMAKE_SOURCE_DIR}/po/LINGUAS
+  COMMENT "Translating the desktop entry and the AppStream data")
+add_custom_target(cb_packaging_texts ALL DEPENDS ${cb_pkg}/${CB_APP_ID}.desktop ${cb_pkg}/${CB_APP_ID}.metainfo.xml)
 install(FILES ${cb_pkg}/${CB_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${cb_pkg}/${CB_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 

@@ -21,6 +21,7 @@ cb_web_lib(SQLite::SQLite3 INCLUDES ${d}/include LIBS ${d}/lib/libsqlite3.a)
 cb_web_lib(nlohmann_json::nlohmann_json INCLUDES ${d}/include)
 cb_web_lib(glm::glm INCLUDES ${d}/include)
 cb_web_lib(CLI11::CLI11 INCLUDES ${d}/include)
+cb_web_lib(PkgConfig::HARFBUZZ INCLUDES ${d}/include/harfbuzz LIBS ${d}/lib/libharfbuzz.a)
 # WebGL2 through Emscripten's GLES3 headers; a small stand-in answers the few libepoxy queries.
 cb_web_lib(PkgConfig::EPOXY INCLUDES ${CMAKE_SOURCE_DIR}/src/platform/web/gl)
 set(BULLET_INCLUDE_DIRS ${d}/include/bullet)

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   }
   const bool headless = cl.headless;
   opts.headless = headless;
+  opts.systemLanguage = true;
   opts.screen = {win.width, win.height};
   opts.dumpAt = win.screenshotAt;
   // with a screenshot due later, the dump leaves the ending to it

@@ -52,6 +52,10 @@ void addOptions(CLI::App& app, CommandLine& cl, Program program) {
   app.add_option("--quality", win.quality,
                  "Graphics quality: low, high or auto (default: the settings panel's choice)")
       ->check(CLI::IsMember({"low", "high", "auto"}, CLI::ignore_case));
+  app.add_option(
+      "--lang", cl.runtime.lang,
+      "Language of this run: de, fr, es, pt, it, tr, pl, ru, id, hi, en, or qps (the pseudo-language); "
+      "default: the settings panel's choice, else the system's (in a page: the browser's)");
   app.add_option("--today", cl.today, "The date the daily rewards see, YYYY-MM-DD (default: the local date)")
       ->check([](const std::string& s) {
         return DailyRewards::parseDate(s) ? std::string() : "expected a date YYYY-MM-DD";

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
 #include "app/options.h"
 #include "app/window_mode.h"
+#include "platform/i18n/i18n.h"
 #include "platform/render/window.h"
 #include "platform/services/web_links.h"
 #include "runtime/runtime.h"
@@ -256,6 +258,24 @@ int main(int argc, char** argv) {
   opts.dt = g.cl.dt > 0 ? g.cl.dt : (autoplay ? 1.0 / 60 : 0);
   g.fixedStep = opts.dt > 0;
   opts.contentDir = "/content";
+  opts.systemLanguage = true;
+  // the browser's languages in the order the player set them: the first the game ships
+  for (int i = 0;; ++i) {
+    char code[64] = {};
+    int more = EM_ASM_INT(
+        {
+          const l = navigator.languages || [navigator.language];
+          if ($0 >= l.length) return 0;
+          stringToUTF8(String(l[$0]), $1, $2);
+          return 1;
+        },
+        i, code, int(sizeof code));
+    if (!more) break;
+    if (!i18n::match(code).empty()) {
+      setenv("LANG", code, 1);
+      break;
+    }
+  }
   emscripten_set_main_loop(tick, 0, 1);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/errors.h"
 #include "platform/core/registry.h"
+#include "platform/i18n/i18n.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
 #include "state/access.h"
@@ -139,8 +140,8 @@ void ControlsPage::show() {
     bool waiting = listening_ == int(i);
     std::string k = upper(m.key(c.id));
     if (!m.alt(c.id).empty()) k += " / " + upper(m.alt(c.id));
-    key_txt[i]->setText(waiting && !pad_ ? "PRESS A KEY" : k);
-    pad_txt[i]->setText(!*c.pad ? "-" : waiting && pad_ ? "PRESS" : upper(m.pad(c.id)));
+    key_txt[i]->setText(waiting && !pad_ ? N_("PRESS A KEY") : k);
+    pad_txt[i]->setText(!*c.pad ? "-" : waiting && pad_ ? N_("PRESS") : upper(m.pad(c.id)));
   }
 }
 
@@ -158,8 +159,8 @@ void ControlsPage::BindKey(int control) {
   pad_ = false;
   since_ = long(engine().time().frame);
   if (note)
-    note->setText("Press the key for " + std::string(ControlMap::table()[size_t(control)].label) +
-                  "  (Escape: keep it)");
+    note->setText(i18n::format(i18n::tr("Press the key for %s  (Escape: keep it)"),
+                               {i18n::tr(ControlMap::table()[size_t(control)].label)}));
   show();
 }
 
@@ -169,7 +170,7 @@ void ControlsPage::BindPad(int control) {
   // the ring's "a" pressed the waiting button again: that is the press to bind
   if (listening_ == control && pad_ && in && in->padPressed("a") && long(engine().time().frame) > since_) {
     std::string why = in->controls().bindPad(Control(control), "a");
-    if (note) note->setText(why.empty() ? "Bound" : "A: " + why);
+    if (note) note->setText(why.empty() ? N_("Bound") : i18n::format(i18n::tr("A: %s"), {i18n::shown(why)}));
     listening_ = -1;
     if (why.empty()) save();
     show();
@@ -179,7 +180,8 @@ void ControlsPage::BindPad(int control) {
   pad_ = true;
   since_ = long(engine().time().frame);
   if (note)
-    note->setText("Press the pad button for " + std::string(ControlMap::table()[size_t(control)].label));
+    note->setText(i18n::format(i18n::tr("Press the pad button for %s"),
+                               {i18n::tr(ControlMap::table()[size_t(control)].label)}));
   show();
 }
 
@@ -187,7 +189,7 @@ void ControlsPage::Reset() {
   listening_ = -1;
   if (auto* in = engine().service<Input>()) in->controls().reset();
   save();
-  if (note) note->setText("Back to the defaults");
+  if (note) note->setText(N_("Back to the defaults"));
   show();
 }
 
@@ -199,7 +201,7 @@ void ControlsPage::onFrame() {
   std::string why, what;
   if (in->keyPressed("Escape")) {
     listening_ = -1;
-    if (note) note->setText("Kept as it was");
+    if (note) note->setText(N_("Kept as it was"));
     show();
     return;
   }
@@ -217,8 +219,9 @@ void ControlsPage::onFrame() {
   }
   listening_ = -1;
   if (note)
-    note->setText(why.empty() ? upper(what) + ": " + ControlMap::table()[size_t(c)].label
-                              : upper(what) + ": " + why);
+    // key names stay as the keyboard prints them; what is said of them is the catalog's
+    note->setText(why.empty() ? upper(what) + ": " + i18n::tr(ControlMap::table()[size_t(c)].label)
+                              : upper(what) + ": " + i18n::shown(why));
   if (why.empty()) save();
   show();
 }

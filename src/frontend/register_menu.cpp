@@ -1,5 +1,6 @@
 #include "frontend/access_rows.h"
 #include "frontend/frontend.h"
+#include "frontend/language_row.h"
 #include "frontend/levels.h"
 #include "frontend/main_menu.h"
 #include "frontend/quality_row.h"
@@ -14,6 +15,7 @@ void registerMenuTypes(Registry& reg) {
   registerLevels(reg);
   registerStore(reg);
   registerQualityRow(reg);
+  registerLanguageRow(reg);
   registerWheelSideRow(reg);
   registerAccessRows(reg);
 }

@@ -6,6 +6,7 @@
 #include "platform/audio/sound.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/i18n/i18n.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/ui/ui.h"
@@ -82,7 +83,7 @@ void Store::display(int n) {
   bool owned = !bus.key || p.getInt(bus.key) == 1;
   select_btn->setActive(owned);
   buy_btn->setActive(!owned);
-  txt->setText(bus.key && owned ? "PURCHASED" : bus.label);
+  txt->setText(bus.key && owned ? N_("PURCHASED") : bus.label);
   if (owned && p.getInt(keys::CarSelection) != n) p.setInt(keys::CarSelection, n);
   // A price above the balance is said before the press (which still shows the notice).
   bool short_ = !owned && p.getInt(keys::Score) < bus.price;

@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/mesh_renderer.h"
 #include "platform/core/registry.h"
+#include "platform/i18n/i18n.h"
 #include "platform/prefs/prefs_store.h"
 #include "state/keys.h"
 #include "state/volume.h"
@@ -52,8 +53,11 @@ void AutoTypeText::onHidden() {
 }
 
 Sequence AutoTypeText::TypeText() {
-  for (char c : std::string(word)) {
-    if (Text* t = label()) t->text.push_back(c);
+  // One step a letter of the English text whatever the language shows, so the typing takes
+  // the same time (and the same frames) in every language.
+  const std::string english = word;
+  for (size_t k = 1; k <= english.size(); ++k) {
+    if (Text* t = label()) t->text = i18n::typedPrefix(i18n::tr(english), k, english.size());
     if (engine().hasPrefs() && engine().prefs().getInt(keys::Music) == 0 && !sound.empty()) log("Sound");
     co_await seconds(letterPause);
   }

@@ -3,6 +3,7 @@
 #include "platform/audio/sound.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/i18n/i18n.h"
 #include "platform/ui/ui.h"
 #include "state/access.h"
 
@@ -10,11 +11,11 @@ namespace cb {
 
 std::string Captions::forClip(const std::string& clip) {
   static const std::pair<const char*, const char*> kLines[] = {
-      {"call", "[Conductor] \"Passengers, this way please!\""},
-      {"door", "[The doors move]"},
-      {"horn", "[Horn]"},
-      {"parking", "[Parking beeps]"},
-      {"crash", "[Crash!]"},
+      {"call", N_("[Conductor] \"Passengers, this way please!\"")},
+      {"door", N_("[The doors move]")},
+      {"horn", N_("[Horn]")},
+      {"parking", N_("[Parking beeps]")},
+      {"crash", N_("[Crash!]")},
   };
   for (auto& [c, line] : kLines)
     if (clip == c) return line;

@@ -8,6 +8,7 @@
 #include "level/hud.h"
 #include "platform/core/mesh_renderer.h"
 #include "platform/core/registry.h"
+#include "platform/i18n/i18n.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/services/ad_mediation.h"
 #include "platform/services/web_links.h"
@@ -240,7 +241,9 @@ void GamePlay::showThresholds() {
     Text* t = cap ? cap->get<Text>() : nullptr;
     if (!t) continue;
     int slowest = slowestFor(s + 1, limit_, result.star_time);
-    t->setText(s == 0 ? "IN TIME" : slowest < 0 ? "" : "WITHIN " + clockText(slowest));
+    t->setText(s == 0        ? N_("IN TIME")
+               : slowest < 0 ? ""
+                             : i18n::format(i18n::tr("WITHIN %s"), {clockText(slowest)}));
   }
 }
 
@@ -321,8 +324,9 @@ Sequence GamePlay::waitComplete() {
   long long fines = std::max(0LL, static_cast<long long>(scoreAtStart_) - before);
   result.Total_rewardtxt->setText(std::to_string(kReward - fines));
   if (result.reward_sum)
-    result.reward_sum->setText(fines ? std::to_string(kReward) + " - " + std::to_string(fines) + " fines"
-                                     : "Reward");
+    result.reward_sum->setText(fines ? i18n::trn("%d - %d fine", "%d - %d fines", fines,
+                                                 {std::to_string(kReward), std::to_string(fines)})
+                                     : N_("Reward"));
   state::setInt(e, keys::Score, addCoins(before, kReward));
   result.Total_cointxt->setText(std::to_string(state::getInt(e, keys::Score)));
   // The highest level completed: replaying an earlier one must not lock the later ones again.
@@ -367,8 +371,8 @@ void GamePlay::showTimes(int n) {
     if (kept > 0 && kept < best) best = kept;
     if (best != kept) p.setInt(bestTimeKey(n), best);
   }
-  if (result.time_txt) result.time_txt->setText("TIME " + clockText(taken));
-  if (result.best_txt) result.best_txt->setText("BEST " + clockText(best));
+  if (result.time_txt) result.time_txt->setText(i18n::format(i18n::tr("TIME %s"), {clockText(taken)}));
+  if (result.best_txt) result.best_txt->setText(i18n::format(i18n::tr("BEST %s"), {clockText(best)}));
 }
 
 bool GamePlay::waitForReward(void (GamePlay::*act)()) {

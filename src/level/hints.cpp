@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/i18n/i18n.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/ui.h"
@@ -38,12 +39,12 @@ const char* Hints::key(Kind k) {
 std::string Hints::text(Kind k, Device d) {
   switch (k) {
     case Kind::Drive:
-      if (d == Device::Keys) return "Up or W to drive, Left and Right to steer, Space brakes";
-      if (d == Device::Pad) return "Right trigger to drive, the left stick steers";
-      return "Hold GO, steer with the wheel";
-    case Kind::Doors: return "Stop in the bay and tap OPEN";
-    case Kind::Signal: return "Red lights cost 5 coins";
-    case Kind::Camera: return "Tap the camera to change the view";
+      if (d == Device::Keys) return N_("Up or W to drive, Left and Right to steer, Space brakes");
+      if (d == Device::Pad) return N_("Right trigger to drive, the left stick steers");
+      return N_("Hold GO, steer with the wheel");
+    case Kind::Doors: return N_("Stop in the bay and tap OPEN");
+    case Kind::Signal: return N_("Red lights cost 5 coins");
+    case Kind::Camera: return N_("Tap the camera to change the view");
   }
   return "";
 }

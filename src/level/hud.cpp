@@ -8,6 +8,7 @@
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/i18n/i18n.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/bus_vehicle.h"
 
@@ -92,7 +93,7 @@ void Hud::onLateFrame() {
   // Who waits is news while the pick-up stop is where the bus is headed.
   bool toPick = guiding && !toDrop_ && waitingNow > 0;
   show(waiting, toPick);
-  if (toPick) say(waiting_txt, std::to_string(waitingNow) + " WAITING AT THE STOP");
+  if (toPick) say(waiting_txt, i18n::trn("%d WAITING AT THE STOP", "%d WAITING AT THE STOP", waitingNow));
 }
 
 void Hud::driving(BusVehicle* v, bool engineRuns) {
@@ -148,7 +149,7 @@ void Hud::guidance(const Entity& bus) {
   toDrop_ = !(pickFirst && pickMarker_ && pickMarker_->activeInHierarchy());
   int stop = std::clamp(toDrop_ ? route_->stops.back() : route_->stops.front(), 0, int(P.size()) - 1);
   glm::vec2 at = flat(bus.worldPosition());
-  say(guide_label, toDrop_ ? "TO DROP-OFF" : "TO PICK-UP");
+  say(guide_label, toDrop_ ? N_("TO DROP-OFF") : N_("TO PICK-UP"));
   show(guide_pick, !toDrop_);
   show(guide_drop, toDrop_);
 
@@ -188,9 +189,10 @@ void Hud::guidance(const Entity& bus) {
   }
   distance_ = metres;
   int shown = int(std::lround(metres));
-  say(guide_txt, shown >= 1000
-                     ? std::to_string(shown / 100 / 10) + "." + std::to_string(shown / 100 % 10) + " km"
-                     : std::to_string(shown) + " m");
+  say(guide_txt, shown >= 1000 ? i18n::format(i18n::tr("%s km"), {std::to_string(shown / 100 / 10) +
+                                                                  i18n::trc("decimal separator", ".") +
+                                                                  std::to_string(shown / 100 % 10)})
+                               : i18n::format(i18n::tr("%d m"), {std::to_string(shown)}));
   // Bearing of the aim from the bus's heading: positive to the right.
   glm::vec2 fwd = glm::normalize(flat(bus.forward()) + glm::vec2(1e-6f, 0.f));
   glm::vec2 d = target - at;

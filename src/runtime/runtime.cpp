@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/i18n/pick.h"
 #include "platform/services/web_links.h"
 #include "platform/ui/dump.h"
 #include "runtime/script.h"
@@ -109,6 +110,7 @@ void Runtime::init() {
   content = std::make_unique<ContentLibrary>(dir);
   content->attach(engine);
   engine.provide<ContentLibrary>(content.get());
+  pickLanguage(engine, opts_.lang, opts_.systemLanguage, dir);
   // Links open in a browser only when a person is in front of the window.
   WebLinks::of(engine).launch = !opts_.headless && WebLinks::displayPresent();
 

@@ -41,6 +41,10 @@ struct RuntimeOptions {
   double dumpAt = 0;
   bool dumpThenGoOn = false;
   std::vector<glm::ivec2> dumpSizes;  // empty: the screen's own size; else one object a line per size
+  // The language: `lang` over the save data's choice ("Language"), over the system's when
+  // systemLanguage (the program; tests stay in English unless they ask).
+  std::string lang;
+  bool systemLanguage = false;
 };
 
 // Every component type of the platform and the game, for the content loader.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/i18n/i18n.h"
 #include "platform/ui/ui.h"
 
 namespace cb {
@@ -13,7 +14,7 @@ void WalkGuide::onLateFrame() {
   int m = int(std::lround(std::sqrt(d.x * d.x + d.z * d.z)));
   if (m != metres_ && label) {
     metres_ = m;
-    label->setText("WALK TO YOUR BUS \xE2\x80\x94 " + std::to_string(m) + " m");
+    label->setText(i18n::format(i18n::tr("WALK TO YOUR BUS \xE2\x80\x94 %d m"), {std::to_string(m)}));
   }
   if (pin) {
     float t = float(engine().time().time);

@@ -4,6 +4,7 @@
 //                                                          the main menu, the store and level 6
 //   node web_test.mjs BUILD_WEB DESKTOP_CITYBUS --firefox    in Firefox ESR in a window (under Xvfb)
 //   node web_test.mjs BUILD_WEB DESKTOP_CITYBUS --long       10 kills of the browser, not 3
+//   ... --lang CODE                                        the menu run in that language (e.g. de)
 // $CHROMIUM, $FIREFOX: the browser (default: the one on PATH).
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -17,6 +18,9 @@ const shotsAt = process.argv.indexOf('--shots');
 const shotsDir = shotsAt > 0 ? process.argv[shotsAt + 1] : null;
 const firefox = process.argv.includes('--firefox');
 const long = process.argv.includes('--long');
+// --lang CODE: the page's menu run in that language (the desktop's stays English: the traces match)
+const langAt = process.argv.indexOf('--lang');
+const lang = langAt > 0 ? process.argv[langAt + 1] : null;
 if (!buildDir || !desktopBin) {
   console.error('usage: node web_test.mjs BUILD_WEB DESKTOP_CITYBUS [--shots DIR]');
   process.exit(2);
@@ -264,7 +268,7 @@ async function main() {
     // 1. The bot's menu run in the page, against the desktop's.
     const t0 = Date.now();
     const run = await openPage(browser, 'menu run');
-    await run.page.goto(`${server.base}?autoplay&today=${today}&trace`);
+    await run.page.goto(`${server.base}?autoplay&today=${today}&trace` + (lang ? `&lang=${encodeURIComponent(lang)}` : ''));
     await until('the menu run to end', () => run.state.exit !== null, 300);
     const firstFrame = await run.page.evaluate(() => citybus.firstFrameMs);
     const download = await run.page.evaluate(() => citybus.download);

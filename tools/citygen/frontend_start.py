@@ -226,7 +226,7 @@ def calendar_canvas():
     window = ui("window", (0, 0), (1, 1), (0, 0), (0, 0), [cal], [
         card("card", (1560, 760), [
             ribbon("DAILY REWARDS", GOLD),
-            label("sub", "Drive every day: a bigger prize waits at the end of the week!", (0, 230), (1300, 60), 36, SOFT),
+            label("sub", "Drive every day: a bigger prize waits at the end of the week!", (0, 230), (1300, 84), 36, SOFT),
             ui("week", (0.5, 0.5), (0.5, 0.5), (0, 20), (1400, 250), [], [day_tile(i) for i in range(7)]),
             label("status", "", (0, -165), (1300, 60), 38, GOLD),
             pill_button("claim", (-202, 95), (380, 124), "CLAIM", "gift", (0.93, 0.6, 0.1, 1), "Claim", target=CALENDAR,

@@ -62,7 +62,8 @@ def pill_button(name, pos, size, label, sprite, color, action, target=GP, amin=(
 def notice(name, pos, size, label, color, sprite="info", active=False):
     return ui(name, (0.5, 1), (0.5, 1), pos, size, [image("rounded", color, raycast=False)], [
         ui("icon", (0, 0.5), (0, 0.5), (size[1] * 0.6, 0), (size[1] * 0.55, size[1] * 0.55), [image(sprite, WHITE, raycast=False)]),
-        ui("label", (0, 0), (1, 1), (size[1] * 0.35, 0), (-size[1] * 0.7, 0), [text(label, 40, WHITE)]),
+        # clear of the icon: a longer language's text centres in what is left
+        ui("label", (0, 0), (1, 1), (size[1] * 0.5, 0), (-size[1] * 1.0, 0), [text(label, 40, WHITE)]),
     ], active=active)
 
 
@@ -178,7 +179,7 @@ def hud(pick_texts, drop_texts, objectives):
         ui("passengers", (0, 1), (0, 1), (190, -64), (300, 100), [image("pill", PANEL, raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (55, 0), (58, 58), [image("bus", GOLD, raycast=False)]),
             ui("happy_passtxt", (0, 0), (1, 1), (-6, 10), (-110, -20), [text("0", 48, WHITE, "middle right")]),
-            ui("label", (0, 0), (1, 0), (10, 16), (-100, 26), [text("PASSENGERS", 20, (0.75, 0.8, 0.9, 1))]),
+            ui("label", (0, 0), (1, 0), (30, 16), (-140, 26), [text("PASSENGERS", 20, (0.75, 0.8, 0.9, 1))]),
         ]),
         # beside the distance while the pick-up stop ahead has riders waiting
         ui("waiting", (0.5, 1), (0.5, 1), (340, -172), (300, 44), [image("pill", (0.45, 0.28, 0.05, 0.88), raycast=False)], [

@@ -178,7 +178,7 @@ def main_panel():
         x = (i - (len(small) - 1) / 2) * 150
         # the caption under each round button says what it does
         row.append(icon_button(n, (0.5, 0), (x, 150), (124, 124), sprite, action, color=color, target=MM, children=[
-            ui("caption", (0.5, 0), (0.5, 0), (0, -26), (148, 36), [text(caption, 24, WHITE)])]))
+            ui("caption", (0.5, 0), (0.5, 0), (0, -36), (160, 56), [text(caption, 24, WHITE)])]))
     return ui("Main_panel", (0, 0), (1, 1), (0, 0), (0, 0), [], [
         ui("logo", (0, 0.5), (0, 0.5), (470, 170), (820, 300), [image("panel", (0.06, 0.08, 0.14, 0.82), raycast=False)], [
             label("city", "CITY BUS", (0, 40), (800, 160), 128, GOLD),
@@ -246,8 +246,8 @@ def setting_panel():
         switch("sound", 196, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
         ui("volume", (0.5, 1), (0.5, 1), (0, -272), (760, 100), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("speaker", GOLD, raycast=False)]),
-            label("label", "VOLUME", (230, 0), (200, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
-            ui("slider", (1, 0.5), (1, 0.5), (-215, 0), (400, 56),
+            label("label", "VOLUME", (265, 0), (260, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
+            ui("slider", (1, 0.5), (1, 0.5), (-190, 0), (330, 56),
                [image("pill", (0.25, 0.28, 0.36, 1)), {"type": "Slider", "value": 1.0, "target": "/Audio", "action": "SetVolume"}], [
                    ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)]),
                ]),
@@ -359,9 +359,26 @@ def assists_page():
     ])
 
 
+def language_row(pg):
+    """The language named in itself between two arrows; a tap on either steps through them."""
+    row = SCARD + "/" + pg + "/language"
+
+    def arrow(name, x, sprite, action):
+        return ui(name, (1, 0.5), (1, 0.5), (x, 0), (68, 68), [image("rounded", (1, 1, 1, 0.1)), button(row, action)], [
+            ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (40, 40), [image(sprite, WHITE, raycast=False)])])
+    r = setting_row(pg, "language", -405, "LANGUAGE", "Each language in its own words", kids=[
+        arrow("prev", -400, "chevron_left", "Previous"),
+        label("name", "", (-227, 0), (250, 72), 28, WHITE, amin=(1, 0.5), bold=False),
+        arrow("next", -54, "chevron_right", "Next"),
+    ])
+    r["components"].append({"type": "LanguageRow", "name_txt": row + "/name"})
+    return r
+
+
 def access_page():
     pg = "access_page"
     return page_area(pg, [
+        language_row(pg),
         setting_row(pg, "text_size", -60, "TEXT SIZE", "Text and buttons grow together",
                     [("s100", "100%", "UiScale", 100), ("s125", "125%", "UiScale", 125), ("s150", "150%", "UiScale", 150)]),
         setting_row(pg, "captions", -175, "CAPTIONS", "The sounds that matter, in words",

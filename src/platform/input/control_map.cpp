@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/i18n/i18n.h"
 #include "platform/input/input.h"
 
 namespace cb {
@@ -77,11 +78,11 @@ bool ControlMap::usesKey(Control c, std::string_view key) const {
 
 std::string ControlMap::bindKey(Control c, std::string_view key) {
   std::string k = canonicalKeyName(key);
-  if (k.empty()) return "NOT A KEY";
+  if (k.empty()) return N_("NOT A KEY");
   for (const char* r : kReservedKeys)
-    if (k == canonicalKeyName(r)) return "RESERVED";
+    if (k == canonicalKeyName(r)) return N_("RESERVED");
   for (const ControlInfo& i : table())
-    if (i.id != c && usesKey(i.id, k)) return std::string("TAKEN BY ") + i.label;
+    if (i.id != c && usesKey(i.id, k)) return i18n::format(i18n::tr("TAKEN BY %s"), {i18n::tr(i.label)});
   keys_[size_t(c)] = k;
   alts_[size_t(c)].clear();  // a remapped control answers to the one key chosen
   return "";
@@ -91,10 +92,11 @@ std::string ControlMap::bindPad(Control c, std::string_view button) {
   std::string b(button);
   std::transform(b.begin(), b.end(), b.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
   if (std::find(std::begin(kPadButtons), std::end(kPadButtons), b) == std::end(kPadButtons))
-    return "NOT A PAD BUTTON";  // the d-pad moves the ring, the stick and triggers drive
-  if (!*info(c).pad) return "NOT A PAD BUTTON";
+    return N_("NOT A PAD BUTTON");  // the d-pad moves the ring, the stick and triggers drive
+  if (!*info(c).pad) return N_("NOT A PAD BUTTON");
   for (const ControlInfo& i : table())
-    if (i.id != c && pads_[size_t(i.id)] == b) return std::string("TAKEN BY ") + i.label;
+    if (i.id != c && pads_[size_t(i.id)] == b)
+      return i18n::format(i18n::tr("TAKEN BY %s"), {i18n::tr(i.label)});
   pads_[size_t(c)] = b;
   return "";
 }

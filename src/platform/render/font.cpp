@@ -1,13 +1,11 @@
 #include "platform/render/font.h"
-#include "platform/ui/text_layout.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <thread>
+
+#include "platform/ui/text_layout.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
@@ -16,7 +14,7 @@ namespace cb::render {
 
 namespace {
 
-// Latin text of the game's labels: ASCII, Latin-1 and a few signs.
+// Latin text of the game's labels, baked at load: ASCII, Latin-1 and a few signs.
 std::vector<uint32_t> bakedSet() {
   std::vector<uint32_t> cps;
   for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
@@ -27,6 +25,8 @@ std::vector<uint32_t> bakedSet() {
   return cps;
 }
 
+uint32_t key(uint8_t face, uint32_t index) { return uint32_t(face) << 24 | (index & 0xFFFFFF); }
+
 }  // namespace
 
 std::vector<uint32_t> decodeUtf8(std::string_view s) { return utf8CodePoints(s); }
@@ -34,72 +34,51 @@ std::vector<uint32_t> decodeUtf8(std::string_view s) { return utf8CodePoints(s);
 FontAtlas::FontAtlas() { pixels_.assign(size_t(width_) * size_t(height_), 0); }
 
 FontAtlas::~FontAtlas() {
-  delete static_cast<stbtt_fontinfo*>(regular_.info);
-  delete static_cast<stbtt_fontinfo*>(bold_.info);
+  for (void* i : info_) delete static_cast<stbtt_fontinfo*>(i);
 }
 
-bool FontAtlas::load(const std::string& dirIn, std::string* error) {
-  std::string dir = dirIn;
-  if (dir.empty()) {
-    const char* env = std::getenv("CB_FONT_DIR");
-    dir = env && *env ? env : "/usr/share/fonts/truetype/dejavu";
+bool FontAtlas::load(const std::string& dir, std::string* error) {
+  std::string warning;
+  if (!metrics_.load(dir, error, &warning)) return false;
+  if (!warning.empty()) std::fprintf(stderr, "render: %s\n", warning.c_str());
+  for (uint8_t f = 0; f < FontMetrics::kFaces; ++f) {
+    const auto& data = metrics_.data(FontMetrics::Face(f));
+    if (data.empty()) continue;
+    auto* info = new stbtt_fontinfo;
+    if (!stbtt_InitFont(info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+      delete info;
+      if (f <= FontMetrics::Bold) {
+        if (error) *error = "the interface font cannot be read by the renderer";
+        return false;
+      }
+      continue;
+    }
+    info_[f] = info;
+    scale_[f] = stbtt_ScaleForMappingEmToPixels(info, kBakeSize);
   }
-  if (!loadFace(regular_, dir + "/DejaVuSans.ttf", error)) return false;
-  if (!loadFace(bold_, dir + "/DejaVuSans-Bold.ttf", error)) return false;
-  bake(regular_);
-  bake(bold_);
+  std::vector<Pending> glyphs;
+  for (uint8_t f : {uint8_t(FontMetrics::Regular), uint8_t(FontMetrics::Bold)})
+    for (uint32_t cp : bakedSet()) {
+      int gi = stbtt_FindGlyphIndex(static_cast<stbtt_fontinfo*>(info_[f]), int(cp));
+      if (gi == 0 && cp != 0xFFFD) continue;
+      if (glyphs_.count(key(f, uint32_t(gi)))) continue;
+      glyphs_[key(f, uint32_t(gi))];  // reserved: placed below
+      glyphs.push_back({f, uint32_t(gi)});
+    }
+  bake(glyphs, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   return true;
 }
 
-bool FontAtlas::loadFace(Face& f, const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    if (error) *error = "cannot read the font " + path + " (set CB_FONT_DIR to a folder with DejaVuSans.ttf)";
-    return false;
-  }
-  // read at its own size: kept for kerning, and grown a byte at a time it would hold twice that
-  f.ttf.resize(size_t(std::max<std::streamoff>(in.tellg(), 0)));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(f.ttf.data()), std::streamsize(f.ttf.size()));
-  f.ttf.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
-  auto* info = new stbtt_fontinfo;
-  if (f.ttf.empty() || !stbtt_InitFont(info, f.ttf.data(), stbtt_GetFontOffsetForIndex(f.ttf.data(), 0))) {
-    delete info;
-    if (error) *error = "the font " + path + " is not a TrueType font";
-    return false;
-  }
-  f.info = info;
-  f.scale = stbtt_ScaleForMappingEmToPixels(info, kBakeSize);
-  int asc, desc, gap;
-  stbtt_GetFontVMetrics(info, &asc, &desc, &gap);
-  f.ascent = float(asc) * f.scale;
-  f.descent = float(desc) * f.scale;
-  f.lineGap = float(gap) * f.scale;
-  return true;
-}
-
-void FontAtlas::bake(Face& f) {
-  auto* info = static_cast<stbtt_fontinfo*>(f.info);
+// The distance fields are the slow part of a start: made on a few threads (the fonts are only
+// read), then packed in order, so the atlas is the same whatever the thread count.
+void FontAtlas::bake(std::vector<Pending>& glyphs, unsigned threads) {
   const float onEdge = 128.f, distScale = 128.f / float(kPadding);
-  // The distance fields are the slow part of a start: made on a few threads (the font is only
-  // read), then packed in order, so the atlas is the same whatever the thread count.
-  struct Baked {
-    uint32_t cp = 0;
-    int gi = 0, w = 0, h = 0, xo = 0, yo = 0;
-    unsigned char* sdf = nullptr;
-  };
-  std::vector<Baked> baked;
-  for (uint32_t cp : bakedSet()) {
-    int gi = stbtt_FindGlyphIndex(info, int(cp));
-    if (gi == 0 && cp != 0xFFFD) continue;
-    baked.push_back({cp, gi});
-  }
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-  auto work = [&baked, info, &f, onEdge, distScale, threads](unsigned k) {
-    for (size_t i = k; i < baked.size(); i += threads) {
-      Baked& b = baked[i];
-      b.sdf = stbtt_GetGlyphSDF(info, f.scale, b.gi, kPadding, (unsigned char)onEdge, distScale, &b.w, &b.h,
-                                &b.xo, &b.yo);
+  auto work = [&glyphs, this, onEdge, distScale, threads](unsigned k) {
+    for (size_t i = k; i < glyphs.size(); i += threads) {
+      Pending& b = glyphs[i];
+      auto* info = static_cast<stbtt_fontinfo*>(info_[b.face]);
+      b.sdf = stbtt_GetGlyphSDF(info, scale_[b.face], int(b.index), kPadding, (unsigned char)onEdge,
+                                distScale, &b.w, &b.h, &b.xo, &b.yo);
     }
   };
   std::vector<std::thread> pool;
@@ -112,66 +91,52 @@ void FontAtlas::bake(Face& f) {
   for (unsigned k = started; k < threads; ++k) work(k);
   work(0);
   for (auto& t : pool) t.join();
-  for (Baked& b : baked) {
-    int adv, lsb;
-    stbtt_GetGlyphHMetrics(info, b.gi, &adv, &lsb);
-    Glyph g;
-    g.advance = float(adv) * f.scale;
-    int w = b.w, h = b.h;
-    if (b.sdf && w > 0 && h > 0) {
-      if (penX_ + w + 1 > width_) {
-        penX_ = 1;
-        penY_ += rowH_ + 1;
-        rowH_ = 0;
-      }
-      if (penY_ + h + 1 > height_) {  // full: grow the atlas downwards
-        height_ *= 2;
-        pixels_.resize(size_t(width_) * size_t(height_), 0);
-        // earlier uv's were relative to the old height
-        for (Face* face : {&regular_, &bold_})
-          for (auto& [k, gl] : face->glyphs) {
-            gl.uv0.y *= 0.5f;
-            gl.uv1.y *= 0.5f;
-          }
-      }
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-          pixels_[size_t(penY_ + y) * size_t(width_) + size_t(penX_ + x)] = b.sdf[y * w + x];
-      g.uv0 = {float(penX_) / float(width_), float(penY_) / float(height_)};
-      g.uv1 = {float(penX_ + w) / float(width_), float(penY_ + h) / float(height_)};
-      g.offset = {float(b.xo), float(b.yo)};
-      g.size = {float(w), float(h)};
-      penX_ += w + 1;
-      rowH_ = std::max(rowH_, h);
+  for (Pending& b : glyphs) place(b);
+}
+
+void FontAtlas::place(Pending& b) {
+  Glyph g;
+  int w = b.w, h = b.h;
+  if (b.sdf && w > 0 && h > 0) {
+    if (penX_ + w + 1 > width_) {
+      penX_ = 1;
+      penY_ += rowH_ + 1;
+      rowH_ = 0;
     }
-    if (b.sdf) stbtt_FreeSDF(b.sdf, nullptr);
-    f.glyphs[b.cp] = g;
+    while (penY_ + h + 1 > height_) {  // full: grow the atlas downwards
+      height_ *= 2;
+      pixels_.resize(size_t(width_) * size_t(height_), 0);
+      // earlier uv's were relative to the old height
+      for (auto& [k, gl] : glyphs_) {
+        gl.uv0.y *= 0.5f;
+        gl.uv1.y *= 0.5f;
+      }
+    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        pixels_[size_t(penY_ + y) * size_t(width_) + size_t(penX_ + x)] = b.sdf[y * w + x];
+    g.uv0 = {float(penX_) / float(width_), float(penY_) / float(height_)};
+    g.uv1 = {float(penX_ + w) / float(width_), float(penY_ + h) / float(height_)};
+    g.offset = {float(b.xo), float(b.yo)};
+    g.size = {float(w), float(h)};
+    penX_ += w + 1;
+    rowH_ = std::max(rowH_, h);
   }
+  if (b.sdf) stbtt_FreeSDF(b.sdf, nullptr);
+  b.sdf = nullptr;
+  glyphs_[key(b.face, b.index)] = g;
+  changed_ = true;
 }
 
-const FontAtlas::Glyph* FontAtlas::glyph(bool bold, uint32_t cp) const {
-  const Face& f = face(bold);
-  auto it = f.glyphs.find(cp);
-  if (it != f.glyphs.end()) return &it->second;
-  it = f.glyphs.find(0xFFFD);
-  return it != f.glyphs.end() ? &it->second : nullptr;
-}
-
-float FontAtlas::kerning(bool bold, uint32_t a, uint32_t b) const {
-  const Face& f = face(bold);
-  if (!f.info) return 0.f;
-  uint64_t key = (uint64_t(bold) << 63) | (uint64_t(a & 0x1FFFFF) << 21) | uint64_t(b & 0x1FFFFF);
-  auto it = kernCache_.find(key);
-  if (it != kernCache_.end()) return it->second;
-  float k =
-      float(stbtt_GetCodepointKernAdvance(static_cast<stbtt_fontinfo*>(f.info), int(a), int(b))) * f.scale;
-  kernCache_.emplace(key, k);
-  return k;
-}
-
-float FontAtlas::lineHeight(bool bold) const {
-  const Face& f = face(bold);
-  return f.ascent - f.descent + f.lineGap;
+const FontAtlas::Glyph* FontAtlas::glyph(uint8_t face, uint32_t index) {
+  if (face >= FontMetrics::kFaces || !info_[face]) return nullptr;
+  auto it = glyphs_.find(key(face, index));
+  if (it == glyphs_.end()) {
+    std::vector<Pending> one{{face, index}};
+    bake(one, 1);
+    it = glyphs_.find(key(face, index));
+  }
+  return it->second.size.x > 0 ? &it->second : nullptr;
 }
 
 }  // namespace cb::render

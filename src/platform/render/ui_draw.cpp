@@ -1,5 +1,7 @@
 #include "platform/render/ui_draw.h"
 
+#include "platform/i18n/i18n.h"
+
 #include "platform/render/ui_painter.h"
 #include "platform/ui/ui.h"
 
@@ -83,8 +85,10 @@ void drawInterface(UiPainter& p, UiSystem& ui) {
     }
     if (n.text && !n.text->text.empty()) {
       glm::vec4 c = applyLook(n.text->color, look);
-      p.text(n.rect, n.text->text, n.text->fontSize * n.scale, c, n.text->bold, n.text->hAlign(),
-             n.text->vAlign());
+      const std::string& shown = i18n::shown(n.text->text);
+      float size =
+          p.metrics().fittedSize(shown, n.text->fontSize * n.scale, n.text->bold, n.rect.w, n.rect.h);
+      p.text(n.rect, shown, size, c, n.text->bold, n.text->hAlign(), n.text->vAlign());
     }
   }
   p.resetTransform();
@@ -105,9 +109,10 @@ void drawOverlay(UiPainter& p, const UiSystem& ui) {
     UiRect sh = l.rect;
     sh.x += 1.f;
     sh.y += 1.f;
-    p.text(sh, l.text, l.style.fontSize, {0.f, 0.f, 0.f, 0.6f * l.style.color.a}, false, l.style.hAlign,
+    const std::string& shown = i18n::shown(l.text);
+    p.text(sh, shown, l.style.fontSize, {0.f, 0.f, 0.f, 0.6f * l.style.color.a}, false, l.style.hAlign,
            l.style.vAlign);
-    p.text(l.rect, l.text, l.style.fontSize, l.style.color, false, l.style.hAlign, l.style.vAlign);
+    p.text(l.rect, shown, l.style.fontSize, l.style.color, false, l.style.hAlign, l.style.vAlign);
   }
 }
 

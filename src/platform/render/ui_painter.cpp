@@ -119,7 +119,7 @@ bool UiPainter::init(const std::string& fontDir, std::string* error) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.width(), font_.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
                font_.pixels().data());
-  font_.releasePixels();
+  font_.takeChanged();
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -142,6 +142,12 @@ int UiPainter::flush() {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlasTex_);
+  if (font_.takeChanged()) {
+    // glyphs baked since the last frame (a language's first texts)
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.width(), font_.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font_.pixels().data());
+  }
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
@@ -680,25 +686,11 @@ void UiPainter::icon(std::string_view name, const UiRect& r, glm::vec4 color, fl
 
 void UiPainter::layout(std::string_view s, float size, bool bold, float maxWidth, bool wrap,
                        std::vector<Line>& out) {
-  float k = size / render::FontAtlas::kBakeSize;
-  layoutText(
-      s, maxWidth, wrap,
-      [&](uint32_t prev, uint32_t cp) {
-        const auto* g = font_.glyph(bold, cp);
-        float a = g ? g->advance * k : 0.f;
-        if (prev) a += font_.kerning(bold, prev, cp) * k;
-        return a;
-      },
-      out);
+  font_.metrics().layout(s, size, bold, maxWidth, wrap, out);
 }
 
 glm::vec2 UiPainter::measure(std::string_view s, float size, bool bold, float maxWidth) {
-  std::vector<Line> lines;
-  layout(s, size, bold, maxWidth, maxWidth < 1e8f, lines);
-  float w = 0;
-  for (auto& l : lines) w = std::max(w, l.width);
-  float lh = font_.lineHeight(bold) * size / render::FontAtlas::kBakeSize;
-  return {w, lh * float(lines.size())};
+  return font_.metrics().measure(s, size, bold, maxWidth, maxWidth < 1e8f);
 }
 
 void UiPainter::text(const UiRect& r, std::string_view s, float size, glm::vec4 color, bool bold, HAlign h,
@@ -706,9 +698,10 @@ void UiPainter::text(const UiRect& r, std::string_view s, float size, glm::vec4 
   if (s.empty() || size <= 0.5f || color.a <= 0.f) return;
   std::vector<Line> lines;
   layout(s, size, bold, r.w, wrap, lines);
+  const FontMetrics& m = font_.metrics();
+  FontMetrics::Face latin = bold ? FontMetrics::Bold : FontMetrics::Regular;
   float k = size / render::FontAtlas::kBakeSize;
-  const auto& face = font_.face(bold);
-  float lh = font_.lineHeight(bold) * k;
+  float lh = m.lineHeight(bold, size);
   float total = lh * float(lines.size());
   float y = r.y;
   if (v == VAlign::Middle)
@@ -721,14 +714,20 @@ void UiPainter::text(const UiRect& r, std::string_view s, float size, glm::vec4 
       x = r.x + (r.w - l.width) * 0.5f;
     else if (h == HAlign::Right)
       x = r.x + r.w - l.width;
-    float base = y + face.ascent * k + face.lineGap * k * 0.5f;
-    uint32_t prev = 0;
-    for (uint32_t cp : l.cps) {
-      const auto* g = font_.glyph(bold, cp);
-      if (!g) continue;
-      if (prev) x += font_.kerning(bold, prev, cp) * k;
-      if (g->size.x > 0) {
-        glm::vec2 p0(x + g->offset.x * k, base + g->offset.y * k);
+    float base = y + (m.ascent(latin) + m.lineGap(latin) * 0.5f) * size;
+    // a copy: baking a new glyph may shape again
+    std::vector<ShapedGlyph> run = m.shape(l.cps, bold);
+    for (const ShapedGlyph& sg : run) {
+      int heightWas = font_.height();
+      const auto* g = font_.glyph(sg.face, sg.glyph);
+      if (font_.height() != heightWas) {
+        // the atlas grew: what this frame already placed must point into the taller atlas
+        float f = float(heightWas) / float(font_.height());
+        for (Vertex& vx : verts_)
+          if (vx.b.w > 0.5f && vx.b.w < 1.5f) vx.uv.y *= f;
+      }
+      if (g) {
+        glm::vec2 p0(x + sg.dx * size + g->offset.x * k, base - sg.dy * size + g->offset.y * k);
         glm::vec2 p1 = p0 + g->size * k;
         glm::vec4 b(0, 0, 0, 1);
         glm::vec2 q00 = xf(p0), q10 = xf({p1.x, p0.y}), q11 = xf(p1), q01 = xf({p0.x, p1.y});
@@ -739,8 +738,7 @@ void UiPainter::text(const UiRect& r, std::string_view s, float size, glm::vec4 
         verts_.push_back({q11, g->uv1, color, {}, b});
         verts_.push_back({q01, {g->uv0.x, g->uv1.y}, color, {}, b});
       }
-      x += g->advance * k;
-      prev = cp;
+      x += sg.advance * size;
     }
     y += lh;
   }

@@ -56,6 +56,7 @@ class UiPainter {
   glm::vec2 measure(std::string_view s, float size, bool bold, float maxWidth = 1e9f);
 
   const render::FontAtlas& font() const { return font_; }
+  const FontMetrics& metrics() const { return font_.metrics(); }
 
  private:
   struct Vertex {

@@ -1,5 +1,6 @@
 #include "platform/services/daily_rewards_calendar.h"
 
+#include "platform/i18n/i18n.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/services/daily_rewards.h"
 #include "platform/ui/ui.h"
@@ -19,8 +20,8 @@ void DailyRewardsCalendar::onShown() {
   if (welcome)
     welcome->text =
         engine().hasPrefs() && engine().prefs().has(DailyRewards::kLastClaimKey, PrefsStore::Type::Int)
-            ? "Welcome back, driver!"
-            : "Welcome, driver!";
+            ? N_("Welcome back, driver!")
+            : N_("Welcome, driver!");
   refresh();
 }
 
@@ -47,7 +48,7 @@ void DailyRewardsCalendar::refresh() {
     glm::vec4 ink = isToday ? kInk : kWhite;
     if (Entity* d = tile->childByName("day"))
       if (auto* t = d->get<Text>()) {
-        t->text = "DAY " + std::to_string(day);
+        t->text = i18n::format(i18n::tr("DAY %d"), {std::to_string(day)});
         t->color = ink;
       }
     if (Entity* p = tile->childByName("prize"))
@@ -59,9 +60,11 @@ void DailyRewardsCalendar::refresh() {
     if (Entity* m = tile->childByName("mark")) m->setActive(isClaimed);
   }
   if (auto* b = claim_button->get<UiControl>()) b->interactable = today != 0;
-  std::string line = today != 0 ? "Day " + std::to_string(today) + ": " +
-                                      std::to_string(dr.prize(today).amount) + " coins are waiting for you!"
-                                : "Come back tomorrow for day " + std::to_string(dr.nextDay()) + "!";
+  std::string line =
+      today != 0
+          ? i18n::trn("Day %d: %d coin is waiting for you!", "Day %d: %d coins are waiting for you!",
+                      dr.prize(today).amount, {std::to_string(today), std::to_string(dr.prize(today).amount)})
+          : i18n::format(i18n::tr("Come back tomorrow for day %d!"), {std::to_string(dr.nextDay())});
   if (status->text != line) status->text = line;
 }
 

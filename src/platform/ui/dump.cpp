@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/i18n/i18n.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/ui.h"
 
@@ -21,8 +22,9 @@ bool draws(const UiNode& n) {
 }  // namespace
 
 UiRect textExtent(const FontMetrics& fonts, const UiNode& n) {
-  float size = n.text->fontSize * n.scale;
-  glm::vec2 m = fonts.measure(n.text->text, size, n.text->bold, n.rect.w);
+  const std::string& s = i18n::shown(n.text->text);
+  float size = fonts.fittedSize(s, n.text->fontSize * n.scale, n.text->bold, n.rect.w, n.rect.h);
+  glm::vec2 m = fonts.measure(s, size, n.text->bold, n.rect.w);
   const UiRect& r = n.rect;
   float x = r.x, y = r.y;
   if (n.text->hAlign() == HAlign::Center)
@@ -38,10 +40,9 @@ UiRect textExtent(const FontMetrics& fonts, const UiNode& n) {
 
 bool textFits(const FontMetrics& fonts, const UiNode& n) {
   if (!n.text || n.text->text.empty()) return true;
-  float size = n.text->fontSize * n.scale;
-  glm::vec2 m = fonts.measure(n.text->text, size, n.text->bold, n.rect.w);
-  // half a pixel across, one down: what rounding of the drawn glyphs hides
-  return m.x <= n.rect.w + 0.5f && m.y <= n.rect.h + 1.f;
+  const std::string& s = i18n::shown(n.text->text);
+  float size = fonts.fittedSize(s, n.text->fontSize * n.scale, n.text->bold, n.rect.w, n.rect.h);
+  return fonts.fits(s, size, n.text->bold, n.rect.w, n.rect.h);
 }
 
 nlohmann::ordered_json dumpLayout(UiSystem& ui, const FontMetrics& fonts) {
@@ -61,7 +62,7 @@ nlohmann::ordered_json dumpLayout(UiSystem& ui, const FontMetrics& fonts) {
     // the shape drawn, so a check can tell marks apart by more than their colour
     if (n.image && n.image->alpha() > 0.002f && !n.image->sprite.empty()) e["sprite"] = n.image->sprite;
     bool hasText = n.text && !n.text->text.empty() && n.text->color.a > 0.002f;
-    if (hasText) e["text"] = n.text->text;
+    if (hasText) e["text"] = i18n::shown(n.text->text);  // as the player reads it
     e["fits"] = hasText ? textFits(fonts, n) : true;
     if (hasText) {
       UiRect t = textExtent(fonts, n);  // where the lines are drawn: what may touch a neighbour

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <unordered_map>
 
-// Kept to this file: the renderer builds stb_truetype too.
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb_truetype.h>
+#include <hb.h>
 
 namespace cb {
 
@@ -46,22 +45,27 @@ std::vector<uint32_t> utf8CodePoints(std::string_view s) {
 
 namespace {
 
-float widthOf(const std::vector<uint32_t>& cps, size_t from, size_t to, const GlyphAdvance& advance) {
-  float w = 0;
-  for (size_t i = from; i < to; ++i) w += advance(i > from ? cps[i - 1] : 0, cps[i]);
-  return w;
+using Cps = std::vector<uint32_t>;
+using RunWidth = std::function<float(const Cps&)>;
+
+// Devanagari's marks and the virama bind to the letter before: no line breaks inside them.
+bool joinsBefore(uint32_t cp) {
+  return (cp >= 0x0900 && cp <= 0x0903) || (cp >= 0x093A && cp <= 0x094F) || (cp >= 0x0951 && cp <= 0x0957) ||
+         (cp >= 0x0962 && cp <= 0x0963) || cp == 0x200C || cp == 0x200D;
 }
 
-void trimRight(TextLine& l, const GlyphAdvance& advance) {
+void trimRight(TextLine& l, const RunWidth& width) {
+  bool trimmed = false;
   while (!l.cps.empty() && l.cps.back() == ' ') {
-    l.width -= advance(l.cps.size() > 1 ? l.cps[l.cps.size() - 2] : 0, ' ');
     l.cps.pop_back();
+    trimmed = true;
   }
+  if (trimmed) l.width = width(l.cps);
 }
 
 // A paragraph's last line of one word takes words from the line before while both still read
 // as lines: the last stays within maxWidth and the one before keeps at least one word.
-void noLoneLastWord(std::vector<TextLine>& lines, size_t first, float maxWidth, const GlyphAdvance& advance) {
+void noLoneLastWord(std::vector<TextLine>& lines, size_t first, float maxWidth, const RunWidth& width) {
   if (lines.size() - first < 2) return;
   TextLine& last = lines.back();
   TextLine& prev = lines[lines.size() - 2];
@@ -70,159 +74,319 @@ void noLoneLastWord(std::vector<TextLine>& lines, size_t first, float maxWidth, 
     auto space = std::find(prev.cps.rbegin(), prev.cps.rend(), uint32_t(' '));
     if (space == prev.cps.rend()) return;
     size_t cut = size_t(prev.cps.rend() - space) - 1;  // index of that space
-    std::vector<uint32_t> moved(prev.cps.begin() + long(cut) + 1, prev.cps.end());
+    Cps moved(prev.cps.begin() + long(cut) + 1, prev.cps.end());
     moved.push_back(' ');
     moved.insert(moved.end(), last.cps.begin(), last.cps.end());
-    float w = widthOf(moved, 0, moved.size(), advance);
+    float w = width(moved);
     if (w > maxWidth) return;
     last.cps = std::move(moved);
     last.width = w;
     prev.cps.resize(cut);
-    prev.width = widthOf(prev.cps, 0, prev.cps.size(), advance);
-    trimRight(prev, advance);
+    prev.width = width(prev.cps);
+    trimRight(prev, width);
     // one word moved is enough unless the last line is still far shorter than the one before
     if (last.width * 2 >= prev.width) return;
   }
+}
+
+// Lines of whole words at spaces, each measured as a whole run (shaped text is not the sum of
+// its letters); a word wider than the line alone is cut between letters.
+void breakLines(const Cps& all, float maxWidth, bool wrap, const RunWidth& width,
+                std::vector<TextLine>& out) {
+  out.clear();
+  Cps para;
+  auto flush = [&] {
+    size_t first = out.size();
+    TextLine cur;
+    bool content = false;  // the line holds more than spaces
+    size_t i = 0;
+    while (i <= para.size()) {
+      size_t j = i;
+      while (j < para.size() && para[j] != ' ') ++j;
+      Cps word(para.begin() + long(i), para.begin() + long(j));
+      Cps cand = cur.cps;
+      if (i > 0 && (content || first == out.size())) cand.push_back(' ');
+      cand.insert(cand.end(), word.begin(), word.end());
+      Cps trimmed = cand;
+      while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+      float w = width(trimmed);
+      if (!wrap || w <= maxWidth || word.empty() || !content) {
+        if (wrap && !content && !word.empty() && w > maxWidth) {
+          // one word wider than the line: cut it between letters
+          Cps piece = cand;
+          piece.resize(cand.size() - word.size());
+          for (uint32_t cp : word) {
+            Cps next = piece;
+            next.push_back(cp);
+            bool pieceHasLetters =
+                std::any_of(piece.begin(), piece.end(), [](uint32_t c) { return c != ' '; });
+            if (pieceHasLetters && !joinsBefore(cp) && width(next) > maxWidth) {
+              TextLine l{piece, 0};
+              l.width = width(l.cps);
+              trimRight(l, width);
+              out.push_back(std::move(l));
+              next = {cp};
+            }
+            piece = std::move(next);
+          }
+          cur.cps = std::move(piece);
+          cur.width = width(cur.cps);
+        } else {
+          cur.cps = std::move(cand);
+          cur.width = w;
+        }
+        content = content || !word.empty();
+      } else {
+        trimRight(cur, width);
+        out.push_back(std::move(cur));
+        cur = TextLine{word, width(word)};
+        content = true;
+      }
+      i = j + 1;
+    }
+    trimRight(cur, width);
+    out.push_back(std::move(cur));
+    if (wrap) noLoneLastWord(out, first, maxWidth, width);
+    para.clear();
+  };
+  for (uint32_t cp : all) {
+    if (cp == '\r') continue;
+    if (cp == '\n') {
+      flush();
+      continue;
+    }
+    para.push_back(cp == '\t' ? ' ' : cp);
+  }
+  flush();
 }
 
 }  // namespace
 
 void layoutText(std::string_view s, float maxWidth, bool wrap, const GlyphAdvance& advance,
                 std::vector<TextLine>& out) {
-  out.clear();
-  auto cps = utf8CodePoints(s);
-  TextLine cur;
-  float lastBreakWidth = 0;
-  int lastBreak = -1;  // index in cur.cps of the last space
-  size_t paragraph = 0;
-  auto endParagraph = [&] {
-    for (size_t i = paragraph; i < out.size(); ++i) trimRight(out[i], advance);
-    if (wrap) noLoneLastWord(out, paragraph, maxWidth, advance);
-    paragraph = out.size();
-  };
-  for (uint32_t cp : cps) {
-    if (cp == '\r') continue;
-    if (cp == '\n') {
-      out.push_back(std::move(cur));
-      cur = TextLine();
-      lastBreak = -1;
-      endParagraph();
-      continue;
-    }
-    if (cp == '\t') cp = ' ';
-    float a = advance(cur.cps.empty() ? 0 : cur.cps.back(), cp);
-    if (wrap && cp != ' ' && cur.width + a > maxWidth && !cur.cps.empty()) {
-      TextLine next;
-      if (lastBreak >= 0) {
-        // the word after the last space goes to the next line
-        next.cps.assign(cur.cps.begin() + lastBreak + 1, cur.cps.end());
-        cur.cps.resize(size_t(lastBreak));
-        cur.width = lastBreakWidth;
-        next.width = widthOf(next.cps, 0, next.cps.size(), advance);
-      }
-      out.push_back(std::move(cur));
-      cur = std::move(next);
-      lastBreak = -1;
-      a = advance(cur.cps.empty() ? 0 : cur.cps.back(), cp);
-    }
-    if (cp == ' ') {
-      lastBreak = int(cur.cps.size());
-      lastBreakWidth = cur.width;
-    }
-    cur.cps.push_back(cp);
-    cur.width += a;
-  }
-  out.push_back(std::move(cur));
-  endParagraph();
+  breakLines(
+      utf8CodePoints(s), maxWidth, wrap,
+      [&](const Cps& cps) {
+        float w = 0;
+        for (size_t i = 0; i < cps.size(); ++i) w += advance(i ? cps[i - 1] : 0, cps[i]);
+        return w;
+      },
+      out);
 }
 
 // ---------------------------------------------------------------- font metrics
 
-struct FontMetrics::Face {
-  std::vector<unsigned char> ttf;
-  stbtt_fontinfo info{};
-  float scale = 0, ascent = 0, descent = 0, lineGap = 0;  // at the bake size
-  mutable std::unordered_map<uint32_t, float> advances;
-  mutable std::unordered_map<uint64_t, float> kerns;
-  bool ok = false;
-};
+namespace {
 
-FontMetrics::FontMetrics() : regular_(new Face), bold_(new Face) {}
-FontMetrics::~FontMetrics() {
-  delete regular_;
-  delete bold_;
+bool devanagari(uint32_t cp) {
+  return (cp >= 0x0900 && cp <= 0x097F) || (cp >= 0xA8E0 && cp <= 0xA8FF) || (cp >= 0x1CD0 && cp <= 0x1CFF);
 }
 
-FontMetrics::Face* FontMetrics::face(bool bold) const { return bold ? bold_ : regular_; }
+struct HbFace {
+  std::vector<unsigned char> data;
+  hb_blob_t* blob = nullptr;
+  hb_face_t* face = nullptr;
+  hb_font_t* font = nullptr;
+  float upem = 1, ascent = 0, descent = 0, lineGap = 0;  // metrics in ems
 
-bool FontMetrics::load(const std::string& dirIn, std::string* error) {
-  std::string dir = dirIn;
-  if (dir.empty()) {
-    const char* env = std::getenv("CB_FONT_DIR");
-    dir = env && *env ? env : "/usr/share/fonts/truetype/dejavu";
+  ~HbFace() {
+    if (font) hb_font_destroy(font);
+    if (face) hb_face_destroy(face);
+    if (blob) hb_blob_destroy(blob);
   }
-  for (auto [f, name] : {std::pair{regular_, "DejaVuSans.ttf"}, std::pair{bold_, "DejaVuSans-Bold.ttf"}}) {
-    std::string path = dir + "/" + name;
+  bool ok() const { return font != nullptr; }
+  bool open(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    f->ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && f->ttf.empty()) {
+    if (!in) return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (data.size() < 12) return false;
+    blob = hb_blob_create(reinterpret_cast<const char*>(data.data()), unsigned(data.size()),
+                          HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    face = hb_face_create(blob, 0);
+    if (hb_face_get_glyph_count(face) == 0) return false;
+    font = hb_font_create(face);
+    upem = float(hb_face_get_upem(face));
+    hb_font_set_scale(font, int(upem), int(upem));
+    hb_font_extents_t ext{};
+    hb_font_get_h_extents(font, &ext);
+    ascent = float(ext.ascender) / upem;
+    descent = float(ext.descender) / upem;
+    lineGap = float(ext.line_gap) / upem;
+    return true;
+  }
+};
+
+std::string envOr(const char* var, const std::string& fallback) {
+  const char* v = std::getenv(var);
+  return v && *v ? v : fallback;
+}
+
+}  // namespace
+
+struct FontMetrics::Impl {
+  HbFace faces[kFaces];
+  hb_buffer_t* buffer = hb_buffer_create();
+  mutable std::unordered_map<std::u32string, std::vector<ShapedGlyph>> shaped;
+  struct Layout {
+    std::vector<TextLine> lines;  // widths in ems
+  };
+  mutable std::unordered_map<std::string, Layout> layouts;
+  std::vector<unsigned char> none;
+  ~Impl() { hb_buffer_destroy(buffer); }
+
+  const HbFace& of(Face f) const {
+    return faces[f].ok() ? faces[f] : faces[f == DevanagariBold ? Bold : Regular];
+  }
+};
+
+FontMetrics::FontMetrics() : impl_(new Impl) {}
+FontMetrics::~FontMetrics() { delete impl_; }
+
+bool FontMetrics::load(const std::string& dirIn, std::string* error, std::string* warning) {
+  std::string dir = dirIn.empty() ? envOr("CB_FONT_DIR", "/usr/share/fonts/truetype/dejavu") : dirIn;
+  for (auto [f, name] : {std::pair{Regular, "DejaVuSans.ttf"}, std::pair{Bold, "DejaVuSans-Bold.ttf"}}) {
+    std::string path = dir + "/" + name;
+    if (!std::ifstream(path)) {
       if (error)
         *error = "cannot read the font " + path + " (set CB_FONT_DIR to a folder with DejaVuSans.ttf)";
       return false;
     }
-    if (f->ttf.empty() ||
-        !stbtt_InitFont(&f->info, f->ttf.data(), stbtt_GetFontOffsetForIndex(f->ttf.data(), 0))) {
+    if (!impl_->faces[f].open(path)) {
       if (error) *error = "the font " + path + " is not a TrueType font";
       return false;
     }
-    f->scale = stbtt_ScaleForMappingEmToPixels(&f->info, kBakeSize);
-    int asc, desc, gap;
-    stbtt_GetFontVMetrics(&f->info, &asc, &desc, &gap);
-    f->ascent = float(asc) * f->scale;
-    f->descent = float(desc) * f->scale;
-    f->lineGap = float(gap) * f->scale;
-    f->ok = true;
   }
+  std::vector<std::string> dirs = {envOr("CB_DEVANAGARI_FONT_DIR", ""), dir,
+                                   "/usr/share/fonts/truetype/noto"};
+  for (auto [f, name] : {std::pair{Devanagari, "NotoSansDevanagari-Regular.ttf"},
+                         std::pair{DevanagariBold, "NotoSansDevanagari-Bold.ttf"}}) {
+    for (const std::string& d : dirs)
+      if (!d.empty() && impl_->faces[f].open(d + "/" + name)) break;
+    if (!impl_->faces[f].ok() && warning)
+      *warning = std::string("no ") + name + " (fonts-noto-core): Hindi cannot be drawn";
+  }
+  impl_->shaped.clear();
+  impl_->layouts.clear();
   return true;
 }
 
-float FontMetrics::advance(bool bold, uint32_t prev, uint32_t cp, float size) const {
-  const Face& f = *face(bold);
-  if (!f.ok) return 0.f;
-  float k = size / kBakeSize;
-  auto it = f.advances.find(cp);
-  if (it == f.advances.end()) {
-    // as the renderer: a code point the face lacks is drawn as U+FFFD
-    int gi = stbtt_FindGlyphIndex(&f.info, int(cp));
-    if (gi == 0) gi = stbtt_FindGlyphIndex(&f.info, 0xFFFD);
-    int adv, lsb;
-    stbtt_GetGlyphHMetrics(&f.info, gi, &adv, &lsb);
-    it = f.advances.emplace(cp, float(adv) * f.scale).first;
+const std::vector<ShapedGlyph>& FontMetrics::shape(const std::vector<uint32_t>& cps, bool bold) const {
+  std::u32string key(1, bold ? U'\1' : U'\0');
+  key.append(cps.begin(), cps.end());
+  auto it = impl_->shaped.find(key);
+  if (it != impl_->shaped.end()) return it->second;
+  if (impl_->shaped.size() > 8192) impl_->shaped.clear();  // texts with running numbers come and go
+  std::vector<ShapedGlyph> out;
+  hb_buffer_t* buf = impl_->buffer;
+  bool hindi = impl_->faces[Devanagari].ok();
+  size_t i = 0;
+  while (i < cps.size()) {
+    bool deva = hindi && devanagari(cps[i]);
+    size_t j = i + 1;
+    while (j < cps.size() &&
+           (hindi && (devanagari(cps[j]) || (deva && (cps[j] == 0x200C || cps[j] == 0x200D)))) == deva)
+      ++j;
+    Face f = deva ? (bold ? DevanagariBold : Devanagari) : (bold ? Bold : Regular);
+    const HbFace& face = impl_->of(f);
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf32(buf, cps.data(), int(cps.size()), unsigned(i), int(j - i));
+    hb_buffer_guess_segment_properties(buf);
+    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+    hb_shape(face.font, buf, nullptr, 0);
+    unsigned n = 0;
+    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    Face drawn = &face == &impl_->faces[f] ? f : (bold ? Bold : Regular);
+    for (unsigned k = 0; k < n; ++k)
+      out.push_back({drawn, info[k].codepoint, float(pos[k].x_advance) / face.upem,
+                     float(pos[k].x_offset) / face.upem, float(pos[k].y_offset) / face.upem});
+    i = j;
   }
-  float a = it->second * k;
-  if (prev) {
-    uint64_t key = (uint64_t(prev & 0x1FFFFF) << 21) | uint64_t(cp & 0x1FFFFF);
-    auto kt = f.kerns.find(key);
-    if (kt == f.kerns.end())
-      kt = f.kerns.emplace(key, float(stbtt_GetCodepointKernAdvance(&f.info, int(prev), int(cp))) * f.scale)
-               .first;
-    a += kt->second * k;
-  }
-  return a;
+  return impl_->shaped.emplace(std::move(key), std::move(out)).first->second;
+}
+
+float FontMetrics::width(const std::vector<uint32_t>& cps, bool bold, float size) const {
+  float w = 0;
+  for (const ShapedGlyph& g : shape(cps, bold)) w += g.advance;
+  return w * size;
 }
 
 float FontMetrics::lineHeight(bool bold, float size) const {
-  const Face& f = *face(bold);
-  return (f.ascent - f.descent + f.lineGap) * size / kBakeSize;
+  const HbFace& f = impl_->of(bold ? Bold : Regular);
+  return (f.ascent - f.descent + f.lineGap) * size;
+}
+
+void FontMetrics::layout(std::string_view s, float size, bool bold, float maxWidth, bool wrap,
+                         std::vector<TextLine>& out) const {
+  out.clear();
+  if (size <= 0) return;
+  // laid out once at 1 px a em: widths scale with the size
+  float unitWidth = wrap ? maxWidth / size : 1e9f;
+  std::string key(s);
+  key += bold ? '\1' : '\0';
+  key += wrap ? '\1' : '\0';
+  key += std::to_string(std::lround(double(unitWidth) * 4096.0));
+  auto it = impl_->layouts.find(key);
+  if (it == impl_->layouts.end()) {
+    if (impl_->layouts.size() > 4096) impl_->layouts.clear();
+    Impl::Layout l;
+    breakLines(
+        utf8CodePoints(s), unitWidth, wrap, [&](const Cps& cps) { return width(cps, bold, 1.f); }, l.lines);
+    it = impl_->layouts.emplace(std::move(key), std::move(l)).first;
+  }
+  out = it->second.lines;
+  for (TextLine& l : out) l.width *= size;
 }
 
 glm::vec2 FontMetrics::measure(std::string_view s, float size, bool bold, float maxWidth, bool wrap) const {
   std::vector<TextLine> lines;
-  layoutText(
-      s, maxWidth, wrap, [&](uint32_t a, uint32_t b) { return advance(bold, a, b, size); }, lines);
+  layout(s, size, bold, maxWidth, wrap, lines);
   float w = 0;
   for (auto& l : lines) w = std::max(w, l.width);
   return {w, lineHeight(bold, size) * float(lines.size())};
 }
+
+bool FontMetrics::fits(std::string_view s, float size, bool bold, float w, float h) const {
+  glm::vec2 m = measure(s, size, bold, w);
+  // half a pixel across, one down: what rounding of the drawn glyphs hides
+  if (m.x > w + 0.5f || m.y > h + 1.f) return false;
+  Cps word;
+  Cps all = utf8CodePoints(s);
+  all.push_back(' ');
+  for (uint32_t cp : all) {
+    if (cp == ' ' || cp == '\n' || cp == '\t') {
+      if (!word.empty() && width(word, bold, size) > w + 0.5f) return false;
+      word.clear();
+    } else if (cp != '\r') {
+      word.push_back(cp);
+    }
+  }
+  return true;
+}
+
+float FontMetrics::fittedSize(std::string_view s, float size, bool bold, float w, float h) const {
+  if (s.empty() || fits(s, size, bold, w, h)) return size;
+  for (float k = 0.95f; k > 0.74f; k -= 0.05f)
+    if (fits(s, size * k, bold, w, h)) return size * k;
+  return size * 0.75f;
+}
+
+std::vector<uint32_t> FontMetrics::missing(std::string_view s, bool bold) const {
+  std::vector<uint32_t> out;
+  for (uint32_t cp : utf8CodePoints(s)) {
+    if (cp == '\n' || cp == '\r' || cp == '\t') continue;
+    bool found = false;
+    for (const ShapedGlyph& g : shape({cp}, bold)) found = found || g.glyph != 0;
+    if (!found && std::find(out.begin(), out.end(), cp) == out.end()) out.push_back(cp);
+  }
+  return out;
+}
+
+const std::vector<unsigned char>& FontMetrics::data(Face f) const {
+  return impl_->faces[f].ok() ? impl_->faces[f].data : impl_->none;
+}
+float FontMetrics::ascent(Face f) const { return impl_->of(f).ascent; }
+float FontMetrics::descent(Face f) const { return impl_->of(f).descent; }
+float FontMetrics::lineGap(Face f) const { return impl_->of(f).lineGap; }
 
 }  // namespace cb
