@@ -39,6 +39,7 @@ constexpr float kLateral = 2.0f;    // in bends
 constexpr float kBrake = 1.6f;      // planned braking
 constexpr float kHardBrake = 3.5f;  // for lights and traffic
 constexpr float kReaction = 0.6f;   // seconds before pressing a button that appeared
+constexpr float kCut = 1.0f;        // metres the rear axle may cut inside a bend
 
 glm::vec3 flat(glm::vec3 v) {
   v.y = 0;
@@ -460,6 +461,20 @@ void Bot::drive() {
   float wb = s.vehicle->wheelbase;
   glm::vec3 rear = pos - fwd * (s.vehicle->axleZ + wb * 0.5f);
   float look = std::clamp(5.f + 0.7f * std::fabs(v), 6.f, 14.f);
+  // In a bend a long look cuts the corner: the rear wheels ride over the kerb. Aim near enough
+  // that the rear axle's arc stays within kCut of the route's (a chord of length L sits
+  // L^2 / 8R inside an arc of radius R).
+  float sharpest = 0;
+  for (size_t i = std::max<size_t>(s.seg, 1); i + 1 < pts.size() && s.cum[i] < s.along + look + 4.f; ++i) {
+    glm::vec3 d0 = flat(pts[i] - pts[i - 1]), d1 = flat(pts[i + 1] - pts[i]);
+    float ang = std::acos(std::clamp(glm::dot(d0, d1), -1.f, 1.f));
+    float seglen = 0.5f * (glm::length(pts[i] - pts[i - 1]) + glm::length(pts[i + 1] - pts[i]));
+    sharpest = std::max(sharpest, ang / std::max(seglen, 0.5f));
+  }
+  if (sharpest > 1e-3f) {
+    float fromRear = s.vehicle->axleZ + wb * 0.5f;
+    look = std::clamp(std::sqrt(8.f * kCut / sharpest) - fromRear, 2.5f, look);
+  }
   glm::vec3 target = pointAt(std::min(s.along + look, stopAt + 8.f));
   glm::vec3 to = target - rear;
   to.y = 0;
