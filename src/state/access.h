@@ -2,6 +2,7 @@
 // The accessibility settings kept in the save data: their keys, spelled once, and how each reads.
 // A missing key reads as the default, so a save from before these settings plays as it did.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -86,6 +87,6 @@ inline void caption(Engine& e, const std::string& text) {
 }
 
 // The relaxed clock's limit for a level of `limit` seconds.
-inline int relaxedLimit(int limit) { return int(float(limit) * kRelaxedClock + 0.5f); }
+inline int relaxedLimit(int limit) { return int(std::lround(float(limit) * kRelaxedClock)); }
 
 }  // namespace cb::access
