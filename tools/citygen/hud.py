@@ -273,8 +273,8 @@ def hud(pick_texts, drop_texts, objectives):
         ]),
         panel("pause_panel", "PAUSED", BLUE, [], [
             pill_button("resume", (0, 100), (420, 120), "RESUME", "play", GREEN, "Resume"),
-            pill_button("replay", (-152 - TOUCH_GAP / 2, -60), (280, 124), "RETRY", "replay", BLUE, "Replay"),
-            pill_button("home", (152 + TOUCH_GAP / 2, -60), (280, 124), "MENU", "home", BLUE, "Home"),
+            pill_button("replay", (-160 - TOUCH_GAP / 2, -60), (320, 124), "RETRY", "replay", BLUE, "Replay"),
+            pill_button("home", (160 + TOUCH_GAP / 2, -60), (320, 124), "MENU", "home", BLUE, "Home"),
         ] + minimap.pause_toggles("pause_panel"), height=640),
         panel("joystic_pause", "PAUSED", BLUE, [], [
             pill_button("resume", (0, 100), (420, 120), "RESUME", "play", GREEN, "Resume"),
@@ -282,8 +282,8 @@ def hud(pick_texts, drop_texts, objectives):
         ] + minimap.pause_toggles("joystic_pause"), height=640),
         panel("Pause_openWorld", "FREE DRIVE", BLUE, [], [
             pill_button("resume", (0, 100), (420, 120), "RESUME", "play", GREEN, "Resume"),
-            pill_button("again", (-152 - TOUCH_GAP / 2, -60), (280, 124), "AGAIN", "replay", BLUE, "ReplayOpenWorld"),
-            pill_button("home", (152 + TOUCH_GAP / 2, -60), (280, 124), "MENU", "home", BLUE, "Home"),
+            pill_button("again", (-160 - TOUCH_GAP / 2, -60), (320, 124), "AGAIN", "replay", BLUE, "ReplayOpenWorld"),
+            pill_button("home", (160 + TOUCH_GAP / 2, -60), (320, 124), "MENU", "home", BLUE, "Home"),
         ] + minimap.pause_toggles("Pause_openWorld"), height=640),
     ]
     fade = fill("fade", [image("", (0, 0, 0, 1), raycast=False)], active=False)

@@ -230,7 +230,7 @@ def setting_panel():
     def quality_row():
         # beside BACK on the bottom line: the card has no height to spare under the banner
         row = M + "/Setting_panel/card/quality"
-        return ui("quality", (0.5, 0), (0.5, 0), (196, 82), (616, TOUCH), [
+        return ui("quality", (0.5, 0), (0.5, 0), (216, 82), (616, TOUCH), [
             image("pill", (1, 1, 1, 0.07), raycast=False),
             {"type": "QualityRow", "auto_mark": row + "/auto/frame", "low_mark": row + "/low/frame", "high_mark": row + "/high/frame"}], [
             label("label", "QUALITY", (96, 0), (150, 60), 28, WHITE, "middle left", amin=(0, 0.5)),
@@ -258,7 +258,7 @@ def setting_panel():
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
         wheel_side_row(),
         quality_row(),
-        mm_pill("back", (-266, 82), (260, TOUCH), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
+        mm_pill("back", (-256, 82), (280, TOUCH), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0), font=36),
     ] + settings_pages())
     body["components"].append(settings_pages_component())
     return screen("Setting_panel", [grows(body)])
@@ -356,7 +356,8 @@ def assists_page():
                ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)])]),
         ui("more", (1, 0.5), (1, 0.5), (-70, 0), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.1)), button(sp, "More")], [
             fill("label", [text("+", 36, WHITE)])]),
-        ui("value", (1, 0.5), (1, 0.5), (-562, 0), (100, 50), [text("100%", 26, GOLD, "middle right")]),
+        # over the slider: the row has no width to spare beside it
+        ui("value", (1, 0.5), (1, 0.5), (-256, 44), (200, 34), [text("100%", 26, GOLD)]),
     ])
     steer["components"].append({"type": "SensitivitySlider", "slider": sp + "/slider", "value_txt": sp + "/value"})
     return page_area(pg, [

@@ -36,7 +36,7 @@ def stop_faces():
     chequered flag), each with its word on a dark tag beside it, so neither is told by colour alone."""
     def face(name, sprite, color, word, active):
         return fill(name, [image(sprite, color, raycast=False)], [
-            ui("tag", (1, 0.5), (1, 0.5), (52, 0), (96, 24), [image("pill", (0.02, 0.03, 0.06, 0.85), raycast=False)], [
+            ui("tag", (1, 0.5), (1, 0.5), (66, 0), (124, 24), [image("pill", (0.02, 0.03, 0.06, 0.85), raycast=False)], [
                 fill("label", [text(word, 16, color)])])], active=active)
     return [face("pick", "pin", PICK_COLOR, "PICK UP", True), face("drop", "flag", DROP_COLOR, "DROP OFF", False)]
 
