@@ -128,6 +128,18 @@ void ControlsPage::onBegin() {
   if (key_txt.size() != kControlCount || pad_txt.size() != kControlCount)
     throw ContentError(entity().path() + ": ControlsPage needs " + std::to_string(kControlCount) +
                        " key_txt and pad_txt labels");
+  for (size_t i = 0; i < sets.size(); ++i)
+    if (sets[i]) sets[i]->setActive(i == set_);
+  show();
+}
+
+void ControlsPage::Flip() {
+  if (sets.empty()) return;
+  listening_ = -1;  // a wait for a key belongs to a row that goes out of sight
+  if (note) note->setText(N_("Press a key or a pad button to change it"));
+  set_ = (set_ + 1) % sets.size();
+  for (size_t i = 0; i < sets.size(); ++i)
+    if (sets[i]) sets[i]->setActive(i == set_);
   show();
 }
 
@@ -247,9 +259,11 @@ void registerAccessRows(Registry& reg) {
       .field("key_txt", &ControlsPage::key_txt)
       .field("pad_txt", &ControlsPage::pad_txt)
       .field("note", &ControlsPage::note)
+      .field("sets", &ControlsPage::sets)
       .action("BindKey", &ControlsPage::BindKey)
       .action("BindPad", &ControlsPage::BindPad)
-      .action("Reset", &ControlsPage::Reset);
+      .action("Reset", &ControlsPage::Reset)
+      .action("Flip", &ControlsPage::Flip);
 }
 
 }  // namespace cb

@@ -69,18 +69,23 @@ class ControlsPage : public Component {
  public:
   std::vector<Ref<Text>> key_txt, pad_txt;
   Ref<Text> note;
+  // The rows in groups, one shown at a time (a finger-sized row each leaves no room for all):
+  // Flip shows the next group.
+  std::vector<Ref<Entity>> sets;
 
   void onBegin() override;
   void onFrame() override;
   void BindKey(int control);
   void BindPad(int control);
   void Reset();
+  void Flip();
 
  private:
   void show();
   void save();
   int listening_ = -1;  // the control waiting for a press
   bool pad_ = false;
+  size_t set_ = 0;
   long since_ = 0;  // the frame it began: that frame's press was the one that asked
 };
 

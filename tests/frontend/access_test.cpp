@@ -198,24 +198,26 @@ TEST_F(Settings, TheControlsPageBindsByAPressRefusesAConflictAndResets) {
   const std::string page = kCard + "/controls_page";
   auto label = [&](const std::string& p) { return rt->ui->findPath(page + p)->get<Text>()->text; };
   // horn (row 5): O is the doors' key
-  ASSERT_TRUE(tabTo(page + "/c5/key"));
+  ASSERT_TRUE(tabTo(page + "/set1/c5/key"));
   key("Return");
-  EXPECT_EQ(label("/c5/key/label"), "PRESS A KEY");
+  EXPECT_EQ(label("/set1/c5/key/label"), "PRESS A KEY");
   key("O");
   EXPECT_EQ(label("/note"), "O: TAKEN BY OPEN DOORS");
-  EXPECT_EQ(label("/c5/key/label"), "H");
+  EXPECT_EQ(label("/set1/c5/key/label"), "H");
   EXPECT_EQ(rt->prefs->getString(keys::KeyMap), "");
   // J is free
   key("Return");
   key("J");
-  EXPECT_EQ(label("/c5/key/label"), "J");
+  EXPECT_EQ(label("/set1/c5/key/label"), "J");
   EXPECT_EQ(rt->prefs->getString(keys::KeyMap), "horn=j");
   EXPECT_EQ(rt->input->controls().key(Control::Horn), "j");
-  // the pad: camera (row 8) onto the right shoulder
-  ASSERT_TRUE(tabTo(page + "/c8/pad"));
+  // the pad: camera (row 8, in the second group) onto the right shoulder
+  ASSERT_TRUE(cbtest::press(*rt->ui, page + "/more"));
+  run(1);
+  ASSERT_TRUE(tabTo(page + "/set2/c8/pad"));
   pad("a");
   pad("rb");
-  EXPECT_EQ(label("/c8/pad/label"), "RB");
+  EXPECT_EQ(label("/set2/c8/pad/label"), "RB");
   EXPECT_EQ(rt->prefs->getString(keys::PadMap), "camera=rb");
 
   boot(dir);  // kept
@@ -227,7 +229,7 @@ TEST_F(Settings, TheControlsPageBindsByAPressRefusesAConflictAndResets) {
   EXPECT_EQ(rt->prefs->getString(keys::KeyMap), "");
   EXPECT_EQ(rt->prefs->getString(keys::PadMap), "");
   EXPECT_EQ(rt->input->controls().key(Control::Horn), "h");
-  EXPECT_EQ(label("/c5/key/label"), "H");
+  EXPECT_EQ(label("/set1/c5/key/label"), "H");
 }
 
 // ---------------------------------------------------------------- in the game scene

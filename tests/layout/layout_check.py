@@ -35,6 +35,9 @@ OVERLAP_OK = [
     (r".*/Setting_panel/card/\w+", r"stering_img|btn_img|tilt_img", r".*"),  # the selection frame
     (r".*/buy_btn", r"dim", r".*"),                        # the shade over a bus too dear
     (r".*/set[12]/level\d+", r"next", r".*"),              # the tint of the next level to play
+    # a stop's tag rides on its marker out in the world, drawn under the rest of the HUD as
+    # the world is: it passes under a banner as the marker itself does
+    (r"/HUD", r"(?:pick|drop)_tag", r".*"),
 ]
 
 # Cards: what a panel's elements sit on. Everything under one keeps inside it, but for what is
@@ -106,18 +109,22 @@ def walks():
         "at 2.4 dump store_purchased",
         "at 3 quit",
     ]) + "\n")
-    # the settings' other pages: controls (one waiting for a key), assists, accessibility
+    # the settings' other pages: controls (both groups, one waiting for a key), assists, accessibility, screen
     sp = "/Menu/Setting_panel/card"
     w["settings_pages"] = (["--scene", "MainMenu"], menu_to_main() + "\n".join([
         "at 1 press /Menu/Main_panel/settings",
         "at 1.5 press %s/tabs/controls_page" % sp,
-        "at 1.6 press %s/controls_page/c6/key" % sp,
+        "at 1.55 dump settings_controls1",
+        "at 1.6 press %s/controls_page/more" % sp,
+        "at 1.7 press %s/controls_page/set2/c6/key" % sp,
         "at 2 dump settings_controls",
         "at 2.1 press %s/tabs/assists_page" % sp,
         "at 2.5 dump settings_assists",
         "at 2.6 press %s/tabs/access_page" % sp,
         "at 3 dump settings_access",
-        "at 3.1 quit",
+        "at 3.1 press %s/tabs/screen_page" % sp,
+        "at 3.5 dump settings_screen",
+        "at 3.6 quit",
     ]) + "\n")
     w["captions"] = (["--scene", "GamePlay", "--captions", "on"], SCRIPT_HEAD + "at 0 pref int CarSelection 1\n" + "\n".join([
         "at 0 pref int Levels 6",

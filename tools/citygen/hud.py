@@ -272,19 +272,19 @@ def hud(pick_texts, drop_texts, objectives):
             pill_button("replay", (82, 100), (380, 124), "TRY AGAIN", "replay", GREEN, "Replay", amin=(0.5, 0)),
         ]),
         panel("pause_panel", "PAUSED", BLUE, [], [
-            pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
-            pill_button("replay", (-152 - TOUCH_GAP / 2, -110), (280, 124), "RETRY", "replay", BLUE, "Replay"),
-            pill_button("home", (152 + TOUCH_GAP / 2, -110), (280, 124), "MENU", "home", BLUE, "Home"),
-        ] + minimap.pause_toggles("pause_panel"), height=520),
+            pill_button("resume", (0, 100), (420, 120), "RESUME", "play", GREEN, "Resume"),
+            pill_button("replay", (-160 - TOUCH_GAP / 2, -60), (320, 124), "RETRY", "replay", BLUE, "Replay"),
+            pill_button("home", (160 + TOUCH_GAP / 2, -60), (320, 124), "MENU", "home", BLUE, "Home"),
+        ] + minimap.pause_toggles("pause_panel"), height=640),
         panel("joystic_pause", "PAUSED", BLUE, [], [
-            pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
-            pill_button("home", (0, -110), (300, 124), "MENU", "home", BLUE, "Home"),
-        ] + minimap.pause_toggles("joystic_pause"), height=520),
+            pill_button("resume", (0, 100), (420, 120), "RESUME", "play", GREEN, "Resume"),
+            pill_button("home", (0, -60), (300, 124), "MENU", "home", BLUE, "Home"),
+        ] + minimap.pause_toggles("joystic_pause"), height=640),
         panel("Pause_openWorld", "FREE DRIVE", BLUE, [], [
-            pill_button("resume", (0, 45), (420, 120), "RESUME", "play", GREEN, "Resume"),
-            pill_button("again", (-152 - TOUCH_GAP / 2, -110), (280, 124), "AGAIN", "replay", BLUE, "ReplayOpenWorld"),
-            pill_button("home", (152 + TOUCH_GAP / 2, -110), (280, 124), "MENU", "home", BLUE, "Home"),
-        ] + minimap.pause_toggles("Pause_openWorld"), height=520),
+            pill_button("resume", (0, 100), (420, 120), "RESUME", "play", GREEN, "Resume"),
+            pill_button("again", (-160 - TOUCH_GAP / 2, -60), (320, 124), "AGAIN", "replay", BLUE, "ReplayOpenWorld"),
+            pill_button("home", (160 + TOUCH_GAP / 2, -60), (320, 124), "MENU", "home", BLUE, "Home"),
+        ] + minimap.pause_toggles("Pause_openWorld"), height=640),
     ]
     fade = fill("fade", [image("", (0, 0, 0, 1), raycast=False)], active=False)
     # the caption line (a setting): what a sound meant, on a dark band above the boarding notes

@@ -230,7 +230,7 @@ def setting_panel():
     def quality_row():
         # beside BACK on the bottom line: the card has no height to spare under the banner
         row = M + "/Setting_panel/card/quality"
-        return ui("quality", (0.5, 0), (0.5, 0), (142, 82), (616, TOUCH), [
+        return ui("quality", (0.5, 0), (0.5, 0), (216, 82), (616, TOUCH), [
             image("pill", (1, 1, 1, 0.07), raycast=False),
             {"type": "QualityRow", "auto_mark": row + "/auto/frame", "low_mark": row + "/low/frame", "high_mark": row + "/high/frame"}], [
             label("label", "QUALITY", (96, 0), (150, 60), 28, WHITE, "middle left", amin=(0, 0.5)),
@@ -258,7 +258,7 @@ def setting_panel():
         mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
         wheel_side_row(),
         quality_row(),
-        mm_pill("back", (-320, 82), (260, TOUCH), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0)),
+        mm_pill("back", (-256, 82), (280, TOUCH), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0), font=36),
     ] + settings_pages())
     body["components"].append(settings_pages_component())
     return screen("Setting_panel", [grows(body)])
@@ -268,17 +268,22 @@ def setting_panel():
 
 SCARD = M + "/Setting_panel/card"
 PAGES = [("game", "GAME", "gear"), ("controls_page", "CONTROLS", "steering"), ("assists_page", "ASSISTS", "bus"),
-         ("access_page", "ACCESS", "info")]
+         ("access_page", "ACCESS", "info"), ("screen_page", "SCREEN", "flag")]
+ROW_H, ROW_STEP = 130, TOUCH + TOUCH_GAP  # a row a finger's button high, the next one a gap below
+
+
+def row_y(i):
+    return -ROW_H / 2 - i * ROW_STEP
 
 
 def page_area(name, children):
-    # right of the tabs, under the ribbon, over the bottom line of BACK
-    return ui(name, (0, 0), (1, 1), (110, 20), (-280, -300), [], children, active=False)
+    # right of the tabs, under the ribbon (86 px from the top), over the bottom line of BACK
+    return ui(name, (0, 0), (1, 1), (110, 42), (-280, -256), [], children, active=False)
 
 
 def choice_button(path, name, x, t, setting, value, w=150):
     me = path + "/" + name
-    return ui(name, (1, 0.5), (1, 0.5), (x, 0), (w, 68), [
+    return ui(name, (1, 0.5), (1, 0.5), (x, 0), (w, TOUCH), [
         image("rounded", (1, 1, 1, 0.1)), button(me, "Pick"),
         {"type": "SettingChoice", "setting": setting, "value": value, "mark": me + "/frame"}], [
         fill("label", [text(t, 28, WHITE)]),
@@ -289,10 +294,10 @@ def choice_button(path, name, x, t, setting, value, w=150):
 def setting_row(page, name, y, t, sub, choices=(), kids=()):
     """A row of a settings page: what it is, a line on what it does, and its choices at the right."""
     path = SCARD + "/" + page + "/" + name
-    xs = [-95 - k * 160 for k in range(len(choices))][::-1]
-    return ui(name, (0.5, 1), (0.5, 1), (0, y), (1000, 100), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
-        label("label", t, (250, 16), (420, 50), 34, WHITE, "middle left", amin=(0, 0.5)),
-        label("sub", sub, (250, -24), (420, 34), 22, SOFT, "middle left", amin=(0, 0.5), bold=False),
+    xs = [-95 - k * (150 + TOUCH_GAP) for k in range(len(choices))][::-1]
+    return ui(name, (0.5, 1), (0.5, 1), (0, y), (1000, ROW_H), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+        label("label", t, (250, 20), (420, 50), 34, WHITE, "middle left", amin=(0, 0.5)),
+        label("sub", sub, (250, -26), (420, 34), 22, SOFT, "middle left", amin=(0, 0.5), bold=False),
     ] + [choice_button(path, n, x, ct, st, v) for x, (n, ct, st, v) in zip(xs, choices)] + list(kids))
 
 
@@ -301,60 +306,67 @@ def on_off(setting):
 
 
 def controls_page():
-    """A key and a pad button for each control, in two columns; a press on one waits for the key."""
+    """A key and a pad button for each control, in two columns of three rows, one group at a
+    time (the arrow shows the next); a press on one waits for the key."""
     from_path = SCARD + "/controls_page"
     names = ["ACCELERATE", "REVERSE", "STEER LEFT", "STEER RIGHT", "BRAKE", "HORN", "OPEN DOORS", "CLOSE DOORS",
              "CAMERA", "PAUSE"]
     pads = [False] * 5 + [True] * 5
-    rows, keys_, pads_ = [], [], []
+    groups, keys_, pads_ = [[], []], [], []
     for i, n in enumerate(names):
-        col, r = divmod(i, 5)
+        g, k = divmod(i, 6)
+        col, r = divmod(k, 3)
         rname = "c%d" % i
-        rp = from_path + "/" + rname
+        rp = from_path + "/set%d/%s" % (g + 1, rname)
         keys_.append(rp + "/key/label")
         pads_.append(rp + "/pad/label")
-        rows.append(ui(rname, (0, 1), (0, 1), (10 + 255 + col * 510, -60 - r * 80), (500, 72),
-                       [image("pill", (1, 1, 1, 0.07), raycast=False)], [
-            label("label", n, (124, 0), (200, 50), 24, WHITE, "middle left", amin=(0, 0.5)),
-            ui("key", (0, 0.5), (0, 0.5), (315, 0), (170, 60), [image("rounded", (1, 1, 1, 0.12)),
-                                                                button(from_path, "BindKey", arg=i)], [
+        groups[g].append(ui(rname, (0, 1), (0, 1), (10 + 250 + col * 510, -36 - TOUCH / 2 - r * ROW_STEP), (500, TOUCH),
+                            [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+            label("label", n, (100, 0), (180, 50), 24, WHITE, "middle left", amin=(0, 0.5)),
+            ui("key", (0, 0.5), (0, 0.5), (270, 0), (140, TOUCH), [image("rounded", (1, 1, 1, 0.12)),
+                                                                  button(from_path, "BindKey", arg=i)], [
                 fill("label", [text("-", 24, WHITE)])]),
-            ui("pad", (0, 0.5), (0, 0.5), (452, 0), (90, 60),
+            ui("pad", (0, 0.5), (0, 0.5), (426, 0), (TOUCH, TOUCH),
                [image("rounded", (1, 1, 1, 0.12) if pads[i] else (1, 1, 1, 0.04))] + ([button(from_path, "BindPad", arg=i)] if pads[i] else []), [
                 fill("label", [text("-", 20, WHITE if pads[i] else SOFT)])]),
         ]))
-    head = [label("h%d" % c, "KEY          PAD", (255 + c * 510 + 150, -14), (200, 30), 20, SOFT, amin=(0, 1), bold=False)
+    head = [label("h%d" % c, "KEY          PAD", (358 + c * 510, -14), (260, 30), 20, SOFT, amin=(0, 1), bold=False)
             for c in range(2)]
-    return page_area("controls_page", head + rows + [
-        ui("note", (0, 0), (0, 0), (350, 50), (680, 60), [text("Press a key or a pad button to change it", 26, SOFT, "middle left", False)]),
-        ui("reset", (1, 0), (1, 0), (-160, 50), (300, 76), [image("rounded", RED), button(from_path, "Reset")], [
+    sets = [fill("set%d" % (g + 1), [], rows, active=(g == 0)) for g, rows in enumerate(groups)]
+    return page_area("controls_page", head + sets + [
+        ui("more", (0, 0), (0, 0), (72, 82), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.12)), button(from_path, "Flip")], [
+            ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (56, 56), [image("chevron_right", WHITE, raycast=False)])]),
+        ui("note", (0, 0), (0, 0), (422, 82), (528, TOUCH), [text("Press a key or a pad button to change it", 26, SOFT, "middle left", False)]),
+        ui("reset", (1, 0), (1, 0), (-160, 82), (300, TOUCH), [image("rounded", RED), button(from_path, "Reset")], [
             fill("label", [text("RESET ALL", 30, WHITE)])]),
     ]) | {"components": [
-        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-280, -300]},
-        {"type": "ControlsPage", "key_txt": keys_, "pad_txt": pads_, "note": from_path + "/note"}]}
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-280, -256]},
+        {"type": "ControlsPage", "key_txt": keys_, "pad_txt": pads_, "note": from_path + "/note",
+         "sets": [from_path + "/set1", from_path + "/set2"]}]}
 
 
 def assists_page():
     pg = "assists_page"
     sp = SCARD + "/" + pg + "/steer"
-    steer = setting_row(pg, "steer", -60, "STEERING", "How far a push turns the wheel", kids=[
-        ui("less", (1, 0.5), (1, 0.5), (-400, 0), (68, 68), [image("rounded", (1, 1, 1, 0.1)), button(sp, "Less")], [
+    steer = setting_row(pg, "steer", row_y(0), "STEERING", "How far a push turns the wheel", kids=[
+        ui("less", (1, 0.5), (1, 0.5), (-442, 0), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.1)), button(sp, "Less")], [
             fill("label", [text("-", 36, WHITE)])]),
-        ui("slider", (1, 0.5), (1, 0.5), (-220, 0), (260, 40),
+        ui("slider", (1, 0.5), (1, 0.5), (-256, 0), (200, 40),
            [image("pill", (0.25, 0.28, 0.36, 1)), {"type": "Slider", "value": 0.5, "target": sp, "action": "Set"}], [
                ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)])]),
-        ui("more", (1, 0.5), (1, 0.5), (-54, 0), (68, 68), [image("rounded", (1, 1, 1, 0.1)), button(sp, "More")], [
+        ui("more", (1, 0.5), (1, 0.5), (-70, 0), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.1)), button(sp, "More")], [
             fill("label", [text("+", 36, WHITE)])]),
-        ui("value", (1, 0.5), (1, 0.5), (-494, 0), (100, 50), [text("100%", 26, GOLD, "middle right")]),
+        # over the slider: the row has no width to spare beside it
+        ui("value", (1, 0.5), (1, 0.5), (-256, 44), (200, 34), [text("100%", 26, GOLD)]),
     ])
     steer["components"].append({"type": "SensitivitySlider", "slider": sp + "/slider", "value_txt": sp + "/value"})
     return page_area(pg, [
         steer,
-        setting_row(pg, "steer_assist", -175, "STEER ASSIST", "Wheel comes back; less at speed",
+        setting_row(pg, "steer_assist", row_y(1), "STEER ASSIST", "Wheel comes back; less at speed",
                     on_off("SteerAssist")),
-        setting_row(pg, "auto_speed", -290, "AUTO SPEED", "Holds a gentle speed by itself",
+        setting_row(pg, "auto_speed", row_y(2), "AUTO SPEED", "Holds a gentle speed by itself",
                     on_off("AutoThrottle")),
-        setting_row(pg, "relaxed", -405, "RELAXED CLOCK", "1.5x the time; its stars kept apart",
+        setting_row(pg, "relaxed", row_y(3), "RELAXED CLOCK", "1.5x the time; its stars kept apart",
                     on_off("RelaxedClock")),
     ])
 
@@ -364,12 +376,12 @@ def language_row(pg):
     row = SCARD + "/" + pg + "/language"
 
     def arrow(name, x, sprite, action):
-        return ui(name, (1, 0.5), (1, 0.5), (x, 0), (68, 68), [image("rounded", (1, 1, 1, 0.1)), button(row, action)], [
+        return ui(name, (1, 0.5), (1, 0.5), (x, 0), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.1)), button(row, action)], [
             ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (40, 40), [image(sprite, WHITE, raycast=False)])])
-    r = setting_row(pg, "language", -405, "LANGUAGE", "Each language in its own words", kids=[
-        arrow("prev", -400, "chevron_left", "Previous"),
-        label("name", "", (-227, 0), (250, 72), 28, WHITE, amin=(1, 0.5), bold=False),
-        arrow("next", -54, "chevron_right", "Next"),
+    r = setting_row(pg, "language", row_y(3), "LANGUAGE", "Each language in its own words", kids=[
+        arrow("prev", -468, "chevron_left", "Previous"),
+        label("name", "", (-269, 0), (250, 72), 28, WHITE, amin=(1, 0.5), bold=False),
+        arrow("next", -70, "chevron_right", "Next"),
     ])
     r["components"].append({"type": "LanguageRow", "name_txt": row + "/name"})
     return r
@@ -379,25 +391,49 @@ def access_page():
     pg = "access_page"
     return page_area(pg, [
         language_row(pg),
-        setting_row(pg, "text_size", -60, "TEXT SIZE", "Text and buttons grow together",
+        setting_row(pg, "text_size", row_y(0), "TEXT SIZE", "Text and buttons grow together",
                     [("s100", "100%", "UiScale", 100), ("s125", "125%", "UiScale", 125), ("s150", "150%", "UiScale", 150)]),
-        setting_row(pg, "captions", -175, "CAPTIONS", "The sounds that matter, in words",
+        setting_row(pg, "captions", row_y(1), "CAPTIONS", "The sounds that matter, in words",
                     on_off("Captions")),
-        setting_row(pg, "vibration", -290, "VIBRATION", "Buzz at a crash and at the doors",
+        setting_row(pg, "vibration", row_y(2), "VIBRATION", "Buzz at a crash and at the doors",
                     [("off", "OFF", "Haptics", 1), ("on", "ON", "Haptics", 2)]),
+    ])
+
+
+def pref_switch(path, key):
+    """ON or OFF for a setting kept as an off key (the pause panels' MAP and HINTS hold the same)."""
+    me = path + "/switch"
+    return ui("switch", (1, 0.5), (1, 0.5), (-120, 0), (200, TOUCH), [
+        image("rounded", (1, 1, 1, 0.1)), button(me, "Toggle"),
+        {"type": "PrefToggle", "key": key, "on_face": me + "/on", "off_face": me + "/off"}], [
+        ui("on", (0, 0), (1, 1), (0, 0), (-20, -20), [image("rounded", GREEN, raycast=False)], [fill("label", [text("ON", 28, WHITE)])]),
+        ui("off", (0, 0), (1, 1), (0, 0), (-20, -20), [image("rounded", (0.45, 0.47, 0.52, 1), raycast=False)], [
+            fill("label", [text("OFF", 28, WHITE)])], active=False),
+    ])
+
+
+def screen_page():
+    pg = "screen_page"
+    p = SCARD + "/" + pg
+    return page_area(pg, [
+        setting_row(pg, "map", row_y(0), "MAP", "The round map of the streets", kids=[pref_switch(p + "/map", "MinimapOff")]),
+        setting_row(pg, "hints", row_y(1), "HINTS", "Tips the first time you drive", kids=[pref_switch(p + "/hints", "HintsOff")]),
     ])
 
 
 def settings_pages():
     tabs = []
     for i, (n, t, sprite) in enumerate(PAGES):
-        tabs.append(ui(n, (0.5, 1), (0.5, 1), (0, -52 - i * 120), (200, 104), [image("rounded", (1, 1, 1, 0.08)),
-                                                                           button(SCARD, "Show", arg=i)], [
-            ui("icon", (0.5, 1), (0.5, 1), (0, -30), (44, 44), [image(sprite, GOLD, raycast=False)]),
-            label("label", t, (0, 12), (190, 36), 24, WHITE, amin=(0.5, 0)),
+        tabs.append(ui(n, (0.5, 1), (0.5, 1), (0, -TOUCH / 2 - i * ROW_STEP), (200, TOUCH), [image("rounded", (1, 1, 1, 0.08)),
+                                                                                          button(SCARD, "Show", arg=i)], [
+            ui("icon", (0.5, 1), (0.5, 1), (0, -36), (44, 44), [image(sprite, GOLD, raycast=False)]),
+            label("label", t, (0, 26), (190, 36), 24, WHITE, amin=(0.5, 0)),
             fill("frame", [image("frame", GOLD, raycast=False)], active=(i == 0)),
         ]))
-    return [ui("tabs", (0, 1), (0, 1), (130, -372), (200, 464), [], tabs), controls_page(), assists_page(), access_page()]
+    # from under the ribbon down to the bottom line, left of BACK
+    h = len(PAGES) * ROW_STEP - TOUCH_GAP
+    return [ui("tabs", (0, 1), (0, 1), (130, -86 - h / 2), (200, h), [], tabs), controls_page(), assists_page(), access_page(),
+            screen_page()]
 
 
 def settings_pages_component():
@@ -451,7 +487,8 @@ def store_panel():
               [spec_panel(n) for n in range(1, 7)] + [
                   ui("price", (0.5, 0), (0.5, 0), (0, 205), (560, 90), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
                       ui("icon", (0, 0.5), (0, 0.5), (50, 0), (56, 56), [image("coin", GOLD, raycast=False)]),
-                      ui("txt", (0, 0), (1, 1), (-70, 0), (-240, 0), [text("FREE", 46, GOLD)]),
+                      # from the coin to the right end; a price reads from the coin, clear of the short mark
+                      ui("txt", (0, 0), (1, 1), (36, 0), (-120, 0), [text("FREE", 46, GOLD, "middle left")]),
                       # beside a price above the balance (shown red): a sign and the words, not the red alone
                       ui("short", (1, 0.5), (1, 0.5), (-112, 0), (204, 64), [image("pill", (0.02, 0.03, 0.06, 0.6), raycast=False)], [
                           ui("icon", (0, 0.5), (0, 0.5), (30, 0), (34, 34), [image("alert", RED, raycast=False)]),

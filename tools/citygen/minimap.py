@@ -2,7 +2,7 @@
 the HUD's panels). Every line piece and dot sits in a slot of its own, so the pieces that meet
 at a joint are not siblings lying on one another."""
 import grid
-from util import ent, fill, image, text, ui
+from util import TOUCH, ent, fill, image, text, ui
 
 ROADS, ROUTE, STOPS, SIGNALS = 48, 64, 2, 40
 RADIUS = 130
@@ -36,7 +36,7 @@ def stop_faces():
     chequered flag), each with its word on a dark tag beside it, so neither is told by colour alone."""
     def face(name, sprite, color, word, active):
         return fill(name, [image(sprite, color, raycast=False)], [
-            ui("tag", (1, 0.5), (1, 0.5), (52, 0), (96, 24), [image("pill", (0.02, 0.03, 0.06, 0.85), raycast=False)], [
+            ui("tag", (1, 0.5), (1, 0.5), (66, 0), (124, 24), [image("pill", (0.02, 0.03, 0.06, 0.85), raycast=False)], [
                 fill("label", [text(word, 16, color)])])], active=active)
     return [face("pick", "pin", PICK_COLOR, "PICK UP", True), face("drop", "flag", DROP_COLOR, "DROP OFF", False)]
 
@@ -78,7 +78,7 @@ def hints_canvas(covers):
 def toggle(panel, name, x, y, caption, key):
     """An on/off switch of the pause panels for a setting kept as an off key in the save data."""
     me = "/HUD/%s/card/%s" % (panel, name)
-    return ui(name, (0.5, 0.5), (0.5, 0.5), (x, y), (280, 70),
+    return ui(name, (0.5, 0.5), (0.5, 0.5), (x, y), (280, TOUCH),
               [image("pill", (1, 1, 1, 0.08)), {"type": "Button", "target": me, "action": "Toggle"},
                {"type": "PrefToggle", "key": key, "on_face": me + "/on", "off_face": me + "/off"}], [
                   ui("label", (0, 0), (0.55, 1), (24, 0), (-24, 0), [text(caption, 28, (1, 1, 1, 1), "middle left")]),
@@ -89,5 +89,5 @@ def toggle(panel, name, x, y, caption, key):
               ])
 
 
-def pause_toggles(panel, y=-215):
+def pause_toggles(panel, y=-60 - 62 - 24 - 62):  # a gap under the row of AGAIN and MENU
     return [toggle(panel, "map", -160, y, "MAP", "MinimapOff"), toggle(panel, "hints", 160, y, "HINTS", "HintsOff")]
