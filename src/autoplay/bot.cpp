@@ -40,6 +40,7 @@ constexpr float kBrake = 1.6f;      // planned braking
 constexpr float kHardBrake = 3.5f;  // for lights and traffic
 constexpr float kReaction = 0.6f;   // seconds before pressing a button that appeared
 constexpr float kCut = 1.0f;        // metres the rear axle may cut inside a bend
+constexpr float kTurnKink = 0.15f;  // radians: a route's bend sharper than this is a corner's
 
 glm::vec3 flat(glm::vec3 v) {
   v.y = 0;
@@ -461,13 +462,18 @@ void Bot::drive() {
   float wb = s.vehicle->wheelbase;
   glm::vec3 rear = pos - fwd * (s.vehicle->axleZ + wb * 0.5f);
   float look = std::clamp(5.f + 0.7f * std::fabs(v), 6.f, 14.f);
-  // In a bend a long look cuts the corner: the rear wheels ride over the kerb. Aim near enough
-  // that the rear axle's arc stays within kCut of the route's (a chord of length L sits
-  // L^2 / 8R inside an arc of radius R).
+  // In a right-hand corner a long look cuts the corner: the rear wheels ride over the kerb. Aim
+  // near enough that the rear axle's arc stays within kCut of the route's (a chord of length L
+  // sits L^2 / 8R inside an arc of radius R). Left-hand bends keep the long look: cutting them
+  // is towards the middle of the road, and a short look there swings the front out to the kerb.
   float sharpest = 0;
   for (size_t i = std::max<size_t>(s.seg, 1); i + 1 < pts.size() && s.cum[i] < s.along + look + 4.f; ++i) {
     glm::vec3 d0 = flat(pts[i] - pts[i - 1]), d1 = flat(pts[i + 1] - pts[i]);
+    if (d0.x * d1.z - d0.z * d1.x <= 0) continue;  // straight on, or bending left
     float ang = std::acos(std::clamp(glm::dot(d0, d1), -1.f, 1.f));
+    // A lane change (out of a turn, into a stop) kinks the line by a few degrees: aimed near,
+    // the bus overshoots it onto the kerb. Only a corner's arc counts.
+    if (ang < kTurnKink) continue;
     float seglen = 0.5f * (glm::length(pts[i] - pts[i - 1]) + glm::length(pts[i + 1] - pts[i]));
     sharpest = std::max(sharpest, ang / std::max(seglen, 0.5f));
   }
@@ -510,10 +516,12 @@ void Bot::drive() {
     if (!c) return false;
     glm::vec3 half = c->size * 0.5f;
     const glm::mat4 toZone = glm::inverse(zone.worldMatrix());  // once, not once a point
-    for (float d = -front; d <= front; d += 1.f) {
-      glm::vec3 p = glm::vec3(toZone * glm::vec4(pos + fwd * d, 1.f)) - c->center;
-      if (std::fabs(p.x) <= half.x + 1.3f && std::fabs(p.z) <= half.z) return true;
-    }
+    // The bus's outline, sides and all: turning, its corner reaches the zone before its middle.
+    for (float d = -front; d <= front; d += 0.5f)
+      for (float side : {-1.3f, 0.f, 1.3f}) {
+        glm::vec3 p = glm::vec3(toZone * glm::vec4(pos + fwd * d + right * side, 1.f)) - c->center;
+        if (std::fabs(p.x) <= half.x && std::fabs(p.z) <= half.z) return true;
+      }
     return false;
   };
   for (TrafficLight* l : s.lights) {

@@ -84,12 +84,15 @@ TEST_P(CampaignTest, AllTwentyLevelsComplete) {
   EXPECT_GE(returns, 30);
   EXPECT_EQ(reseated, 0);
   // The bot halts for every red light: twenty rewards and not one fine.
-  int fines = 0, score = -1;
+  // And keeps its wheels off the pavement: not one kerb met, past the shelters or round a corner.
+  int fines = 0, score = -1, kerbs = 0;
   for (auto& j : t) {
     fines += isLog(j, "signal");
+    kerbs += isLog(j, "kerb");
     if (j["kind"] == "pref" && j["key"] == "Score") score = j["value"];
   }
   EXPECT_EQ(fines, 0);
+  EXPECT_EQ(kerbs, 0);
   EXPECT_EQ(score, 4000);
   EXPECT_EQ(drops, 15);  // everyone off at each drop-off of levels 6 to 20
   EXPECT_EQ(ends, 15);

@@ -36,11 +36,11 @@ MACHADO = {
 }
 
 L6 = 6
-# Level 6 under the bot: at 60 s the bus heads for the pick-up (red and green signals on the
+# Level 6 under the bot: at 26 s the bus heads for the pick-up (red and green signals on the
 # map, the pick-up's tag over its marker); at 158.5 s for the drop-off (amber ones too, and
 # no signal changing on that frame).
 SHOTS = {
-    "pick": {"kind": "level", "at": 60},
+    "pick": {"kind": "level", "at": 26},
     "drop": {"kind": "level", "at": 158.5},
     "afford": {"kind": "menu", "at": 3, "seed": {"Score": 1500}, "presses": [(1, "/Menu/Main_panel/play"), (1.5, "/Menu/Store_panel/next_btn")]},
     "short": {"kind": "menu", "at": 3, "seed": {"Score": 1500},

@@ -155,6 +155,8 @@ def bus(b, crowd_paths, is_model2):
             comps=[{"type": "Camera", "enabled": False, "depth": 1, "fov": 55},
                    clearance([0, b.height + 0.8, 0], [0, 0, -12], 4.0, b.height + 6.0)]),
         ent("engine_sound", comps=[{"type": "SoundSource", "clip": "engine", "loop": True, "volume": 0.35, "holdsInPause": True}]),
+        ent("kerb_sound", comps=[{"type": "SoundSource", "clip": "kerb", "volume": 0.8, "playOnShown": False,
+                                  "holdsInPause": True}]),
     ]
     kids += cams
     kids += people.bus(b.name, seats(b), conductor_seat(b), d)
@@ -164,7 +166,7 @@ def bus(b, crowd_paths, is_model2):
         box_collider([b.width, b.height - 0.5, b.length], [0, 0.55 + (b.height - 0.5) / 2, b.front + b.length / 2],
                      friction=0.05),  # slides along a wall it brushes
         {"type": "BusVehicle", "wheelbase": b.wheelbase, "axleZ": b.axle, "maxSpeedKmh": b.max_kmh,
-         "wheels": wheel_paths, "engineSound": "./engine_sound"},
+         "wheels": wheel_paths, "engineSound": "./engine_sound", "kerbSound": "./kerb_sound"},
         {"type": "SoundSource", "clip": "parking", "enabled": False, "holdsInPause": True},
     ] + _stop_components(crowd_paths)
     return ent(b.name, tag="Player", layer=LAYER_BUS, active=False, comps=comps, children=kids)

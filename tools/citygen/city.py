@@ -11,7 +11,10 @@ from materials import CAR_PAINTS, FACADES
 from util import (LAYER_CAMERA, LAYER_GROUND, LAYER_KERB, LAYER_ZONE, box_collider, ent, inst, mesh, part, rotate_y, yaw_of)
 
 CORNER_R = 10.0   # kerb radius at the street corners
-KERB_H = 1.0      # the invisible kerb wall keeps the bus off the pavement
+KERB_H = 1.0      # the invisible wall that keeps the bus from driving along the pavement
+WALL_BACK = 1.0   # its face behind the kerb line: a wheel can mount the kerb (a step the bus
+                  # feels), the body cannot reach the trees and lamps at 1.3 m
+WALL_T = 0.4      # its thickness
 SIGNALLED = [(i, j) for i in range(1, BLOCKS) for j in range(1, BLOCKS)]
 PARKS = {(1, 2), (3, 0)}
 DRIVE_HALF = 15.0  # half width of the drive's mouth
@@ -31,12 +34,17 @@ def street_name(seg):
 
 
 def kerb_wall(name, p0, p1):
-    """A straight invisible wall from p0 to p1 (x, z), just behind the kerb line."""
+    """A straight invisible wall from p0 to p1 (x, z), WALL_BACK behind the kerb line."""
     cx, cz = (p0[0] + p1[0]) / 2, (p0[1] + p1[1]) / 2
     length = math.hypot(p1[0] - p0[0], p1[1] - p0[1])
     yaw = math.degrees(math.atan2(-(p1[0] - p0[0]), -(p1[1] - p0[1])))
     return ent(name, pos=[cx, KERB_H / 2, cz], rot=[0, yaw, 0], layer=LAYER_KERB,
-               comps=[box_collider([0.4, KERB_H, length + 0.3])])
+               comps=[box_collider([WALL_T, KERB_H, length + 0.3])])
+
+
+def pavement(children):
+    """The pavement's slabs as one solid the wheels stand on: its edge is the kerb, a 15 cm step."""
+    return ent("pavement", layer=LAYER_GROUND, comps=[{"type": "Collider", "shape": "compound"}], children=children)
 
 
 def block(bi, bj, rng, shelters):
@@ -44,27 +52,30 @@ def block(bi, bj, rng, shelters):
     size = PITCH - 2 * ROAD_HALF
     cx, cz = x0 + size / 2, z0 + size / 2
     r = CORNER_R
-    kids = [
+    # the pavement, its corners rounded as drawn (people walk on it, wheels climb its kerb)
+    slabs = [
         part("walk_x", "box", [cx, 0.075, cz], [size, 0.15, size - 2 * r], ["sidewalk"], shadow=False),
         part("walk_z", "box", [cx, 0.075, cz], [size - 2 * r, 0.15, size], ["sidewalk"], shadow=False),
     ]
     for k, (sx, sz) in enumerate(((1, 1), (-1, 1), (1, -1), (-1, -1))):
-        kids.append(part("corner%d" % k, "cylinder", [cx - sx * (size / 2 - r), 0.075, cz - sz * (size / 2 - r)],
-                         [2 * r, 0.15, 2 * r], ["sidewalk"], shadow=False))
-    # walkable pavement for people, and the kerb walls (straight runs and corner chords)
-    kids.append(ent("pavement", pos=[cx, 0.075, cz], layer=LAYER_GROUND, comps=[box_collider([size - 0.6, 0.15, size - 0.6])]))
+        slabs.append(part("corner%d" % k, "cylinder", [cx - sx * (size / 2 - r), 0.075, cz - sz * (size / 2 - r)],
+                          [2 * r, 0.15, 2 * r], ["sidewalk"], shadow=False))
+    kids = [pavement(slabs)]
+    # the walls behind the kerb (straight runs, and chords round each corner)
     walls = []
     lo, hi = -size / 2 + r, size / 2 - r
-    e = size / 2 - 0.45  # the wall stands on the pavement, its face a little behind the kerb
+    e = size / 2 - WALL_BACK - WALL_T / 2
     walls += [((cx + lo, cz - e), (cx + hi, cz - e)), ((cx + lo, cz + e), (cx + hi, cz + e)),
               ((cx - e, cz + lo), (cx - e, cz + hi)), ((cx + e, cz + lo), (cx + e, cz + hi))]
+    steps = 6
+    rw = r - WALL_BACK - WALL_T / 2
     for sx, sz in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
         ccx, ccz = cx + sx * (size / 2 - r), cz + sz * (size / 2 - r)
         pts = []
-        for i in range(4):
-            a = math.radians(90 * i / 3)
-            pts.append((ccx + sx * (r - 0.45) * math.cos(a), ccz + sz * (r - 0.45) * math.sin(a)))
-        for i in range(3):
+        for i in range(steps + 1):
+            a = math.radians(90 * i / steps)
+            pts.append((ccx + sx * rw * math.cos(a), ccz + sz * rw * math.sin(a)))
+        for i in range(steps):
             walls.append((pts[i], pts[i + 1]))
     kids.append(ent("kerb", children=[kerb_wall("w%d" % i, a, b) for i, (a, b) in enumerate(walls)]))
     inner = size - 2 * SIDEWALK
@@ -166,21 +177,22 @@ def outskirts(rng):
     w = SIDEWALK
     mid = EXTENT / 2
     full = EXTENT + 2 * ROAD_HALF + 2 * w
-    kids = [
+    kids = [pavement([
         part("walk_n", "box", [mid, 0.075, lo - w / 2], [full, 0.15, w], ["sidewalk"], shadow=False),
         part("walk_w", "box", [lo - w / 2, 0.075, mid], [w, 0.15, full - 2 * w], ["sidewalk"], shadow=False),
         part("walk_e", "box", [hi + w / 2, 0.075, mid], [w, 0.15, full - 2 * w], ["sidewalk"], shadow=False),
         part("walk_s1", "box", [(lo - w + DEPOT_X - DRIVE_HALF) / 2, 0.075, hi + w / 2],
              [DEPOT_X - DRIVE_HALF - lo + w, 0.15, w], ["sidewalk"], shadow=False),
         part("walk_s2", "box", [(hi + w + DEPOT_X + DRIVE_HALF) / 2, 0.075, hi + w / 2],
-             [hi + w - DEPOT_X - DRIVE_HALF, 0.15, w], ["sidewalk"], shadow=False),
+             [hi + w - DEPOT_X - DRIVE_HALF, 0.15, w], ["sidewalk"], shadow=False)]),
         part("hedge_n", "box", [mid, 0.7, lo - w - 1.0], [full, 1.4, 1.2], ["hedge"]),
         part("hedge_w", "box", [lo - w - 1.0, 0.7, mid], [1.2, 1.4, full], ["hedge"]),
         part("hedge_e", "box", [hi + w + 1.0, 0.7, mid], [1.2, 1.4, full], ["hedge"]),
     ]
-    walls = [((lo - 0.25, lo - 0.25), (lo - 0.25, hi + 0.25)), ((hi + 0.25, lo - 0.25), (hi + 0.25, hi + 0.25)),
-             ((lo - 0.25, lo - 0.25), (hi + 0.25, lo - 0.25)),
-             ((lo - 0.25, hi + 0.25), (DEPOT_X - DRIVE_HALF, hi + 0.25)), ((DEPOT_X + DRIVE_HALF, hi + 0.25), (hi + 0.25, hi + 0.25))]
+    b = WALL_BACK + WALL_T / 2
+    walls = [((lo - b, lo - b), (lo - b, hi + b)), ((hi + b, lo - b), (hi + b, hi + b)),
+             ((lo - b, lo - b), (hi + b, lo - b)),
+             ((lo - b, hi + b), (DEPOT_X - DRIVE_HALF, hi + b)), ((DEPOT_X + DRIVE_HALF, hi + b), (hi + b, hi + b))]
     kids.append(ent("kerb", children=[kerb_wall("w%d" % i, a, b) for i, (a, b) in enumerate(walls)]))
     k = 0
     for t in range(0, int(EXTENT) + 1, 40):

@@ -22,6 +22,8 @@ SIGNAL_ZONE_X = (1.2, 6.8)  # and across it, from the centre line (a turning bus
 RIGHT_R = 10.0              # bus turning radii (right turns end between the lanes)
 RIGHT_EXIT = 3.5            # where a right turn ends, metres right of the new street's centre line
 LEFT_R = 10.5
+LEFT_EXIT = 3.6             # and left turns a little way out from the kerb lane: the bus's front
+                            # runs wide of the arc's end while the steering unwinds
 STOP_AT = 46.0              # a bus stop's parking spot, metres along its segment
 
 DIRS = {"E": (1, 0), "W": (-1, 0), "N": (0, -1), "S": (0, 1)}
@@ -83,7 +85,7 @@ def turn_points(n, d_in, d_out, off=BUS_LANE, right_r=RIGHT_R, left_r=LEFT_R):
     rin = right_of(d_in)
     rout = right_of(d_out)
     is_right = tuple(d_out) == tuple(rin)
-    off_out = RIGHT_EXIT if is_right else off
+    off_out = RIGHT_EXIT if is_right else LEFT_EXIT
     # Where the two lane lines cross.
     cx = [c[0] + rin[0] * off + rout[0] * off_out, 0.0, c[2] + rin[1] * off + rout[1] * off_out]
     rr = right_r if is_right else left_r
@@ -92,10 +94,9 @@ def turn_points(n, d_in, d_out, off=BUS_LANE, right_r=RIGHT_R, left_r=LEFT_R):
     o = [cx[0] - d_in[0] * rr + d_out[0] * rr, 0.0, cx[2] - d_in[1] * rr + d_out[1] * rr]
     before = [t1[0] - d_in[0] * 4.0, 0.0, t1[2] - d_in[1] * 4.0]
     pts = [before] + arc(o, t1, t2, is_right)
-    if is_right:
-        # back to the kerb lane over the next 20 m
-        pts.append(lane_point(n, d_out, 20.0, RIGHT_EXIT))
-        pts.append(lane_point(n, d_out, 30.0, off))
+    # back to the kerb lane over the next 20 m
+    pts.append(lane_point(n, d_out, 20.0, off_out))
+    pts.append(lane_point(n, d_out, 30.0, off))
     return pts
 
 

@@ -92,7 +92,10 @@ def plan():
                 if s == seg or s in recent:
                     continue
                 try:
-                    p, used = grid.leg_points(seg, t0, s, STOP_AT)
+                    # out of the depot the lane change must end short of the next corner's
+                    # approach, or the line doubles back on itself there
+                    tp = t0 - 8 if n == 1 and li == 0 else t0
+                    p, used = grid.leg_points(seg, tp, s, STOP_AT)
                 except ValueError:
                     continue
                 # Plan on the grid's own distances, so that reshaping a bend leaves the plan alone.

@@ -1,5 +1,5 @@
 """Prefabs: everything the city repeats. Each is one entity tree written to content/prefabs/."""
-from util import (look_rot, LAYER_CAMERA, LAYER_CAR, LAYER_GROUND, LAYER_OBSTACLE, LAYER_SIGNAL_ZONE, LAYER_ZONE, box_collider, ent, mesh,
+from util import (look_rot, LAYER_CAMERA, LAYER_CAR, LAYER_GROUND, LAYER_KERB, LAYER_OBSTACLE, LAYER_SIGNAL_ZONE, LAYER_ZONE, box_collider, ent, mesh,
                   part, rotate_y)
 import grid
 
@@ -160,6 +160,8 @@ def stop_shelter():
         _camera_shape([box_collider([1.9, 2.7, 4.6], [x, 1.35, -3.5])]),
         part("sign", "box", [k + 0.6, 2.4, -7.2], [0.08, 0.7, 0.7], ["sign_blue"], children=[
             part("post", "cylinder", [0, -1.2, 0], [0.08, 2.3, 0.08], ["pole"])]),
+        # a bus with a wheel up on the kerb reaches the post: it stops there (people pass it)
+        ent("post_solid", layer=LAYER_KERB, comps=[box_collider([0.1, 2.75, 0.1], [k + 0.6, 1.375, -7.2])]),
     ])
 
 

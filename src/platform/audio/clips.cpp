@@ -169,6 +169,21 @@ std::shared_ptr<SoundClip> crash() {
   return normalise(*c, 0.8f);
 }
 
+std::shared_ptr<SoundClip> kerb() {
+  // A tyre striking a kerb: a dull thump under the bus and the scuff of rubber on stone.
+  auto c = make("kerb", 0.45, false);
+  Noise n(57);
+  LowPass scuff(700), thud(160);
+  for (size_t i = 0; i < c->samples.size(); ++i) {
+    double t = double(i) / R;
+    double f = 62 - 18 * t;  // the body's note sags as it settles
+    double v = 1.1 * std::sin(kTau * f * t) * std::exp(-t / 0.09) + 1.4 * thud(n()) * std::exp(-t / 0.05) +
+               0.5 * scuff(n()) * std::exp(-t / 0.025);
+    c->samples[i] = float(v) * env(t, 0.003, 10);
+  }
+  return normalise(*c, 0.7f);
+}
+
 std::shared_ptr<SoundClip> coin() {
   auto c = make("coin", 0.4, false);
   for (size_t i = 0; i < c->samples.size(); ++i) {
@@ -321,8 +336,8 @@ std::map<std::string, std::shared_ptr<SoundClip>> synthesiseClips() {
   // Each clip is made from its own seed and state alone, so they are made side by side: the
   // same samples in a fraction of the time (a start waits on this).
   using Maker = std::shared_ptr<SoundClip> (*)();
-  static const Maker makers[] = {engineHum, horn,    door,     call,      crash, coin,     typing,
-                                 click,     parking, complain, footsteps, music, menuMusic};
+  static const Maker makers[] = {engineHum, horn,  door,    call,     crash,     kerb,  coin,
+                                 typing,    click, parking, complain, footsteps, music, menuMusic};
   std::vector<std::future<std::shared_ptr<SoundClip>>> pending;
   for (Maker m : makers) pending.push_back(inBackground(m));
   std::map<std::string, std::shared_ptr<SoundClip>> out;

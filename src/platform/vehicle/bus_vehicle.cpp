@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "platform/audio/sound.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
@@ -100,6 +102,46 @@ class BusRaycaster : public btVehicleRaycaster {
         return (p->m_collisionFilterGroup & m_collisionFilterMask) &&
                (m_collisionFilterGroup & p->m_collisionFilterMask);
       }
+      // Bullet's ray against a convex shape is iterative: on the city's big ground and pavement
+      // boxes it reads the height a few centimetres off, at random (and GJK loses a 3 km box
+      // altogether), which no kerb step could be told from. A box is met exactly here.
+      btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        const btCollisionShape* shape = r.m_collisionObject->getCollisionShape();
+        btTransform at = r.m_collisionObject->getWorldTransform();
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && r.m_localShapeInfo) {
+          auto* compound = static_cast<const btCompoundShape*>(shape);
+          int child = r.m_localShapeInfo->m_triangleIndex;
+          if (child >= 0 && child < compound->getNumChildShapes()) {
+            at = at * compound->getChildTransform(child);
+            shape = compound->getChildShape(child);
+          }
+        }
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+          btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+          btTransform inv = at.inverse();
+          btVector3 a = inv * m_rayFromWorld, d = inv * m_rayToWorld - a;
+          btScalar enter = 0, leave = 1;
+          int axis = -1;
+          for (int k = 0; k < 3; ++k) {
+            if (std::fabs(d[k]) < btScalar(1e-9)) {
+              if (std::fabs(a[k]) > half[k]) return m_closestHitFraction;  // beside it: a miss
+              continue;
+            }
+            btScalar t0 = (-half[k] - a[k]) / d[k], t1 = (half[k] - a[k]) / d[k];
+            if (t0 > t1) std::swap(t0, t1);
+            if (t0 > enter) enter = t0, axis = k;
+            leave = std::min(leave, t1);
+          }
+          if (enter > leave || axis < 0) return m_closestHitFraction;  // a miss, or starts inside
+          btVector3 n(0, 0, 0);
+          n[axis] = d[axis] > 0 ? -1 : 1;
+          r.m_hitFraction = enter;
+          r.m_hitNormalLocal = at.getBasis() * n;
+          normalInWorld = true;
+        }
+        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+      }
     } cb(from, to, chassis_);
     if (auto* h = chassis_->getBroadphaseHandle()) {
       cb.m_collisionFilterGroup = h->m_collisionFilterGroup;
@@ -191,7 +233,9 @@ struct BusVehicleState {
 // ---------------------------------------------------------------------------------------------
 // BusVehicle
 
-BusVehicle::BusVehicle() : s_(std::make_unique<BusVehicleState>()) {}
+BusVehicle::BusVehicle() : s_(std::make_unique<BusVehicleState>()) {
+  ground_.fill(std::numeric_limits<float>::quiet_NaN());
+}
 
 BusVehicle::~BusVehicle() = default;
 
@@ -288,6 +332,65 @@ void BusVehicle::onPhysicsStep() {
   // The wheels act before the world steps (not as a Bullet action after it), so the chassis
   // velocity read after a step is the integrated one: a bus at rest reads zero.
   s_->vehicle->updateAction(world_->native(), btScalar(Time::kFixedStep));
+  meetKerbs();
+}
+
+// A raycast wheel reads the ground under its hub and nothing in front of it: left alone it would
+// step up a kerb as if the kerb were not there. So where the ground under a wheel rises by a
+// kerb's height in one step, the edge takes its toll: the wheel's share of the bus loses part of
+// its speed into the kerb (more the higher the step is against the wheel), the corner of the bus
+// is thrown up, and the tyre thumps. A slow bus climbs on under its engine; a fast one is checked
+// hard, and a wheel that runs along a kerb's face at a slant scarcely feels it.
+void BusVehicle::meetKerbs() {
+  auto* v = s_->vehicle.get();
+  btRigidBody* chassis = s_->chassis;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  if (!v->driving()) {
+    ground_.fill(nan);
+    return;
+  }
+  float share = (btScalar(1) / chassis->getInvMass()) / 4.f;
+  float loudest = 0;
+  for (int i = 0; i < 4; ++i) {
+    const btWheelInfo::RaycastInfo& ri = v->getWheelInfo(i).m_raycastInfo;
+    float last = ground_[size_t(i)];
+    ground_[size_t(i)] = ri.m_isInContact ? float(ri.m_contactPointWS.y()) : nan;
+    float rise = ground_[size_t(i)] - last;
+    if (!(rise > kerbStep)) continue;  // also false with either in the air
+    btVector3 at = ri.m_contactPointWS;
+    btVector3 rel = at - chassis->getCenterOfMassPosition();
+    btVector3 vel = chassis->getVelocityInLocalPoint(rel);
+    vel.setY(0);
+    if (vel.length2() < 1e-6f) continue;
+    btVector3 way = vel.normalized();
+    // The kerb's face, from a ray just under its top along the way the wheel went.
+    btVector3 n = -way;
+    btVehicleRaycaster::btVehicleRaycasterResult face;
+    btVector3 from = at - way * 0.6f, to = at + way * 0.3f;
+    from.setY(last + rise * 0.5f);
+    to.setY(last + rise * 0.5f);
+    if (s_->raycaster->castRay(from, to, face) && std::fabs(face.m_hitNormalInWorld.y()) < 0.5f) {
+      n = face.m_hitNormalInWorld;
+      n.setY(0);
+      n.normalize();
+    }
+    float into = float(-vel.dot(n));
+    if (into <= 0) continue;
+    ++kerbStrikes_;
+    float h = std::min(rise, wheelRadius * 0.9f);
+    float lost = std::min(1.f, kerbDrag * h / std::max(0.1f, wheelRadius));
+    chassis->applyImpulse(n * (share * into * lost), rel);
+    chassis->applyImpulse(btVector3(0, 1, 0) * (share * std::min(into, 3.f) * h / wheelRadius), rel);
+    loudest = std::max(loudest, into);
+  }
+  if (loudest <= 0) return;
+  log("kerb");
+  if (SoundSource* thump = kerbSound ? kerbSound->get<SoundSource>() : nullptr) {
+    if (kerbVolume_ < 0) kerbVolume_ = thump->volume;
+    thump->setVolume(kerbVolume_ * std::clamp(0.35f + loudest / 4.f, 0.35f, 1.f));
+    thump->setPitch(std::clamp(0.9f + loudest / 20.f, 0.9f, 1.2f));
+    thump->play();
+  }
 }
 
 void BusVehicle::drive(const DriveInput& in, float dt) {
@@ -410,6 +513,9 @@ void registerVehicleTypes(Registry& reg) {
       .field("centerOfMassHeight", &BusVehicle::centerOfMassHeight)
       .field("wheels", &BusVehicle::wheels)
       .field("engineSound", &BusVehicle::engineSound)
+      .field("kerbSound", &BusVehicle::kerbSound)
+      .field("kerbStep", &BusVehicle::kerbStep)
+      .field("kerbDrag", &BusVehicle::kerbDrag)
       .field("upshiftKmh", &BusVehicle::upshiftKmh);
   registerTouchControlTypes(reg);
 }

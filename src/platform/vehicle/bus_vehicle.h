@@ -101,6 +101,12 @@ class BusVehicle : public Component {
   std::vector<Entity*> wheels;       // optional wheel visuals: front left, front right, rear left, rear right
   Entity* engineSound = nullptr;     // optional: a looping SoundSource of the engine at idle; its
                                      // note and loudness follow the revs and the throttle
+  Entity* kerbSound = nullptr;       // optional: a SoundSource played when a wheel meets a kerb,
+                                     // louder the harder it strikes
+  float kerbStep = 0.01f;            // m: ground rising more than this under a wheel in one step
+                                     // is a kerb's edge
+  float kerbDrag = 3.f;              // how much of a wheel's share of the speed into a kerb the
+                                     // edge takes, per unit of (step height / wheel radius)
   bool engineHeard = true;           // written by the level: false while the driver is not in his
                                      // seat, when the dashboard shows the engine off (silent then)
   bool driverSeated = true;          // written by the level: false while nobody is at the wheel; the
@@ -114,6 +120,7 @@ class BusVehicle : public Component {
   glm::mat4 wheelTransform(int i) const;                       // world pose of wheel i, for drawing
   bool grounded() const;                                       // any wheel touches ground
   const DriveInput& appliedInput() const { return applied_; }  // after smoothing and limits
+  int kerbStrikes() const { return kerbStrikes_; }             // wheels that met a kerb, ever
   // The engine as the dashboard shows it: an automatic gearbox worked out from the road speed
   // and the throttle (it changes nothing in the driving). gear() is 0 standing in neutral,
   // -1 in reverse, else 1 to the number of upshift speeds + 1.
@@ -147,9 +154,13 @@ class BusVehicle : public Component {
   bool hasOverride_ = false;
   float steer_ = 0;           // smoothed, -1..1
   bool returnQuick_ = false;  // the steering assist is on and the player drives
+  void meetKerbs();
+  std::array<float, 4> ground_{};  // the height each wheel stood on last step (NaN: in the air)
+  int kerbStrikes_ = 0;
   void updateGearbox();
   void updateEngineSound();
   float engineVolume_ = -1;  // the engine sound's authored loudness, read on first use
+  float kerbVolume_ = -1;    // the kerb sound's, likewise
   float enginePitch_ = 1,
         engineLoad_ = 0;  // what the engine sound plays, following the revs and the throttle
   float rpm_ = 0;

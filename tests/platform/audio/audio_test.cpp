@@ -55,19 +55,13 @@ TEST(ClipTest, EverySynthesisedClipIsAudibleAndTheRightLength) {
     bool loopable;
   };
   const Case cases[] = {
-      {"engine", 1.0, true},
-      {"horn", 1.0, true},
-      {"door", 2.0, false},
-      {"call", 1.15, false},
-      {"crash", 1.2, false},
-      {"coin", 0.4, false},
-      {"typing", 0.05, false},
-      {"click", 0.06, false},
-      {"parking", 1.0, true},
-      {"complain", 1.0, false},
-      {"footsteps", 1.0, true},
-      {"music", 8.0, true},
-      {"menu_music", 4 * 4 * 60.0 / 112, true},
+      {"engine", 1.0, true},    {"horn", 1.0, true},
+      {"door", 2.0, false},     {"call", 1.15, false},
+      {"crash", 1.2, false},    {"kerb", 0.45, false},
+      {"coin", 0.4, false},     {"typing", 0.05, false},
+      {"click", 0.06, false},   {"parking", 1.0, true},
+      {"complain", 1.0, false}, {"footsteps", 1.0, true},
+      {"music", 8.0, true},     {"menu_music", 4 * 4 * 60.0 / 112, true},
   };
   auto clips = synthesiseClips();
   EXPECT_EQ(clips.size(), std::size(cases));
@@ -314,7 +308,7 @@ TEST(AudioDeviceTest, HeadlessOpensNoDevice) {
   Engine engine;
   AudioSystem audio(engine, AudioSystem::Mode::Headless);
   EXPECT_FALSE(audio.deviceOpen());
-  EXPECT_EQ(audio.clipNames().size(), 13u);
+  EXPECT_EQ(audio.clipNames().size(), 14u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ class Bus : public PhysicsFixture {
   RigidBody* rb = nullptr;
   BusVehicle* vehicle = nullptr;
   SoundSource* hum = nullptr;
+  SoundSource* thump = nullptr;
 
   void build(float groundSize = 400.f, glm::vec3 at = {0, 0.05f, 0}) {
     ground(0.f, groundSize);
@@ -32,6 +33,10 @@ class Bus : public PhysicsFixture {
     hum->loop = true;
     hum->volume = 0.4f;
     vehicle->engineSound = &hum->entity();
+    thump = entity("kerb_sound", {0, 0, 0}, bus)->add<SoundSource>();
+    thump->clip = "kerb";
+    thump->playOnShown = false;
+    vehicle->kerbSound = &thump->entity();
     start();
   }
   void drive(float throttle, float steer = 0, float brake = 0, bool handbrake = false) {
@@ -74,7 +79,7 @@ TEST_F(Bus, TopsOutNearSixtyAndReversesSlowly) {
   build(3000.f);
   drive(1);
   seconds(60);
-  std::printf("top speed: %.1f km/h\n", vehicle->speedKmh());
+  std::printf("top speed: %.1f km/h, kerbs %d\n", vehicle->speedKmh(), vehicle->kerbStrikes());
   EXPECT_GT(vehicle->speedKmh(), 55.f);
   EXPECT_LT(vehicle->speedKmh(), 62.f);
   drive(-1);  // backwards while moving: brakes first, then reverses
@@ -292,5 +297,50 @@ TEST(VehicleControlsTest, ModeAndSourcesHoldUntilChanged) {
   controls.clear(DriveSource::Script);
   EXPECT_FLOAT_EQ(controls.combined().throttle, 0.f);
 }
+
+// A kerb is a step the wheels feel: a bus running at one, fast or at a walking pace, loses speed
+// into it, is thrown up at the corner that strikes, logs "kerb" and thumps; slow, it climbs on
+// under the engine.
+class BusAtKerb : public Bus, public ::testing::WithParamInterface<float> {
+ protected:
+  AudioSystem audio{engine, AudioSystem::Mode::Headless};
+};
+
+TEST_P(BusAtKerb, LosesSpeedJoltsThumpsAndClimbsWhenSlow) {
+  const float kmh = GetParam();
+  const float face = -45.f;  // the pavement's edge, ahead of the bus (forward is -Z): a 15 cm step
+  box(entity("pavement", {0, 0.075f, face - 20.f}), {40.f, 0.15f, 40.f});
+  int logged = 0;
+  engine.log().observer = [&](std::string_view, std::string_view text) { logged += text == "kerb"; };
+  build();
+  auto hold = [&] { drive(vehicle->speedKmh() < kmh ? 1.f : 0.f); };
+  float before = 0;
+  for (int i = 0; i < 60 * 60 && vehicle->kerbStrikes() == 0; ++i) {
+    before = vehicle->speedKmh();
+    hold();
+    steps(1);
+  }
+  ASSERT_GT(vehicle->kerbStrikes(), 0) << "never reached the kerb";
+  EXPECT_NEAR(before, kmh, 1.5f);
+  EXPECT_GT(rb->velocity().y, 0.02f);  // the corner is thrown up
+  EXPECT_EQ(logged, 1);
+  EXPECT_TRUE(thump->isPlaying());
+  steps(3);
+  float after = vehicle->speedKmh();
+  std::printf("at %.0f km/h: %.1f km/h after the front wheels' strike\n", kmh, after);
+  EXPECT_LT(after, before * 0.85f);
+  if (kmh > 10) return;
+  for (int i = 0; i < 60 * 30; ++i) {
+    hold();
+    steps(1);
+  }
+  EXPECT_LT(bus->worldPosition().z, face - 8.f);  // all of it on the pavement
+  EXPECT_GT(bus->worldPosition().y, 0.1f);
+  EXPECT_GE(vehicle->kerbStrikes(), 4);  // the rear wheels met it too
+}
+
+INSTANTIATE_TEST_SUITE_P(Speed, BusAtKerb, ::testing::Values(4.f, 25.f), [](const auto& info) {
+  return std::string(info.param > 10 ? "Fast" : "WalkingPace");
+});
 
 }  // namespace
