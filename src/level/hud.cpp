@@ -236,6 +236,13 @@ void Hud::placeTag(Entity* tag, const Entity* marker, bool on) {
       glm::vec2 room = screen / s;
       at.x = std::clamp(at.x, size.x * 0.5f, std::max(size.x * 0.5f, room.x - size.x * 0.5f));
       at.y = std::clamp(at.y, 0.f, std::max(0.f, room.y - size.y));
+      // a tag pushed over the minimap would hide the map's own mark of the same stop
+      UiRect map;
+      if (tags_clear_of && tags_clear_of->activeInHierarchy() && ui->screenRect(tags_clear_of.get(), map)) {
+        UiRect mine{(at.x - size.x * 0.5f) * s, screen.y - (at.y + size.y) * s, size.x * s, size.y * s};
+        on = !(mine.x < map.x + map.w && map.x < mine.x + mine.w && mine.y < map.y + map.h &&
+               map.y < mine.y + mine.h);
+      }
     }
   }
   show(tag, on);
@@ -262,6 +269,7 @@ void registerHudTypes(Registry& reg) {
       .field("guide_drop", &Hud::guide_drop)
       .field("pick_tag", &Hud::pick_tag)
       .field("drop_tag", &Hud::drop_tag)
+      .field("tags_clear_of", &Hud::tags_clear_of)
       .field("tag_above", &Hud::tag_above)
       .field("tag_metres", &Hud::tag_metres)
       .field("objective", &Hud::objective)

@@ -45,9 +45,10 @@ class Hud : public Component {
   // Optional: a tag (the stop's mark and its word) kept over each stop's marker in the world while
   // the marker shows and is in view; anchored at the canvas's bottom left.
   Ref<Entity> pick_tag, drop_tag;
-  float tag_above = 2.5f;    // metres over the marker's arrow
-  float tag_metres = 160.f;  // further than this, no tag
-  Ref<Entity> objective;     // the banner at a level start
+  Ref<Entity> tags_clear_of;  // optional: the minimap's disc, which shows the stops itself
+  float tag_above = 2.5f;     // metres over the marker's arrow
+  float tag_metres = 160.f;   // further than this, no tag
+  Ref<Entity> objective;      // the banner at a level start
   Ref<Text> objective_txt;
   std::vector<std::string> objectives;  // one per level, entry i for level i+1
   float objective_seconds = 6.f;

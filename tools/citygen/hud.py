@@ -313,7 +313,7 @@ def hud_component(objectives):
             "riders_txt": H + "/passengers/happy_passtxt", "waiting": H + "/waiting", "waiting_txt": H + "/waiting/waiting_txt",
             "guide": H + "/guide", "guide_arrow": H + "/guide/arrow_bg/arrow", "guide_txt": H + "/guide/guide_txt",
             "guide_label": H + "/guide/guide_label", "guide_pick": H + "/guide/kind/pick", "guide_drop": H + "/guide/kind/drop",
-            "pick_tag": H + "/pick_tag", "drop_tag": H + "/drop_tag", "objective": H + "/objective",
+            "pick_tag": H + "/pick_tag", "drop_tag": H + "/drop_tag", "tags_clear_of": "/Minimap/disc", "objective": H + "/objective",
             "objective_txt": H + "/objective/objective_txt", "objectives": objectives}
 
 
