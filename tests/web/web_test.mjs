@@ -630,6 +630,17 @@ async function failuresShown(browser, base) {
   const gsaid = await until('the WebGL message', () => pageMessage(g.page), 30);
   if (!/WebGL 2 is off/.test(gsaid)) fail(`no WebGL 2: the page said "${gsaid}"`);
   console.log(`no WebGL 2: "${gsaid}"`);
+  // the page's own texts follow ?lang= (German here)
+  const de = await openPage(ctx, 'no WebGL 2 in German', { allowed: [/./] });
+  await de.page.evaluateOnNewDocument(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === 'webgl2' ? null : get.call(this, kind, ...rest); };
+  });
+  await de.page.goto(base + '?lang=de');
+  const desaid = await until('the German WebGL message', () => pageMessage(de.page), 30);
+  const deLang = await de.page.evaluate(() => document.documentElement.lang);
+  if (!/WebGL 2 ist aus/.test(desaid) || deLang !== 'de') fail(`no WebGL 2, ?lang=de: the page said "${desaid}" (lang ${deLang})`);
+  console.log(`no WebGL 2, ?lang=de: "${desaid}"`);
   await ctx.close();
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The scenes' texts as a gettext template: every Text's `text` and the HUD's objectives in the
-content folder, with the file and the first entity that shows each. Texts without a letter
-(numbers, "--:--") are not translated. Usage: extract.py CONTENT_DIR OUT.pot"""
+content folder, with the file and the first entity that shows each, and the browser page's own
+texts (its `T('...')`) with their lines. Texts without a letter (numbers, "--:--") are not
+translated. Usage: extract.py CONTENT_DIR OUT.pot [PAGE.html]"""
 import json
 import re
 import sys
@@ -69,6 +70,15 @@ def texts(node, path, found):
     return found
 
 
+def page_texts(page):
+    # T('...') in the page's script, with the line each is on
+    found = []
+    for n, line in enumerate(page.read_text(encoding="utf-8").splitlines(), 1):
+        for m in re.finditer(r"\bT\('((?:[^'\\]|\\.)*)'\)", line):
+            found.append((re.sub(r"\\(.)", r"\1", m.group(1)), n))
+    return found
+
+
 def po_quote(s):
     s = s.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n").replace("\t", "\\t")
     return f'"{s}"'
@@ -87,6 +97,10 @@ def main():
             refs, _ = entries.setdefault(text, ([], where or "/"))
             if rel not in refs:
                 refs.append(rel)
+    page_entries = {}  # msgid -> lines
+    if len(sys.argv) > 3:
+        for text, n in page_texts(Path(sys.argv[3])):
+            page_entries.setdefault(text, []).append(f"{sys.argv[3]}:{n}")
     lines = [
         'msgid ""', 'msgstr ""', '"Content-Type: text/plain; charset=UTF-8\\n"',
         '"Content-Transfer-Encoding: 8bit\\n"', "",
@@ -95,6 +109,14 @@ def main():
         refs, where = entries[text]
         lines.append(f"#. {where}")
         lines.append("#: " + " ".join(r.replace(" ", "\u00a0") for r in refs))
+        lines.append(f"msgid {po_quote(text)}")
+        lines.append('msgstr ""')
+        lines.append("")
+    for text in sorted(page_entries):
+        lines.append("#. the browser page")
+        lines.append("#: " + " ".join(page_entries[text]))
+        if "%s" in text:
+            lines.append("#, c-format")
         lines.append(f"msgid {po_quote(text)}")
         lines.append('msgstr ""')
         lines.append("")

@@ -3,7 +3,8 @@
 
 The program's three files get their content's hash in their names (citybus.<hash>.wasm), so a
 host may keep them for a year and an update is fetched once; the page and the service worker
-are told those names. Every text and program file is precompressed beside itself (.gz, and .br
+are told those names. The page's own texts are filled in from the catalogs in po/ (only its
+`T('...')` texts, each language's translated ones). Every text and program file is precompressed beside itself (.gz, and .br
 when Debian's brotli is installed), again only when it changed.
 
     package.py BUILD_WEB
@@ -36,6 +37,45 @@ def fill(text, build):
     if n != 1:
         raise SystemExit("package: no /*BUILD*/ line to fill in")
     return out
+
+
+def po_entries(path):
+    # msgid -> msgstr of a PO file's translated, current, unambiguous entries
+    entries, msg, key, fuzzy = {}, {}, None, False
+
+    def done():
+        if msg.get("msgid") and msg.get("msgstr") and not fuzzy and "msgctxt" not in msg:
+            entries[msg["msgid"]] = msg["msgstr"]
+
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line:
+                done()
+                msg, key, fuzzy = {}, None, False
+            elif line.startswith("#,"):
+                fuzzy = fuzzy or "fuzzy" in line
+            elif line.startswith("#"):
+                continue
+            elif line.startswith('"') and key:
+                msg[key] += json.loads(line)
+            else:
+                key, _, value = line.partition(" ")
+                msg[key] = json.loads(value) if value.startswith('"') else ""
+    done()
+    return entries
+
+
+def page_strings(page):
+    # {code: {English: translation}} for the page's T('...') texts
+    texts = {re.sub(r"\\(.)", r"\1", t) for t in re.findall(r"\bT\('((?:[^'\\]|\\.)*)'\)", page)}
+    with open(os.path.join(ROOT, "po/LINGUAS"), encoding="utf-8") as f:
+        codes = [c for line in f for c in line.split("#")[0].split()]
+    table = {}
+    for code in codes:
+        entries = po_entries(os.path.join(ROOT, f"po/{code}.po"))
+        table[code] = {t: entries[t] for t in sorted(texts) if t in entries}
+    return table
 
 
 def write_if_changed(path, data):
@@ -85,6 +125,10 @@ def main():
 
     with open(os.path.join(ROOT, "web/index.html"), encoding="utf-8") as f:
         page = f.read()
+    strings = json.dumps(page_strings(page), ensure_ascii=False, sort_keys=True)
+    page, n = re.subn(r"/\*STRINGS\*/\{\};", lambda _: "/*STRINGS*/" + strings + ";", page)
+    if n != 1:
+        raise SystemExit("package: no /*STRINGS*/ line to fill in")
     page_build = {"js": names["js"], "wasm": names["wasm"], "data": names["data"]}
     page_build["version"] = hashlib.sha256(json.dumps(page_build).encode() + page.encode()).hexdigest()[:12]
     page = fill(page, page_build)
