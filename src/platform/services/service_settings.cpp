@@ -14,6 +14,8 @@ struct SettingsFile {
   nlohmann::json root = nlohmann::json::object();
 };
 
+}  // namespace
+
 std::filesystem::path settingsPath(Engine& engine) {
   std::filesystem::path dir;
   if (auto* lib = engine.service<ContentLibrary>())
@@ -24,7 +26,6 @@ std::filesystem::path settingsPath(Engine& engine) {
     dir = CB_SOURCE_CONTENT_DIR;
   return dir / "settings.json";
 }
-}  // namespace
 
 const nlohmann::json& serviceSettings(Engine& engine, const std::string& section) {
   auto* file = engine.service<SettingsFile>();

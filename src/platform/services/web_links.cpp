@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content/content.h"
+#include "platform/services/service_settings.h"
 
 namespace cb {
 
@@ -51,14 +52,7 @@ WebLinks::WebLinks(Engine& engine) : engine_(engine) {}
 WebLinks& WebLinks::of(Engine& engine) {
   if (auto* w = engine.service<WebLinks>()) return *w;
   auto made = std::make_shared<WebLinks>(engine);
-  std::filesystem::path dir;
-  if (auto* lib = engine.service<ContentLibrary>())
-    dir = lib->dir();
-  else if (const char* env = std::getenv("CITYBUS_CONTENT"))
-    dir = env;
-  else
-    dir = CB_SOURCE_CONTENT_DIR;
-  made->loadSettings(dir / "settings.json");
+  made->loadSettings(settingsPath(engine));
   engine.provide<WebLinks>(made.get());
   engine.keptScene().resources.push_back(made);
   return *made;
