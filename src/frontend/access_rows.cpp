@@ -97,27 +97,9 @@ void SensitivitySlider::Set(float v) {
 void SettingsPages::onBegin() { Show(0); }
 
 void SettingsPages::Show(int page) {
-  if (page < 0 || size_t(page) > pages.size()) return;
-  Entity& card = entity();
-  auto isPage = [this](const Entity* e) {
-    return std::any_of(pages.begin(), pages.end(), [e](const Ref<Entity>& p) { return p.get() == e; });
-  };
-  if (page_ == 0 && page != 0) {
-    hidden_.clear();
-    for (Entity* ch : card.children()) {
-      bool kept = std::find(keep.begin(), keep.end(), ch->name) != keep.end();
-      if (!kept && !isPage(ch) && ch->activeSelf()) {
-        ch->setActive(false);
-        hidden_.push_back(ch);
-      }
-    }
-  } else if (page_ != 0 && page == 0) {
-    for (Entity* ch : hidden_) ch->setActive(true);
-    hidden_.clear();
-  }
-  page_ = page;
+  if (page < 0 || size_t(page) >= pages.size()) return;
   for (size_t i = 0; i < pages.size(); ++i)
-    if (pages[i]) pages[i]->setActive(int(i) + 1 == page);
+    if (pages[i]) pages[i]->setActive(int(i) == page);
   for (size_t i = 0; i < marks.size(); ++i)
     if (marks[i]) marks[i]->setActive(int(i) == page);
 }
@@ -128,18 +110,14 @@ void ControlsPage::onBegin() {
   if (key_txt.size() != kControlCount || pad_txt.size() != kControlCount)
     throw ContentError(entity().path() + ": ControlsPage needs " + std::to_string(kControlCount) +
                        " key_txt and pad_txt labels");
-  for (size_t i = 0; i < sets.size(); ++i)
-    if (sets[i]) sets[i]->setActive(i == set_);
   show();
 }
 
 void ControlsPage::Flip() {
-  if (sets.empty()) return;
+  if (!rows) return;
   listening_ = -1;  // a wait for a key belongs to a row that goes out of sight
   if (note) note->setText(N_("Press a key or a pad button to change it"));
-  set_ = (set_ + 1) % sets.size();
-  for (size_t i = 0; i < sets.size(); ++i)
-    if (sets[i]) sets[i]->setActive(i == set_);
+  rows->Next();
   show();
 }
 
@@ -253,13 +231,12 @@ void registerAccessRows(Registry& reg) {
   reg.type<SettingsPages>("SettingsPages")
       .field("marks", &SettingsPages::marks)
       .field("pages", &SettingsPages::pages)
-      .field("keep", &SettingsPages::keep)
       .action("Show", &SettingsPages::Show);
   reg.type<ControlsPage>("ControlsPage")
       .field("key_txt", &ControlsPage::key_txt)
       .field("pad_txt", &ControlsPage::pad_txt)
       .field("note", &ControlsPage::note)
-      .field("sets", &ControlsPage::sets)
+      .field("rows", &ControlsPage::rows)
       .action("BindKey", &ControlsPage::BindKey)
       .action("BindPad", &ControlsPage::BindPad)
       .action("Reset", &ControlsPage::Reset)

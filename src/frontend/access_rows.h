@@ -4,6 +4,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/ui/ui.h"
 
 namespace cb {
 
@@ -45,21 +46,14 @@ class SensitivitySlider : public Component {
   void step(int by);
 };
 
-// The settings card's pages: the tabs' marks, and the pages after the first. The first page is
-// the card's own rows (every child that is neither a tab bar, another page nor in `keep`), so
-// a row added to the card lands on it without being listed here.
+// The settings card's pages, one shown at a time, and the tabs' marks.
 class SettingsPages : public Component {
  public:
   std::vector<Ref<Entity>> marks;  // one a page
-  std::vector<Ref<Entity>> pages;  // pages 2.. (page 1 is the card's own rows)
-  std::vector<std::string> keep;   // children of the card on every page (the ribbon, BACK, the tabs)
+  std::vector<Ref<Entity>> pages;
 
   void onBegin() override;
   void Show(int page);  // 0-based
-
- private:
-  int page_ = 0;
-  std::vector<Entity*> hidden_;  // first-page rows hidden while another page shows
 };
 
 // The controls page: a key and a pad button for each control (ControlMap's table, in order),
@@ -69,9 +63,9 @@ class ControlsPage : public Component {
  public:
   std::vector<Ref<Text>> key_txt, pad_txt;
   Ref<Text> note;
-  // The rows in groups, one shown at a time (a finger-sized row each leaves no room for all):
-  // Flip shows the next group.
-  std::vector<Ref<Entity>> sets;
+  // The rows, as many at a time as fit (a finger-sized row each leaves no room for all): Flip
+  // shows the next ones.
+  Ref<RowStack> rows;
 
   void onBegin() override;
   void onFrame() override;
@@ -85,7 +79,6 @@ class ControlsPage : public Component {
   void save();
   int listening_ = -1;  // the control waiting for a press
   bool pad_ = false;
-  size_t set_ = 0;
   long since_ = 0;  // the frame it began: that frame's press was the one that asked
 };
 

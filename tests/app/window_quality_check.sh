@@ -23,11 +23,12 @@ expect() {  # expect NAME TEXT: the run's stderr has a line with TEXT
 }
 run first --frames 3
 expect first "render: quality low (auto: a software rasteriser"
-# the settings panel: controls chosen, then the gear, then HIGH
+# the settings panel: controls chosen, then the gear, the SCREEN page and HIGH
 cat >"$tmp/high.txt" <<'SCRIPT'
 when shown /Menu/controls_panel/left after 0.5 press /Menu/controls_panel/left
 when shown /Menu/Main_panel/settings after 0.5 press /Menu/Main_panel/settings
-when shown /Menu/Setting_panel/card/quality/high after 0.5 press /Menu/Setting_panel/card/quality/high
+when shown /Menu/Setting_panel/card/tabs/screen_page after 0.5 press /Menu/Setting_panel/card/tabs/screen_page
+when shown /Menu/Setting_panel/card/screen_page/quality/high after 0.5 press /Menu/Setting_panel/card/screen_page/quality/high
 at 8 quit
 SCRIPT
 run panel --scene MainMenu --script "$tmp/high.txt" --seconds 9

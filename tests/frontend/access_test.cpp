@@ -136,21 +136,39 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"Sensitivity", "assists_page", "steer/more", keys::SteerSensitivity, 105, sensitive}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Parked: on a 16:9 screen the settings card fills the height under the banner, so at 150 % it
-// has no room to grow and its finger-sized rows cannot grow inside it without overlapping. The
-// rows need to grow within the card, fewer to a page; until then the card keeps its 100 % size.
-TEST_F(Settings, DISABLED_TheBiggerTextGrowsTheCardButKeepsItOnTheScreen) {
-  boot(cbtest::scratchDir(cbtest::testId()).string());
-  openPage("access_page");
-  UiRect before, after;
-  ASSERT_TRUE(rt->ui->screenRect(rt->ui->findPath(kCard), before));
-  ASSERT_TRUE(cbtest::press(*rt->ui, kCard + "/access_page/text_size/s150"));
-  run(1);
-  ASSERT_TRUE(rt->ui->screenRect(rt->ui->findPath(kCard), after));
-  EXPECT_GT(after.w, before.w * 1.05f);
-  EXPECT_NEAR(after.w / before.w, after.h / before.h, 1e-3f);  // text and buttons together
-  EXPECT_GE(after.y, 0.f);
-  EXPECT_LE(after.y + after.h, float(rt->ui->screenSize().y) + 1.f);
+// With bigger text the rows grow half as big again, inside a card that keeps on the screen: on
+// 4:3 the card grows with them; on 16:9 and wider, as tall as the screen already, it widens.
+// The rows that no longer fit wait behind the page's arrow, which the keys reach as a finger does.
+TEST_F(Settings, TheBiggerTextGrowsTheRowsInsideTheCardAndPagesTheRest) {
+  const std::string page = kCard + "/access_page";
+  for (glm::ivec2 screen : {glm::ivec2(1920, 1080), glm::ivec2(2400, 1080), glm::ivec2(1024, 768)}) {
+    SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+    boot(cbtest::scratchDir(cbtest::testId()).string());
+    rt->ui->setScreenSize(screen);
+    openPage("access_page");
+    UiRect card, row, grown, more, lang;
+    ASSERT_TRUE(rt->ui->screenRect(rt->ui->findPath(page + "/text_size"), row));
+    EXPECT_FALSE(rt->ui->screenRect(rt->ui->findPath(page + "/more"), more)) << "all four rows fit at 100 %";
+    ASSERT_TRUE(cbtest::press(*rt->ui, page + "/text_size/s150"));
+    run(2);
+    ASSERT_TRUE(rt->ui->screenRect(rt->ui->findPath(kCard), card));
+    ASSERT_TRUE(rt->ui->screenRect(rt->ui->findPath(page + "/text_size"), grown));
+    EXPECT_NEAR(grown.w / row.w, 1.5f, 0.02f);
+    EXPECT_NEAR(grown.h / row.h, 1.5f, 0.02f);  // text and buttons together
+    EXPECT_GE(card.x, 0.f);
+    EXPECT_GE(card.y, 0.f);
+    EXPECT_LE(card.x + card.w, float(screen.x) + 0.5f);
+    EXPECT_LE(card.y + card.h, float(screen.y) + 0.5f);
+    EXPECT_TRUE(grown.x >= card.x && grown.x + grown.w <= card.x + card.w &&
+                grown.y + grown.h <= card.y + card.h);
+    EXPECT_FALSE(rt->ui->screenRect(rt->ui->findPath(page + "/language"), lang));
+    ASSERT_TRUE(tabTo(page + "/more"));
+    key("Return");
+    EXPECT_TRUE(rt->ui->screenRect(rt->ui->findPath(page + "/language"), lang));
+    EXPECT_FALSE(rt->ui->screenRect(rt->ui->findPath(page + "/text_size"), grown));
+    key("Return");  // and round to the first rows
+    EXPECT_TRUE(rt->ui->screenRect(rt->ui->findPath(page + "/text_size"), grown));
+  }
 }
 
 // ---------------------------------------------------------------- remapping
@@ -201,38 +219,38 @@ TEST_F(Settings, TheControlsPageBindsByAPressRefusesAConflictAndResets) {
   const std::string page = kCard + "/controls_page";
   auto label = [&](const std::string& p) { return rt->ui->findPath(page + p)->get<Text>()->text; };
   // horn (row 5): O is the doors' key
-  ASSERT_TRUE(tabTo(page + "/set1/c5/key"));
+  ASSERT_TRUE(tabTo(page + "/rows/r2/c5/key"));
   key("Return");
-  EXPECT_EQ(label("/set1/c5/key/label"), "PRESS A KEY");
+  EXPECT_EQ(label("/rows/r2/c5/key/label"), "PRESS A KEY");
   key("O");
-  EXPECT_EQ(label("/note"), "O: TAKEN BY OPEN DOORS");
-  EXPECT_EQ(label("/set1/c5/key/label"), "H");
+  EXPECT_EQ(label("/bar/note"), "O: TAKEN BY OPEN DOORS");
+  EXPECT_EQ(label("/rows/r2/c5/key/label"), "H");
   EXPECT_EQ(rt->prefs->getString(keys::KeyMap), "");
   // J is free
   key("Return");
   key("J");
-  EXPECT_EQ(label("/set1/c5/key/label"), "J");
+  EXPECT_EQ(label("/rows/r2/c5/key/label"), "J");
   EXPECT_EQ(rt->prefs->getString(keys::KeyMap), "horn=j");
   EXPECT_EQ(rt->input->controls().key(Control::Horn), "j");
   // the pad: camera (row 8, in the second group) onto the right shoulder
-  ASSERT_TRUE(cbtest::press(*rt->ui, page + "/more"));
+  ASSERT_TRUE(cbtest::press(*rt->ui, page + "/bar/more"));
   run(1);
-  ASSERT_TRUE(tabTo(page + "/set2/c8/pad"));
+  ASSERT_TRUE(tabTo(page + "/rows/r4/c8/pad"));
   pad("a");
   pad("rb");
-  EXPECT_EQ(label("/set2/c8/pad/label"), "RB");
+  EXPECT_EQ(label("/rows/r4/c8/pad/label"), "RB");
   EXPECT_EQ(rt->prefs->getString(keys::PadMap), "camera=rb");
 
   boot(dir);  // kept
   EXPECT_EQ(rt->input->controls().key(Control::Horn), "j");
   EXPECT_EQ(rt->input->controls().pad(Control::Camera), "rb");
   openPage("controls_page");
-  ASSERT_TRUE(cbtest::press(*rt->ui, page + "/reset"));
+  ASSERT_TRUE(cbtest::press(*rt->ui, page + "/bar/reset"));
   run(1);
   EXPECT_EQ(rt->prefs->getString(keys::KeyMap), "");
   EXPECT_EQ(rt->prefs->getString(keys::PadMap), "");
   EXPECT_EQ(rt->input->controls().key(Control::Horn), "h");
-  EXPECT_EQ(label("/set1/c5/key/label"), "H");
+  EXPECT_EQ(label("/rows/r2/c5/key/label"), "H");
 }
 
 // ---------------------------------------------------------------- in the game scene

@@ -494,11 +494,11 @@ TEST_F(Menu, MusicSwitchAndVolumeAreKeptSideBySide) {
   SoundSource* music = at("/Audio").get<SoundSource>();
   EXPECT_TRUE(music->enabled());
   ASSERT_TRUE(press("/Menu/Main_panel/settings"));
-  ASSERT_TRUE(press("/Menu/Setting_panel/card/music/Music_off"));
+  ASSERT_TRUE(press("/Menu/Setting_panel/card/game/audio/music/Music_off"));
   run(0.05);
   EXPECT_FALSE(music->enabled());
-  EXPECT_TRUE(on("/Menu/Setting_panel/card/music/Music_on"));
-  EXPECT_FALSE(on("/Menu/Setting_panel/card/music/Music_off"));
+  EXPECT_TRUE(on("/Menu/Setting_panel/card/game/audio/music/Music_on"));
+  EXPECT_FALSE(on("/Menu/Setting_panel/card/game/audio/music/Music_off"));
   EXPECT_FLOAT_EQ(prefs().getFloat(keys::Music), 0.3f);
   // the menu switches music on again at its next start; the volume stays as it was
   engine().loadScene("MainMenu");
@@ -511,18 +511,18 @@ TEST_F(Menu, MusicSwitchAndVolumeAreKeptSideBySide) {
 TEST_F(Menu, SoundAndSteeringFollowTheirKeys) {
   boot();
   ASSERT_TRUE(press("/Menu/Main_panel/settings"));
-  const std::string c = "/Menu/Setting_panel/card";
+  const std::string c = "/Menu/Setting_panel/card/game";
   SoundSource* sfx = at("/MainMenu/sfx").get<SoundSource>();
-  ASSERT_TRUE(press(c + "/sound/sound_off"));
+  ASSERT_TRUE(press(c + "/audio/sound/sound_off"));
   run(0.05);
   EXPECT_FALSE(sfx->enabled());
-  EXPECT_TRUE(on(c + "/sound/sound_on"));
-  ASSERT_TRUE(press(c + "/tilt"));
+  EXPECT_TRUE(on(c + "/audio/sound/sound_on"));
+  ASSERT_TRUE(press(c + "/steer/tilt"));
   EXPECT_EQ(prefs().getString(keys::Steering), "tilt");
   run(0.05);
-  EXPECT_TRUE(on(c + "/tilt/tilt_img"));
-  EXPECT_FALSE(on(c + "/steering/stering_img"));
-  EXPECT_FALSE(on(c + "/button/btn_img"));
+  EXPECT_TRUE(on(c + "/steer/tilt/tilt_img"));
+  EXPECT_FALSE(on(c + "/steer/steering/stering_img"));
+  EXPECT_FALSE(on(c + "/steer/button/btn_img"));
 }
 
 TEST_F(Menu, ExitAsksWithAnInterstitialAndYesQuits) {
@@ -566,7 +566,7 @@ TEST_F(Menu, ClaimedDailyCoinsShowOnTheMenuAtOnce) {
 // is stored, whoever stored it; a finger and the pad's ring both reach it.
 TEST_F(Menu, TheWheelSideRowKeepsTheControlLayout) {
   boot([](PrefsStore& p) { p.setInt(keys::Control, 1); });
-  const std::string row = "/Menu/Setting_panel/card/wheel_side";
+  const std::string row = "/Menu/Setting_panel/card/game/wheel_side";
   ASSERT_TRUE(press("/Menu/Main_panel/settings"));
   run(0.05);
   EXPECT_TRUE(on(row + "/right/frame"));

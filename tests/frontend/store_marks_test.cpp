@@ -159,7 +159,7 @@ TEST_F(Front, TheVolumeSliderStartsAtTheStoredVolume) {
     boot([&](PrefsStore& p) {
       if (c.stored) p.setFloat(keys::Music, c.volume);
     });
-    auto* slider = at("/Menu/Setting_panel/card/volume/slider").get<Slider>();
+    auto* slider = at("/Menu/Setting_panel/card/game/volume/slider").get<Slider>();
     float want = c.stored ? c.volume : 1.f;
     EXPECT_FLOAT_EQ(slider->value, want);
     // A stored 0 is a volume: the music plays at it, not at the authored level.

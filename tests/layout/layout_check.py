@@ -32,7 +32,7 @@ OVERLAP_OK = [
     (r"/Menu/Store_panel", r"purchase_txt|fail_txt", r".*"),  # a notice over the store for a second
     (r".*", r"ribbon", r".*"),                             # a ribbon sits on its card's top edge
     (r".*", r"frame|shade|backdrop", r".*"),               # backdrops behind their siblings
-    (r".*/Setting_panel/card/\w+", r"stering_img|btn_img|tilt_img", r".*"),  # the selection frame
+    (r".*/Setting_panel/card/game/steer/\w+", r"stering_img|btn_img|tilt_img", r".*"),  # the selection frame
     (r".*/buy_btn", r"dim", r".*"),                        # the shade over a bus too dear
     (r".*/set[12]/level\d+", r"next", r".*"),              # the tint of the next level to play
     # a stop's tag rides on its marker out in the world, drawn under the rest of the HUD as
@@ -109,23 +109,22 @@ def walks():
         "at 2.4 dump store_purchased",
         "at 3 quit",
     ]) + "\n")
-    # the settings' other pages: controls (both groups, one waiting for a key), assists, accessibility, screen
+    # the settings' pages, each group of rows behind a page's arrow too (more of them with bigger
+    # text), and a control waiting for a key
     sp = "/Menu/Setting_panel/card"
-    w["settings_pages"] = (["--scene", "MainMenu"], menu_to_main() + "\n".join([
-        "at 1 press /Menu/Main_panel/settings",
-        "at 1.5 press %s/tabs/controls_page" % sp,
-        "at 1.55 dump settings_controls1",
-        "at 1.6 press %s/controls_page/more" % sp,
-        "at 1.7 press %s/controls_page/set2/c6/key" % sp,
-        "at 2 dump settings_controls",
-        "at 2.1 press %s/tabs/assists_page" % sp,
-        "at 2.5 dump settings_assists",
-        "at 2.6 press %s/tabs/access_page" % sp,
-        "at 3 dump settings_access",
-        "at 3.1 press %s/tabs/screen_page" % sp,
-        "at 3.5 dump settings_screen",
-        "at 3.6 quit",
-    ]) + "\n")
+    lines, t = ["at 1 press /Menu/Main_panel/settings"], 1.5
+    for page, more in (("game", "game/more"), ("controls_page", "controls_page/bar/more"),
+                       ("assists_page", "assists_page/more"), ("access_page", "access_page/more"),
+                       ("screen_page", "screen_page/more")):
+        lines += ["at %.2f press %s/tabs/%s" % (t, sp, page), "at %.2f dump settings_%s" % (t + 0.1, page)]
+        t += 0.2
+        for k in range(4 if page == "controls_page" else 1):
+            lines += ["at %.2f press %s/%s" % (t, sp, more), "at %.2f dump settings_%s_%d" % (t + 0.1, page, k + 2)]
+            t += 0.2
+    lines += ["at %.2f press %s/controls_page/rows/r3/c6/key" % (t, sp)]
+    lines[-1:-1] = ["at %.2f press %s/tabs/controls_page" % (t - 0.1, sp)]
+    lines += ["at %.2f dump settings_controls_waiting" % (t + 0.1), "at %.2f quit" % (t + 0.2)]
+    w["settings_pages"] = (["--scene", "MainMenu"], menu_to_main() + "\n".join(lines) + "\n")
     w["captions"] = (["--scene", "GamePlay", "--captions", "on"], SCRIPT_HEAD + "at 0 pref int CarSelection 1\n" + "\n".join([
         "at 0 pref int Levels 6",
         "at 2.5 press /HUD/horn_btn",

@@ -189,12 +189,35 @@ def main_panel():
 
 
 def setting_panel():
-    # Every row keeps inside the card (pivots are centres: a row's y is its middle).
+    # The card's pages stack their rows from under the ribbon down to the line BACK stands on;
+    # with bigger text the card widens as far as the screen allows, its rows grow inside it and
+    # a page that then holds fewer shows the rest behind its arrow.
+    body = grows(card("card", (1300, 880), (0, -12), [
+        title("SETTINGS", color=BLUE),
+        back_button(),
+    ] + settings_pages()))
+    body["components"][0]["widens"] = True
+    body["components"].append(settings_pages_component())
+    return screen("Setting_panel", [body])
+
+
+def back_button():
+    # on the bottom line right of the tabs, growing up and to the right from its corner
+    e = grows(mm_pill("back", (280, 20), (280, TOUCH), "BACK", "back", BLUE, "Setting_Back", amin=(0, 0), font=36))
+    e["components"][0]["pivot"] = [0, 0]
+    return e
+
+
+def game_page():
+    pg = "game"
+    path = SCARD + "/" + pg
+
     # music and sound share a row, each a half of it with its switch a finger's size
-    def switch(name, x, t, sprite, off_name, on_name, off_action, on_action):
-        return ui(name, (0.5, 1), (0.5, 1), (x, -150), (368, TOUCH), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
-            ui("icon", (0, 0.5), (0, 0.5), (48, 0), (56, 56), [image(sprite, GOLD, raycast=False)]),
-            label("label", t, (156, 0), (136, 70), 32, WHITE, "middle left", amin=(0, 0.5)),
+    def switch(name, right, t, sprite, off_name, on_name, off_action, on_action):
+        a = (1, 0.5) if right else (0, 0.5)
+        return ui(name, a, a, (-246 if right else 246, 0), (488, TOUCH), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+            ui("icon", (0, 0.5), (0, 0.5), (52, 0), (56, 56), [image(sprite, GOLD, raycast=False)]),
+            label("label", t, (190, 0), (180, 70), 32, WHITE, "middle left", amin=(0, 0.5)),
             # shown while it is on: pressing it switches off
             ui(off_name, (1, 0.5), (1, 0.5), (-70, 0), (140, TOUCH), [image("rounded", GREEN), button(MM, off_action)], [
                 fill("label", [text("ON", 40, WHITE)])]),
@@ -203,7 +226,7 @@ def setting_panel():
         ])
 
     def mode(name, x, t, sprite, action, mark):
-        return ui(name, (0.5, 1), (0.5, 1), (x, -460), (220, 160), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
+        return ui(name, (0.5, 1), (0.5, 1), (x, -118), (220, 160), [image("rounded", (1, 1, 1, 0.07)), button(MM, action)], [
             ui("icon", (0.5, 1), (0.5, 1), (0, -55), (80, 80), [image(sprite, WHITE, raycast=False)]),
             label("label", t, (0, 24), (210, 44), 28, SOFT, amin=(0.5, 0)),
             fill(mark, [image("frame", GOLD, raycast=False)], active=(mark == "stering_img")),
@@ -215,53 +238,58 @@ def setting_panel():
             fill("frame", [image("frame", GOLD, raycast=False)], active=marked),
         ])
 
-    def wheel_side_row():
-        # the side of the wheel (or arrows) the control-layout panel asks about, kept in "Control"
-        row = M + "/Setting_panel/card/wheel_side"
-        return ui("wheel_side", (0.5, 1), (0.5, 1), (0, -632), (760, TOUCH), [
-            image("pill", (1, 1, 1, 0.07), raycast=False),
-            {"type": "WheelSideRow", "left_mark": row + "/left/frame", "right_mark": row + "/right/frame"}], [
-            ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("steering", GOLD, raycast=False)]),
-            label("label", "WHEEL SIDE", (250, 0), (260, 80), 36, WHITE, "middle left", amin=(0, 0.5)),
-            choice(row, "left", -90 - 160 - TOUCH_GAP, 160, "LEFT", "Left", True),
-            choice(row, "right", -90, 160, "RIGHT", "Right", False),
-        ])
-
-    def quality_row():
-        # beside BACK on the bottom line: the card has no height to spare under the banner
-        row = M + "/Setting_panel/card/quality"
-        return ui("quality", (0.5, 0), (0.5, 0), (216, 82), (616, TOUCH), [
-            image("pill", (1, 1, 1, 0.07), raycast=False),
-            {"type": "QualityRow", "auto_mark": row + "/auto/frame", "low_mark": row + "/low/frame", "high_mark": row + "/high/frame"}], [
-            label("label", "QUALITY", (96, 0), (150, 60), 28, WHITE, "middle left", amin=(0, 0.5)),
-            choice(row, "auto", -62 - 2 * (TOUCH + TOUCH_GAP), TOUCH, "AUTO", "Auto", True),
-            choice(row, "low", -62 - (TOUCH + TOUCH_GAP), TOUCH, "LOW", "Low", False),
-            choice(row, "high", -62, TOUCH, "HIGH", "High", False),
-        ])
-    # 880 high, its ribbon 50 above it: on a 16:9 screen under the banner it keeps 40 px from
-    # the bottom edge and the ribbon 14 px from the banner; the left column holds the page tabs
-    body = card("card", (1300, 880), (0, -12), [
-        title("SETTINGS", color=BLUE),
-        switch("music", -196, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
-        switch("sound", 196, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
-        ui("volume", (0.5, 1), (0.5, 1), (0, -272), (760, 100), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+    # the side of the wheel (or arrows) the control-layout panel asks about, kept in "Control"
+    side = path + "/wheel_side"
+    wheel_side = grows_row("wheel_side", (1000, TOUCH), [
+        image("pill", (1, 1, 1, 0.07), raycast=False),
+        {"type": "WheelSideRow", "left_mark": side + "/left/frame", "right_mark": side + "/right/frame"}], [
+        ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("steering", GOLD, raycast=False)]),
+        label("label", "WHEEL SIDE", (300, 0), (360, 80), 36, WHITE, "middle left", amin=(0, 0.5)),
+        choice(side, "left", -90 - 160 - TOUCH_GAP, 160, "LEFT", "Left", True),
+        choice(side, "right", -90, 160, "RIGHT", "Right", False),
+    ])
+    rows = [
+        grows_row("audio", (1000, TOUCH), [], [
+            switch("music", False, "MUSIC", "music", "Music_off", "Music_on", "MusicOff", "MusicOn"),
+            switch("sound", True, "SOUND", "sound", "sound_off", "sound_on", "soundOff", "soundOn"),
+        ]),
+        grows_row("volume", (1000, 100), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("speaker", GOLD, raycast=False)]),
             label("label", "VOLUME", (265, 0), (260, 80), 40, WHITE, "middle left", amin=(0, 0.5)),
-            ui("slider", (1, 0.5), (1, 0.5), (-190, 0), (330, 56),
+            ui("slider", (1, 0.5), (1, 0.5), (-270, 0), (440, 56),
                [image("pill", (0.25, 0.28, 0.36, 1)), {"type": "Slider", "value": 1.0, "target": "/Audio", "action": "SetVolume"}], [
                    ui("fill", (0, 0), (1, 1), (0, 0), (0, 0), [image("pill", GOLD, raycast=False)]),
                ]),
         ]),
-        label("steer_head", "STEERING", (0, -342), (700, 40), 34, SOFT, amin=(0.5, 1)),
-        mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
-        mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
-        mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
-        wheel_side_row(),
-        quality_row(),
-        mm_pill("back", (-256, 82), (280, TOUCH), "BACK", "back", BLUE, "Setting_Back", amin=(0.5, 0), font=36),
-    ] + settings_pages())
-    body["components"].append(settings_pages_component())
-    return screen("Setting_panel", [grows(body)])
+        grows_row("steer", (1000, 198), [], [
+            label("steer_head", "STEERING", (0, -18), (700, 36), 32, SOFT, amin=(0.5, 1)),
+            mode("steering", -250, "WHEEL", "steering", "Steering", "stering_img"),
+            mode("button", 0, "BUTTONS", "arrow_right", "Button", "btn_img"),
+            mode("tilt", 250, "TILT", "tilt", "Tilt", "tilt_img"),
+        ]),
+        wheel_side,
+    ]
+    # four rows in the page's 624 at the authored size, a finger's gap apart
+    return page_area(pg, rows, active=True)
+
+
+def quality_row(pg):
+    row = SCARD + "/" + pg + "/quality"
+
+    def choice(name, x, t, action, marked):
+        return ui(name, (1, 0.5), (1, 0.5), (x, 0), (150, TOUCH), [image("rounded", (1, 1, 1, 0.1)), button(row, action)], [
+            fill("label", [text(t, 28, WHITE)]),
+            fill("frame", [image("frame", GOLD, raycast=False)], active=marked),
+        ])
+    xs = [-95 - k * (150 + TOUCH_GAP) for k in range(3)]
+    r = setting_row(pg, "quality", "QUALITY", "Auto fits the picture to the machine", kids=[
+        choice("auto", xs[2], "AUTO", "Auto", True),
+        choice("low", xs[1], "LOW", "Low", False),
+        choice("high", xs[0], "HIGH", "High", False),
+    ])
+    r["components"].append({"type": "QualityRow", "auto_mark": row + "/auto/frame", "low_mark": row + "/low/frame",
+                            "high_mark": row + "/high/frame"})
+    return r
 
 
 # ---------------------------------------------------------------- settings pages
@@ -272,13 +300,29 @@ PAGES = [("game", "GAME", "gear"), ("controls_page", "CONTROLS", "steering"), ("
 ROW_H, ROW_STEP = 130, TOUCH + TOUCH_GAP  # a row a finger's button high, the next one a gap below
 
 
-def row_y(i):
-    return -ROW_H / 2 - i * ROW_STEP
+def grows_row(name, size, comps, children):
+    """A row of a page: the page's stack puts it in its place; it grows with the text."""
+    return grows(ui(name, (0.5, 1), (0.5, 1), (0, 0), size, comps, children))
 
 
-def page_area(name, children):
-    # right of the tabs, under the ribbon (86 px from the top), over the bottom line of BACK
-    return ui(name, (0, 0), (1, 1), (110, 42), (-280, -256), [], children, active=False)
+def page_area(name, rows, gap=TOUCH_GAP, active=False, stack=True, kids=()):
+    """Right of the tabs, under the ribbon (86 px from the top), over the line BACK stands on
+    (however tall it grows). Its rows stack from the top; the arrow at the bottom right, on
+    BACK's line, shows the rest when they do not all fit."""
+    path = SCARD + "/" + name
+    e = ui(name, (0, 0), (1, 1), (110, 42), (-280, -256), [], list(rows) + list(kids), active=active)
+    e["components"][0]["above"] = SCARD + "/back"
+    if stack:
+        e["components"].append({"type": "RowStack", "gap": gap, "pager": path + "/more"})
+        e["children"].append(pager(path + "/more", path, "Next", (1, 0), (0, -TOUCH_GAP), pivot=(1, 1)))
+    return e
+
+
+def pager(me, target, action, amin, pos, pivot=(0.5, 0.5)):
+    """The arrow to the rows out of sight."""
+    e = grows(ui("more", amin, amin, pos, (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.12)), button(target, action)], [
+        ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (56, 56), [image("chevron_right", WHITE, raycast=False)])], pivot=pivot))
+    return e
 
 
 def choice_button(path, name, x, t, setting, value, w=150):
@@ -291,11 +335,11 @@ def choice_button(path, name, x, t, setting, value, w=150):
     ])
 
 
-def setting_row(page, name, y, t, sub, choices=(), kids=()):
+def setting_row(page, name, t, sub, choices=(), kids=()):
     """A row of a settings page: what it is, a line on what it does, and its choices at the right."""
     path = SCARD + "/" + page + "/" + name
     xs = [-95 - k * (150 + TOUCH_GAP) for k in range(len(choices))][::-1]
-    return ui(name, (0.5, 1), (0.5, 1), (0, y), (1000, ROW_H), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+    return grows_row(name, (1000, ROW_H), [image("pill", (1, 1, 1, 0.07), raycast=False)], [
         label("label", t, (250, 20), (420, 50), 34, WHITE, "middle left", amin=(0, 0.5)),
         label("sub", sub, (250, -26), (420, 34), 22, SOFT, "middle left", amin=(0, 0.5), bold=False),
     ] + [choice_button(path, n, x, ct, st, v) for x, (n, ct, st, v) in zip(xs, choices)] + list(kids))
@@ -306,49 +350,54 @@ def on_off(setting):
 
 
 def controls_page():
-    """A key and a pad button for each control, in two columns of three rows, one group at a
-    time (the arrow shows the next); a press on one waits for the key."""
+    """A key and a pad button for each control, two to a row under their column heads, as many
+    rows as fit at a time (the arrow shows the next); a press on one waits for the key."""
     from_path = SCARD + "/controls_page"
     names = ["ACCELERATE", "REVERSE", "STEER LEFT", "STEER RIGHT", "BRAKE", "HORN", "OPEN DOORS", "CLOSE DOORS",
              "CAMERA", "PAUSE"]
     pads = [False] * 5 + [True] * 5
-    groups, keys_, pads_ = [[], []], [], []
-    for i, n in enumerate(names):
-        g, k = divmod(i, 6)
-        col, r = divmod(k, 3)
-        rname = "c%d" % i
-        rp = from_path + "/set%d/%s" % (g + 1, rname)
+    keys_, pads_, rows = [], [], []
+
+    def cell(i, col, rp):
         keys_.append(rp + "/key/label")
         pads_.append(rp + "/pad/label")
-        groups[g].append(ui(rname, (0, 1), (0, 1), (10 + 250 + col * 510, -36 - TOUCH / 2 - r * ROW_STEP), (500, TOUCH),
-                            [image("pill", (1, 1, 1, 0.07), raycast=False)], [
-            label("label", n, (100, 0), (180, 50), 24, WHITE, "middle left", amin=(0, 0.5)),
+        return ui("c%d" % i, (0, 0.5), (0, 0.5), (10 + 250 + col * 510, 0), (500, TOUCH),
+                  [image("pill", (1, 1, 1, 0.07), raycast=False)], [
+            label("label", names[i], (100, 0), (180, 50), 24, WHITE, "middle left", amin=(0, 0.5)),
             ui("key", (0, 0.5), (0, 0.5), (270, 0), (140, TOUCH), [image("rounded", (1, 1, 1, 0.12)),
                                                                   button(from_path, "BindKey", arg=i)], [
                 fill("label", [text("-", 24, WHITE)])]),
             ui("pad", (0, 0.5), (0, 0.5), (426, 0), (TOUCH, TOUCH),
                [image("rounded", (1, 1, 1, 0.12) if pads[i] else (1, 1, 1, 0.04))] + ([button(from_path, "BindPad", arg=i)] if pads[i] else []), [
                 fill("label", [text("-", 20, WHITE if pads[i] else SOFT)])]),
-        ]))
-    head = [label("h%d" % c, "KEY          PAD", (358 + c * 510, -14), (260, 30), 20, SOFT, amin=(0, 1), bold=False)
-            for c in range(2)]
-    sets = [fill("set%d" % (g + 1), [], rows, active=(g == 0)) for g, rows in enumerate(groups)]
-    return page_area("controls_page", head + sets + [
-        ui("more", (0, 0), (0, 0), (72, 82), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.12)), button(from_path, "Flip")], [
+        ])
+    head = grows_row("head", (1020, 30), [], [
+        label("h%d" % c, "KEY          PAD", (358 + c * 510, 0), (260, 30), 20, SOFT, amin=(0, 0.5), bold=False) for c in range(2)])
+    for r in range(5):
+        rp = from_path + "/rows/r%d" % r
+        rows.append(grows_row("r%d" % r, (1020, TOUCH), [], [cell(2 * r + c, c, rp + "/c%d" % (2 * r + c)) for c in range(2)]))
+    bar = grows(ui("bar", (0.5, 0), (0.5, 0), (0, 0), (1020, TOUCH), [], [
+        ui("more", (0, 0.5), (0, 0.5), (72, 0), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.12)), button(from_path, "Flip")], [
             ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (56, 56), [image("chevron_right", WHITE, raycast=False)])]),
-        ui("note", (0, 0), (0, 0), (422, 82), (528, TOUCH), [text("Press a key or a pad button to change it", 26, SOFT, "middle left", False)]),
-        ui("reset", (1, 0), (1, 0), (-160, 82), (300, TOUCH), [image("rounded", RED), button(from_path, "Reset")], [
+        ui("note", (0, 0.5), (0, 0.5), (422, 0), (528, TOUCH), [text("Press a key or a pad button to change it", 26, SOFT, "middle left", False)]),
+        ui("reset", (1, 0.5), (1, 0.5), (-160, 0), (300, TOUCH), [image("rounded", RED), button(from_path, "Reset")], [
             fill("label", [text("RESET ALL", 30, WHITE)])]),
-    ]) | {"components": [
-        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-280, -256]},
-        {"type": "ControlsPage", "key_txt": keys_, "pad_txt": pads_, "note": from_path + "/note",
-         "sets": [from_path + "/set1", from_path + "/set2"]}]}
+    ], pivot=(0.5, 0)))
+    # the column heads stay over every group of rows; the bar is laid out first, the rows keep above it
+    stack = ui("rows", (0, 0), (1, 1), (0, 0), (0, 0), [{"type": "RowStack", "gap": TOUCH_GAP, "pager": from_path + "/bar/more",
+                                                          "keep": 1}], [head] + rows)
+    stack["components"][0]["above"] = from_path + "/bar"
+    stack["components"][0]["aboveGap"] = TOUCH_GAP
+    e = page_area("controls_page", [bar, stack], stack=False)
+    e["components"].append({"type": "ControlsPage", "key_txt": keys_, "pad_txt": pads_, "note": from_path + "/bar/note",
+                            "rows": from_path + "/rows"})
+    return e
 
 
 def assists_page():
     pg = "assists_page"
     sp = SCARD + "/" + pg + "/steer"
-    steer = setting_row(pg, "steer", row_y(0), "STEERING", "How far a push turns the wheel", kids=[
+    steer = setting_row(pg, "steer", "STEERING", "How far a push turns the wheel", kids=[
         ui("less", (1, 0.5), (1, 0.5), (-442, 0), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.1)), button(sp, "Less")], [
             fill("label", [text("-", 36, WHITE)])]),
         ui("slider", (1, 0.5), (1, 0.5), (-256, 0), (200, 40),
@@ -362,11 +411,11 @@ def assists_page():
     steer["components"].append({"type": "SensitivitySlider", "slider": sp + "/slider", "value_txt": sp + "/value"})
     return page_area(pg, [
         steer,
-        setting_row(pg, "steer_assist", row_y(1), "STEER ASSIST", "Wheel comes back; less at speed",
+        setting_row(pg, "steer_assist", "STEER ASSIST", "Wheel comes back; less at speed",
                     on_off("SteerAssist")),
-        setting_row(pg, "auto_speed", row_y(2), "AUTO SPEED", "Holds a gentle speed by itself",
+        setting_row(pg, "auto_speed", "AUTO SPEED", "Holds a gentle speed by itself",
                     on_off("AutoThrottle")),
-        setting_row(pg, "relaxed", row_y(3), "RELAXED CLOCK", "1.5x the time; its stars kept apart",
+        setting_row(pg, "relaxed", "RELAXED CLOCK", "1.5x the time; its stars kept apart",
                     on_off("RelaxedClock")),
     ])
 
@@ -378,7 +427,7 @@ def language_row(pg):
     def arrow(name, x, sprite, action):
         return ui(name, (1, 0.5), (1, 0.5), (x, 0), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.1)), button(row, action)], [
             ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (40, 40), [image(sprite, WHITE, raycast=False)])])
-    r = setting_row(pg, "language", row_y(3), "LANGUAGE", "Each language in its own words", kids=[
+    r = setting_row(pg, "language", "LANGUAGE", "Each language in its own words", kids=[
         arrow("prev", -468, "chevron_left", "Previous"),
         label("name", "", (-269, 0), (250, 72), 28, WHITE, amin=(1, 0.5), bold=False),
         arrow("next", -70, "chevron_right", "Next"),
@@ -390,13 +439,13 @@ def language_row(pg):
 def access_page():
     pg = "access_page"
     return page_area(pg, [
-        language_row(pg),
-        setting_row(pg, "text_size", row_y(0), "TEXT SIZE", "Text and buttons grow together",
+        setting_row(pg, "text_size", "TEXT SIZE", "Text and buttons grow together",
                     [("s100", "100%", "UiScale", 100), ("s125", "125%", "UiScale", 125), ("s150", "150%", "UiScale", 150)]),
-        setting_row(pg, "captions", row_y(1), "CAPTIONS", "The sounds that matter, in words",
+        setting_row(pg, "captions", "CAPTIONS", "The sounds that matter, in words",
                     on_off("Captions")),
-        setting_row(pg, "vibration", row_y(2), "VIBRATION", "Buzz at a crash and at the doors",
+        setting_row(pg, "vibration", "VIBRATION", "Buzz at a crash and at the doors",
                     [("off", "OFF", "Haptics", 1), ("on", "ON", "Haptics", 2)]),
+        language_row(pg),
     ])
 
 
@@ -416,8 +465,9 @@ def screen_page():
     pg = "screen_page"
     p = SCARD + "/" + pg
     return page_area(pg, [
-        setting_row(pg, "map", row_y(0), "MAP", "The round map of the streets", kids=[pref_switch(p + "/map", "MinimapOff")]),
-        setting_row(pg, "hints", row_y(1), "HINTS", "Tips the first time you drive", kids=[pref_switch(p + "/hints", "HintsOff")]),
+        setting_row(pg, "map", "MAP", "The round map of the streets", kids=[pref_switch(p + "/map", "MinimapOff")]),
+        setting_row(pg, "hints", "HINTS", "Tips the first time you drive", kids=[pref_switch(p + "/hints", "HintsOff")]),
+        quality_row(pg),
     ])
 
 
@@ -432,13 +482,13 @@ def settings_pages():
         ]))
     # from under the ribbon down to the bottom line, left of BACK
     h = len(PAGES) * ROW_STEP - TOUCH_GAP
-    return [ui("tabs", (0, 1), (0, 1), (130, -86 - h / 2), (200, h), [], tabs), controls_page(), assists_page(), access_page(),
-            screen_page()]
+    return [grows(ui("tabs", (0, 1), (0, 1), (130, -86 - h / 2), (200, h), [], tabs)), game_page(), controls_page(),
+            assists_page(), access_page(), screen_page()]
 
 
 def settings_pages_component():
     return {"type": "SettingsPages", "marks": [SCARD + "/tabs/%s/frame" % n for n, _, _ in PAGES],
-            "pages": [SCARD + "/" + n for n, _, _ in PAGES[1:]], "keep": ["ribbon", "tabs", "back"]}
+            "pages": [SCARD + "/" + n for n, _, _ in PAGES]}
 
 
 def exit_panel():
@@ -630,10 +680,11 @@ def main_menu_scene():
     for k in ("Main_panel", "controls_panel", "Exit_panel", "Level_panel", "Setting_panel", "Mod_panel", "Store_panel",
               "Loading_panel"):
         mm[k] = M + "/" + k
-    sp = M + "/Setting_panel/card"
-    mm.update({"stering_img": sp + "/steering/stering_img", "btn_img": sp + "/button/btn_img", "tilt_img": sp + "/tilt/tilt_img",
-               "Music_off": sp + "/music/Music_off", "Music_on": sp + "/music/Music_on",
-               "sound_off": sp + "/sound/sound_off", "sound_on": sp + "/sound/sound_on"})
+    sp = SCARD + "/game"
+    mm.update({"stering_img": sp + "/steer/steering/stering_img", "btn_img": sp + "/steer/button/btn_img",
+               "tilt_img": sp + "/steer/tilt/tilt_img",
+               "Music_off": sp + "/audio/music/Music_off", "Music_on": sp + "/audio/music/Music_on",
+               "sound_off": sp + "/audio/sound/sound_off", "sound_on": sp + "/audio/sound/sound_on"})
     eye = [0.0, 5.2, 19.0]
     menu = {"name": "Menu", "components": [{"type": "Canvas", "sortOrder": 2}], "children": [
         main_panel(),
@@ -661,7 +712,7 @@ def main_menu_scene():
             ]),
             {"name": "Audio", "tag": "Audio", "components": [
                 {"type": "SoundSource", "clip": "menu_music", "loop": True, "music": True, "spatial": False, "volume": 0.6},
-                {"type": "VolumeValueChange", "sound": ".", "slider": M + "/Setting_panel/card/volume/slider"}]},
+                {"type": "VolumeValueChange", "sound": ".", "slider": SCARD + "/game/volume/slider"}]},
             ent("Main Camera", pos=eye, rot=look_rot(eye, [-3.2, 2.4, 0.0]), comps=[
                 {"type": "Camera", "fov": 50},
                 # right of the logo and the store's card, between the store's arrows, under

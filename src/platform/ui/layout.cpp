@@ -29,13 +29,16 @@ void UiSystem::collectCanvases() {
   }
 }
 
-namespace {
-
-struct Placed {
+struct UiPlacement {
   UiRect rect;  // reference pixels, y up, x/y the bottom-left corner
   glm::vec2 pivot{0.f};
   glm::vec2 scale{1.f};  // accumulated entity scales
+  float grew = 1.f;      // what the text size grew it by
 };
+
+namespace {
+
+using Placed = UiPlacement;
 
 // Where `e` sits inside `parent`, Unity-style (see RectTransform).
 Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale, glm::vec2 slideStretch,
@@ -73,10 +76,13 @@ glm::vec2 fittedSize(const FitToText& f, const FontMetrics& fonts) {
 }
 
 // Grows a placed element by up to `want` about its pivot, as far as it stays inside `room` with
-// what it holds (a ribbon or a button may stand out over its card's edge).
-void grow(Placed& p, const Entity& e, const UiRect& room, float want, glm::vec2 slideStretch) {
-  if (want <= 1.f || p.rect.w <= 0 || p.rect.h <= 0) return;
+// what it holds (a ribbon or a button may stand out over its card's edge); returns the growth.
+// One that `widens` and got less than it wanted stretches its box on each axis as far as the
+// room allows, what it holds keeping the growth it got.
+float grow(Placed& p, const Entity& e, const UiRect& room, float want, glm::vec2 slideStretch, bool widens) {
+  if (want <= 1.f || p.rect.w <= 0 || p.rect.h <= 0) return 1.f;
   glm::vec2 lo(p.rect.x, p.rect.y), hi = lo + glm::vec2(p.rect.w, p.rect.h);
+  const glm::vec2 boxLo = lo, boxHi = hi;
   for (const Entity* ch : e.children()) {
     if (!ch->activeSelf()) continue;
     Placed c = place(ch, p.rect, p.scale, slideStretch);
@@ -90,11 +96,25 @@ void grow(Placed& p, const Entity& e, const UiRect& room, float want, glm::vec2 
     if (below[a] > 0) g = std::min(g, (p.pivot[a] - rlo[a]) / below[a]);
     if (above[a] > 0) g = std::min(g, (rhi[a] - p.pivot[a]) / above[a]);
   }
-  if (g <= 1.f) return;  // no room (or already past the edge): as authored
-  glm::vec2 size(p.rect.w, p.rect.h);
-  glm::vec2 mn = p.pivot - (p.pivot - glm::vec2(p.rect.x, p.rect.y)) * g;
-  p.rect = {mn.x, mn.y, size.x * g, size.y * g};
+  g = std::max(g, 1.f);  // no room (or already past the edge): as authored
+  glm::vec2 mn = p.pivot - (p.pivot - boxLo) * g, size = (boxHi - boxLo) * g;
+  if (widens && g < want) {
+    for (int a = 0; a < 2; ++a) {
+      // the box's sides move out by k; what stands out over them stays as far out
+      float bb = p.pivot[a] - mn[a], ba = mn[a] + size[a] - p.pivot[a];
+      float over = (boxLo[a] - lo[a]) * g, overHi = (hi[a] - boxHi[a]) * g;
+      float k = want / g, margin = 24.f;  // off the screen's edge
+      if (bb > 0) k = std::min(k, (p.pivot[a] - rlo[a] - margin - over) / bb);
+      if (ba > 0) k = std::min(k, (rhi[a] - p.pivot[a] - margin - overHi) / ba);
+      if (k <= 1.f) continue;
+      mn[a] = p.pivot[a] - bb * k;
+      size[a] = (bb + ba) * k;
+    }
+  }
+  p.rect = {mn.x, mn.y, size.x, size.y};
   p.scale *= g;
+  p.grew = g;
+  return g;
 }
 
 }  // namespace
@@ -155,11 +175,11 @@ UiRect UiSystem::canvasArea(float s, float top) const {
   return {l / s, b / s, std::max(1.f, W - l - r) / s, std::max(1.f, H - top - b) / s};
 }
 
-// Lays `e` out inside `parent` (reference pixels, y up, x/y the bottom-left corner), then its children.
-void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& parent, glm::vec2 parentScale,
-                            float canvasScale, float rot, float screenH, int order) {
-  if (!e->activeInHierarchy()) return;
-  if (auto* cv = e->get<Canvas>(); cv && !cv->enabled()) return;
+// Where `e` goes inside `parent` (reference pixels, y up, x/y the bottom-left corner): its
+// anchors, its fitted text, its framing, its growth with the text and the line it keeps above.
+// `stacked`: a row of a RowStack, which sets its height's place itself.
+UiPlacement UiSystem::placeEntity(const std::vector<UiNode>& out, Entity* e, const UiRect& parent,
+                                  glm::vec2 parentScale, float canvasScale, float screenH, bool stacked) {
   glm::vec2 fitted;
   bool fits = false;
   if (auto* ft = e->get<FitToText>(); ft && fonts_ && ft->label && !ft->label->text.empty()) {
@@ -177,7 +197,44 @@ void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& p
     p.rect = {at.x - pv.x * p.rect.w, at.y - pv.y * p.rect.h, p.rect.w, p.rect.h};
     p.pivot = at;
   }
-  if (auto* rt = e->get<RectTransform>(); rt && rt->grows) grow(p, *e, *root_, textScale_, slideStretch_);
+  auto* rt = e->get<RectTransform>();
+  if (rt && rt->grows) {
+    // inside what grows, only what is left to grow, within that
+    UiRect room = *root_;
+    if (growRoom_) {
+      const float margin = 12.f;  // off the edge of the card it grows in
+      const UiRect& g = *growRoom_;
+      room = {g.x + margin, g.y + margin, std::max(1.f, g.w - 2 * margin), std::max(1.f, g.h - 2 * margin)};
+    }
+    if (stacked) room = {parent.x, p.rect.y - 1e5f, parent.w, 2e5f};  // the stack moves it up or down
+    grow(p, *e, room, textScale_ / growth_, slideStretch_, rt->widens);
+  }
+  if (rt && rt->above) {
+    for (const UiNode& n : out) {
+      if (n.entity != rt->above.get()) continue;
+      float left = n.rect.x / canvasScale, right = (n.rect.x + n.rect.w) / canvasScale;
+      if (right <= p.rect.x || left >= p.rect.x + p.rect.w) break;  // not under it
+      float top = (screenH - n.rect.y) / canvasScale + rt->aboveGap * parentScale.y * (textScale_ / growth_);
+      float raise = top - p.rect.y;
+      if (raise > 0) {
+        p.rect.h = std::max(1.f, p.rect.h - raise);
+        p.rect.y = top;
+        p.pivot.y = std::max(p.pivot.y, top);
+      }
+      break;
+    }
+  }
+  return p;
+}
+
+// Lays `e` out inside `parent` (reference pixels, y up, x/y the bottom-left corner), then its
+// children; `given`: where it goes, already worked out (a stack's row).
+void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& parent, glm::vec2 parentScale,
+                            float canvasScale, float rot, float screenH, int order,
+                            const UiPlacement* given) {
+  if (!e->activeInHierarchy()) return;
+  if (auto* cv = e->get<Canvas>(); cv && !cv->enabled()) return;
+  Placed p = given ? *given : placeEntity(out, e, parent, parentScale, canvasScale, screenH, false);
   const UiRect& r = p.rect;
   glm::vec2 scale = p.scale;
   float angle = rot + e->localEuler().z;
@@ -200,7 +257,48 @@ void UiSystem::layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& p
   }
   out.push_back(n);
 
-  for (Entity* ch : e->children()) layoutEntity(out, ch, r, scale, canvasScale, angle, screenH, order);
+  float grownBefore = growth_;
+  const UiRect* roomBefore = growRoom_;
+  if (auto* rt = e->get<RectTransform>(); rt && rt->grows) {
+    growth_ *= p.grew;
+    growRoom_ = &r;
+  }
+  if (auto* st = e->get<RowStack>(); st && st->enabled())
+    layoutRows(out, *st, e, r, scale, canvasScale, angle, screenH, order);
+  else
+    for (Entity* ch : e->children()) layoutEntity(out, ch, r, scale, canvasScale, angle, screenH, order);
+  growth_ = grownBefore;
+  growRoom_ = roomBefore;
+}
+
+// A stack's rows, top down from `first`, as many as fit (always one); then its other children.
+void UiSystem::layoutRows(std::vector<UiNode>& out, RowStack& st, Entity* e, const UiRect& r, glm::vec2 scale,
+                          float canvasScale, float rot, float screenH, int order) {
+  std::vector<Entity*> rows;
+  for (Entity* ch : e->children())
+    if (ch->activeSelf() && ch != st.pager.get()) rows.push_back(ch);
+  st.total = int(rows.size());
+  int keep = std::clamp(st.keep, 0, st.total);
+  if (st.first < keep || st.first >= st.total) st.first = keep;
+  float top = r.y + r.h;
+  int placed = 0;
+  st.shown = 0;  // after the kept rows
+  auto lay = [&](int i) {
+    Placed c = placeEntity(out, rows[size_t(i)], r, scale, canvasScale, screenH, true);
+    float gap = placed ? st.gap * scale.y * c.grew : 0.f;
+    if (i >= keep && st.shown && top - gap - c.rect.h < r.y - 0.5f) return false;
+    float dy = top - gap - (c.rect.y + c.rect.h);
+    c.rect.y += dy;
+    c.pivot.y += dy;
+    layoutEntity(out, rows[size_t(i)], r, scale, canvasScale, rot, screenH, order, &c);
+    top = c.rect.y;
+    ++placed;
+    return true;
+  };
+  for (int i = 0; i < keep; ++i) lay(i);
+  for (int i = st.first; i < st.total && lay(i); ++i) ++st.shown;
+  if (Entity* pg = st.pager.get(); pg && pg->parent() == e && st.paging())
+    layoutEntity(out, pg, r, scale, canvasScale, rot, screenH, order);
 }
 
 const std::vector<UiNode>& UiSystem::layout() {

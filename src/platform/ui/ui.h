@@ -17,6 +17,7 @@ class Input;
 class Registry;
 class UiSystem;
 class FontMetrics;
+struct UiPlacement;  // layout's working record of one element
 
 // Registers Canvas, RectTransform, Text, Image, Button, Slider, Joystick and CameraFraming.
 void registerUiTypes(Registry& reg);
@@ -74,9 +75,40 @@ class RectTransform : public Component {
   // Grows with the player's text size (UiSystem::setTextScale) about its pivot, with all it
   // holds, as far as its canvas has room: a panel stays whole on every screen.
   bool grows = false;
+  // Inside an element that grows, it grows by what the text size asks beyond that, as far as
+  // that element has room (a stack's row: as far as the stack is wide). `widens`: what cannot grow as far as
+  // asked (a card as tall as the screen) still widens and heightens its box towards that, so the rows inside
+  // have room.
+  bool widens = false;
+  // Its bottom edge keeps `aboveGap` (grown with the text) over the top of this element, laid
+  // out before it, wherever they share columns: a page over a bottom line of buttons that grow.
+  Ref<Entity> above;
+  float aboveGap = 24.f;
 
   glm::vec2 anchoredPosition() const;
   void setAnchoredPosition(glm::vec2 p);  // keeps the local z
+};
+
+// Lays its shown children out as rows from its top edge down, each at its own height and
+// `gap` below the one before (reference pixels, both grown with the text; each row keeps its
+// own anchors across), and shows as many as fit from `first`: at a bigger text size fewer fit,
+// and `pager` (a button, shown only while some rows are out of sight; a child is not a row)
+// steps through them with Next. The first `keep` rows (column heads) stand over every group.
+// The first rows come back whenever the stack is shown again.
+class RowStack : public Component {
+ public:
+  float gap = 24.f;
+  Ref<Entity> pager;
+  int keep = 0;
+  int first = 0;  // the first row shown after the kept ones
+
+  void onShown() override { first = keep; }
+  void onFrame() override;
+  void Next();  // the rows after those shown; after the last, the first again
+
+  // from the latest layout
+  int shown = 0, total = 0;
+  bool paging() const { return first > keep || first + shown < total; }
 };
 
 // A text label. `fontSize` is in reference pixels (scaled with its canvas).
@@ -348,7 +380,12 @@ class UiSystem : public System {
   void collectCanvases();
   void build(std::vector<UiNode>& out);
   void layoutEntity(std::vector<UiNode>& out, Entity* e, const UiRect& parentRef, glm::vec2 parentScale,
-                    float canvasScale, float rot, float screenH, int order);
+                    float canvasScale, float rot, float screenH, int order,
+                    const UiPlacement* given = nullptr);
+  UiPlacement placeEntity(const std::vector<UiNode>& out, Entity* e, const UiRect& parentRef,
+                          glm::vec2 parentScale, float canvasScale, float screenH, bool stacked);
+  void layoutRows(std::vector<UiNode>& out, RowStack& st, Entity* e, const UiRect& r, glm::vec2 scale,
+                  float canvasScale, float rot, float screenH, int order);
   void pointerDown(int id, glm::vec2 pos);
   void pointerMove(int id, glm::vec2 pos);
   void pointerUp(int id, glm::vec2 pos);
@@ -366,6 +403,8 @@ class UiSystem : public System {
   glm::vec4 safe_{0.f};           // left, top, right, bottom
   const UiRect* root_ = nullptr;  // the canvas being laid out: its safe area (reference pixels)
   float textScale_ = 1.f;         // the text size chosen in the settings (1, 1.25, 1.5)
+  float growth_ = 1.f;            // while laying out: how much the elements above have grown
+  const UiRect* growRoom_ = nullptr;  // ... and the nearest of them that grows, if any
   std::vector<Canvas*> canvases_;
   const Scene* cachedScene_ = nullptr;
   size_t cachedCount_ = 0, cachedKeptCount_ = 0;

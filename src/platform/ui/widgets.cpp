@@ -149,6 +149,17 @@ void Button::click() {
   if (onClick) onClick();
 }
 
+void RowStack::Next() {
+  int step = std::max(shown, 1);
+  first = first + step >= total ? keep : first + step;
+}
+
+void RowStack::onFrame() {
+  // a pager elsewhere is shown while rows are out of sight (a child one, by the layout)
+  if (Entity* p = pager.get(); p && p->parent() != &entity() && p->activeSelf() != paging())
+    p->setActive(paging());
+}
+
 void Slider::onBegin() {
   if (action.empty()) return;
   if (!target)
@@ -234,7 +245,16 @@ void registerUiTypes(Registry& reg) {
       .field("anchorMax", &RectTransform::anchorMax)
       .field("pivot", &RectTransform::pivot)
       .field("size", &RectTransform::size)
-      .field("grows", &RectTransform::grows);
+      .field("grows", &RectTransform::grows)
+      .field("widens", &RectTransform::widens)
+      .field("above", &RectTransform::above)
+      .field("aboveGap", &RectTransform::aboveGap);
+  reg.type<RowStack>("RowStack")
+      .field("gap", &RowStack::gap)
+      .field("pager", &RowStack::pager)
+      .field("keep", &RowStack::keep)
+      .field("first", &RowStack::first)
+      .action("Next", &RowStack::Next);
   reg.type<Text>("Text")
       .field("text", &Text::text)
       .field("fontSize", &Text::fontSize)

@@ -499,4 +499,54 @@ TEST_F(UiTest, DraggingASliderCallsItsFloatAction) {
   EXPECT_EQ(get<Slider>("/HUD/volume").value, 0.f);
 }
 
+// A stack shows its rows top down a gap apart, as many as fit after the kept head, and its
+// arrow steps through the rest and round again; rows that grow with the text leave fewer to a group.
+TEST_F(UiTest, ARowStackShowsWhatFitsAndPagesTheRest) {
+  auto row = [](const char* name, int h) {
+    return std::string(R"({"name": ")") + name +
+           R"(", "components": [{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "size": [400, )" +
+           std::to_string(h) + R"(], "grows": true}]})";
+  };
+  load(
+      R"([{"name": "C", "components": [{"type": "Canvas"}], "children": [
+            {"name": "stack", "components": [{"type": "RectTransform", "size": [800, 330]},
+               {"type": "RowStack", "gap": 20, "keep": 1, "pager": "/C/stack/more"}], "children": [)" +
+      row("head", 50) + "," + row("r1", 100) + "," + row("r2", 100) + "," + row("r3", 100) + "," +
+      R"({"name": "more", "components": [{"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "size": [60, 60]}]}
+            ]}]}])");
+  auto& st = get<RowStack>("/C/stack");
+  auto shown = [&] {
+    std::string s;
+    UiRect r;
+    for (const char* n : {"head", "r1", "r2", "r3", "more"})
+      if (ui.screenRect(&at(std::string("/C/stack/") + n), r)) s += std::string(s.empty() ? "" : " ") + n;
+    return s;
+  };
+  struct Case {
+    float text;
+    std::vector<std::string> groups;  // what shows, then after each Next
+  } cases[] = {{1.f, {"head r1 r2 more", "head r3 more", "head r1 r2 more"}},
+               {1.5f, {"head r1 more", "head r2 more", "head r3 more", "head r1 more"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ui.setTextScale(c.text);
+    st.first = st.keep;
+    for (const std::string& want : c.groups) {
+      EXPECT_EQ(shown(), want);
+      st.Next();
+    }
+  }
+  // under the head, a gap below it
+  ui.setTextScale(1.f);
+  st.first = st.keep;
+  UiRect head, r1;
+  ASSERT_TRUE(ui.screenRect(&at("/C/stack/head"), head));
+  ASSERT_TRUE(ui.screenRect(&at("/C/stack/r1"), r1));
+  float s = float(ui.screenSize().y) / 1080.f;
+  EXPECT_NEAR(r1.y - (head.y + head.h), 20.f * s, 0.01f);
+  // all of them fitting: no arrow
+  at("/C/stack/r3").setActive(false);
+  EXPECT_EQ(shown(), "head r1 r2");
+}
+
 }  // namespace
