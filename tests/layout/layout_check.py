@@ -146,10 +146,12 @@ def walks():
     w["level12"] = (["--scene", "GamePlay"], game + "at 0 pref int Levels 12\nat 1 dump hud_level12_objective\nat 1.1 quit\n")
     # the HUD's banners at the stops, as the bot drives level 6 (both bus models)
     stops = "\n".join("when shown /HUD/%s after %s dump %s" % (p, t, n) for p, t, n in (
-        ("pick_info", 0.5, "pick_info"), ("camimg", 0.5, "boarding"), ("drop_info", 0.5, "drop_info"),
+        ("pick_info", 0.5, "pick_info"), ("camimg", 0.5, "boarding"), ("camimg", 5.5, "boarding_call"), ("drop_info", 0.5, "drop_info"),
         ("dropimag", 0.5, "at_drop_off"), ("parking", 0.3, "parking"))) + "\nat 600 quit\n"  # the bot ends it sooner
     for bus in (1, 4):
-        w["stops_bus%d" % bus] = (["--autoplay", "--start-level", "6", "--levels", "6-6", "--bus", str(bus)], stops)
+        # with captions: the conductor's call and the doors' line show over the boarding notes
+        w["stops_bus%d" % bus] = (["--autoplay", "--start-level", "6", "--levels", "6-6", "--bus", str(bus), "--captions", "on"],
+                                  stops)
     w["complete"] = (["--scene", "GamePlay"], game + "\n".join([
         "at 0 pref int Levels 2",
         "at 2 pref int Comp 1",

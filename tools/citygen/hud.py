@@ -287,10 +287,12 @@ def hud(pick_texts, drop_texts, objectives):
         ] + minimap.pause_toggles("Pause_openWorld"), height=640),
     ]
     fade = fill("fade", [image("", (0, 0, 0, 1), raycast=False)], active=False)
-    # the caption line (a setting): what a sound meant, on a dark band above the boarding notes
+    # the caption line (a setting): what a sound meant, on a dark band above the boarding notes,
+    # growing upwards from 40 px over them (they grow about their middles: at 150 % it still
+    # keeps 19 px over them)
     captions = [
-        grows(ui("caption", (0.5, 0), (0.5, 0), (0, 300), (1100, 64), [image("rounded", (0.02, 0.03, 0.06, 0.82), raycast=False),
-                                                                     text("", 34, WHITE)], active=False)),
+        grows(ui("caption", (0.5, 0), (0.5, 0), (0, 292), (1100, 64), [image("rounded", (0.02, 0.03, 0.06, 0.82), raycast=False),
+                                                                     text("", 34, WHITE)], active=False, pivot=(0.5, 0))),
         ent("captions", comps=[{"type": "Captions", "caption_txt": "/HUD/caption"}]),
     ]
     for e in top + doors + overlays:
