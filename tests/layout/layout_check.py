@@ -109,6 +109,22 @@ def walks():
         "at 2.4 dump store_purchased",
         "at 3 quit",
     ]) + "\n")
+    # the level pages with stars of the relaxed clock (their badge), the plain clock's beside them
+    w["levels_relaxed"] = (["--scene", "MainMenu"], menu_to_main() + "\n".join([
+        "at 0 pref int Levels_cmp 20",
+        "at 0 pref int StarsRelaxed_1 2",
+        "at 0 pref int Stars_2 3",
+        "at 0 pref int StarsRelaxed_2 1",
+        "at 0 pref int StarsRelaxed_10 3",
+        "at 0 pref int StarsRelaxed_20 3",
+        "at 1 press /Menu/Main_panel/play",
+        "at 1.5 press /Menu/Store_panel/info/select_btn",
+        "at 2 press /Menu/Mod_panel/levels",
+        "at 2.5 dump levels_relaxed1",
+        "at 2.6 press /Menu/Level_panel/prev_btn",
+        "at 3 dump levels_relaxed2",
+        "at 3.1 quit",
+    ]) + "\n")
     # the settings' other pages: controls (both groups, one waiting for a key), assists, accessibility, screen
     sp = "/Menu/Setting_panel/card"
     w["settings_pages"] = (["--scene", "MainMenu"], menu_to_main() + "\n".join([
