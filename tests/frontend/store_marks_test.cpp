@@ -234,6 +234,7 @@ struct RelaxedCase {
   int gold, mint;      // stars lit in each fill
   bool badge;
 };
+void PrintTo(const RelaxedCase& c, std::ostream* os) { *os << c.name; }
 
 class RelaxedStars : public Front, public ::testing::WithParamInterface<RelaxedCase> {};
 

@@ -78,8 +78,8 @@ PAIRS = [
     ("store price affordable / not", ("afford", at(PRICE + "/txt"), "ink"), ("short", at(PRICE + "/txt"), "ink"), "../short"),
     ("star earned / not", ("levels", at(LV + "level1/stars/s0"), "ink"), ("levels", at(LV + "level2/stars/s2"), "ink"), ""),
     # the relaxed clock's stars: their own fill, and the clock badge on their tile
-    ("star plain / relaxed clock", ("levels", at(LV + "level1/stars/s0"), "ink"), ("levels", at(LV + "level3/stars/s0"), "ink"),
-     "../../relaxed"),
+    ("star plain / relaxed clock", ("levels", at(LV + "level1/stars/s0"), "ink"), ("levels", at(LV + "level3/stars/s0"), "ink"), ""),
+    ("tile plain / relaxed clock", ("levels", at(LV + "level1"), "face"), ("levels", at(LV + "level3"), "face"), "relaxed"),
     ("tile done / next", ("levels", at(LV + "level1"), "face"), ("levels", at(LV + "level4"), "face"), ""),
     ("tile done / locked", ("levels", at(LV + "level2"), "face"), ("levels", at(LV + "lock6"), "face"), ""),
     ("tile next / locked", ("levels", at(LV + "level4"), "face"), ("levels", at(LV + "lock5"), "face"), ""),

@@ -109,9 +109,10 @@ def walks():
         "at 2.4 dump store_purchased",
         "at 3 quit",
     ]) + "\n")
-    # the level pages with stars of the relaxed clock (their badge), the plain clock's beside them
+    # a level page with stars of the relaxed clock (their badge, on a one- and a two-digit
+    # level), the plain clock's beside them
     w["levels_relaxed"] = (["--scene", "MainMenu"], menu_to_main() + "\n".join([
-        "at 0 pref int Levels_cmp 20",
+        "at 0 pref int Levels_cmp 9",
         "at 0 pref int StarsRelaxed_1 2",
         "at 0 pref int Stars_2 3",
         "at 0 pref int StarsRelaxed_2 1",

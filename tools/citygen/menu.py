@@ -586,9 +586,10 @@ def level_page(name, first, active):
             ui("stars", (0.5, 0), (0.5, 0), (0, 34), (150, 40), [image("pill", (0, 0, 0, 0.25), raycast=False)], stars),
             ui("done", (1, 1), (1, 1), (-26, -26), (40, 40), [image("circle", GREEN, raycast=False)], [
                 ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (26, 26), [image("check", WHITE, raycast=False)])], active=False),
-            # the stars shown are the relaxed clock's: a clock in the corner facing the tick
-            ui("relaxed", (0, 1), (0, 1), (26, -26), (40, 40), [image("circle", MINT, raycast=False)], [
-                ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (28, 28), [image("clock", CARD[:3] + (1,), raycast=False)])], active=False),
+            # the stars shown are the relaxed clock's: a clock in the corner facing the tick, clear
+            # of a two-digit number's line
+            ui("relaxed", (0, 1), (0, 1), (20, -26), (34, 34), [image("circle", MINT, raycast=False)], [
+                ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (24, 24), [image("clock", CARD[:3] + (1,), raycast=False)])], active=False),
         ])
         buttons.append(b)
         # A cover takes the touches meant for the button under it.
