@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/prefs/prefs_store.h"
+#include "state/access.h"
 #include "state/keys.h"
 #include "state/stars.h"
 
@@ -26,10 +27,18 @@ void Levels::markTiles(Entity& page, int first, int completed) {
     int n = first + k;
     bool done = n <= completed;
     // A level completed before stars were kept shows one.
-    int stars = std::clamp(p.getInt(starsKey(n)), done ? 1 : 0, 3);
+    int plain = p.getInt(starsKey(n));
+    int stars = std::clamp(plain, done ? 1 : 0, 3);
+    // The relaxed clock's stars show only where they beat the plain clock's, marked as theirs.
+    int eased = std::clamp(p.getInt(keys::relaxedStarsKey(n)), 0, 3);
+    bool relaxed = eased > std::clamp(plain, 0, 3);
     if (Entity* row = tile->childByName("stars"))
-      for (int s = 0; s < int(row->children().size()); ++s)
-        if (Entity* lit = row->child(s)->child(0)) lit->setActive(s < stars);
+      for (int s = 0; s < int(row->children().size()); ++s) {
+        Entity* slot = row->child(s);
+        if (Entity* lit = slot->child(0)) lit->setActive(!relaxed && s < stars);
+        if (Entity* alt = slot->childByName("relaxed")) alt->setActive(relaxed && s < eased);
+      }
+    if (Entity* mark = tile->childByName("relaxed")) mark->setActive(relaxed);
     if (Entity* mark = tile->childByName("done")) mark->setActive(done);
     if (Entity* next = tile->childByName("next"))
       next->setActive(n - 1 == completed);  // no overflow on an edited save

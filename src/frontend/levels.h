@@ -10,7 +10,9 @@ class Registry;
 // of its ten levels; the covers of the levels the player has reached come off at the start.
 // Each level button (the page's children 0-9) shows the best stars of its level ("stars", whose
 // children each light their first child), a mark once completed ("done") and, on the next
-// level to play, a highlight ("next"); the page dots say which page is up.
+// level to play, a highlight ("next"); the page dots say which page is up. Where the stars
+// won on the relaxed clock beat the plain clock's, the tile shows those instead: each star's
+// "relaxed" child lit in their place, and the tile's "relaxed" badge.
 class Levels : public Component {
  public:
   Ref<Entity> set1, set2;         // the first and the second ten of the kLevelCount levels

@@ -13,6 +13,7 @@
 #include "platform/services/web_links.h"
 #include "platform/ui/ui.h"
 #include "runtime/runtime.h"
+#include "state/access.h"
 #include "state/keys.h"
 #include "state/stars.h"
 #include "support/globals.h"
@@ -224,6 +225,58 @@ TEST_F(Front, TilesShowTheBestStarsTheCompletedAndTheNextLevel) {
   EXPECT_FALSE(on(L + "/dots/d1/lit"));
   EXPECT_TRUE(on(L + "/dots/d2/lit"));
 }
+
+// The stars won on the relaxed clock show only where they beat the plain clock's, in their own
+// fill and with the clock badge; the tile's done, next and lock stay as the progress sets them.
+struct RelaxedCase {
+  const char* name;
+  int plain, relaxed;  // the save's Stars_1 and StarsRelaxed_1
+  int gold, mint;      // stars lit in each fill
+  bool badge;
+};
+void PrintTo(const RelaxedCase& c, std::ostream* os) { *os << c.name; }
+
+class RelaxedStars : public Front, public ::testing::WithParamInterface<RelaxedCase> {};
+
+TEST_P(RelaxedStars, ShowOnTheTileMarkedAsTheRelaxedClocks) {
+  const RelaxedCase& c = GetParam();
+  boot([&](PrefsStore& p) {
+    p.setInt(keys::Levels_cmp, 1);
+    if (c.plain) p.setInt(starsKey(1), c.plain);
+    if (c.relaxed) p.setInt(keys::relaxedStarsKey(1), c.relaxed);
+  });
+  // the way a player comes to the levels: play, the bus in use, career
+  for (const char* b :
+       {"/Menu/Main_panel/play", "/Menu/Store_panel/info/select_btn", "/Menu/Mod_panel/levels"}) {
+    ASSERT_TRUE(press(b)) << b;
+    run(0.5);
+  }
+  const std::string tile = L + "/set1/level1";
+  int gold = 0, mint = 0;
+  for (Entity* s : at(tile + "/stars").children()) {
+    gold += on(s->child(0)->path());
+    mint += on(s->childByName("relaxed")->path());
+  }
+  EXPECT_EQ(gold, c.gold);
+  EXPECT_EQ(mint, c.mint);
+  EXPECT_EQ(on(tile + "/relaxed"), c.badge);
+  EXPECT_TRUE(on(tile + "/done"));
+  EXPECT_FALSE(self(tile + "/next"));
+  EXPECT_FALSE(self(L + "/set1/lock1"));
+  EXPECT_TRUE(self(L + "/set1/level2/next"));
+  EXPECT_FALSE(self(L + "/set1/lock2"));
+  EXPECT_TRUE(self(L + "/set1/lock3"));
+  EXPECT_FALSE(self(L + "/set1/level2/relaxed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RelaxedStars,
+                         ::testing::Values(RelaxedCase{"PlainOnly", 2, 0, 2, 0, false},
+                                           RelaxedCase{"RelaxedOnly", 0, 2, 0, 2, true},
+                                           RelaxedCase{"RelaxedHigher", 1, 3, 0, 3, true},
+                                           RelaxedCase{"PlainHigher", 3, 2, 3, 0, false},
+                                           RelaxedCase{"Equal", 2, 2, 2, 0, false},
+                                           RelaxedCase{"EditedSaveAtMostThree", 1, 9, 0, 3, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- two presses in one step
 

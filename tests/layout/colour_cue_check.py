@@ -45,7 +45,8 @@ SHOTS = {
     "afford": {"kind": "menu", "at": 3, "seed": {"Score": 1500}, "presses": [(1, "/Menu/Main_panel/play"), (1.5, "/Menu/Store_panel/next_btn")]},
     "short": {"kind": "menu", "at": 3, "seed": {"Score": 1500},
               "presses": [(1, "/Menu/Main_panel/play"), (1.5, "/Menu/Store_panel/next_btn"), (1.8, "/Menu/Store_panel/next_btn")]},
-    "levels": {"kind": "menu", "at": 3.5, "seed": {"Score": 1500, "Levels_cmp": 3, "Stars_1": 3, "Stars_2": 1, "Stars_3": 2},
+    "levels": {"kind": "menu", "at": 3.5, "seed": {"Score": 1500, "Levels_cmp": 3, "Stars_1": 3, "Stars_2": 1, "Stars_3": 2,
+                                                   "StarsRelaxed_3": 3},
                "presses": [(1, "/Menu/Main_panel/play"), (1.5, "/Menu/Store_panel/info/select_btn"), (2, "/Menu/Mod_panel/levels")]},
 }
 
@@ -76,6 +77,9 @@ PAIRS = [
     ("world tag pick-up / drop-off", ("pick", at("/HUD/pick_tag/icon"), "ink"), ("drop", at("/HUD/drop_tag/icon"), "ink"), ".."),
     ("store price affordable / not", ("afford", at(PRICE + "/txt"), "ink"), ("short", at(PRICE + "/txt"), "ink"), "../short"),
     ("star earned / not", ("levels", at(LV + "level1/stars/s0"), "ink"), ("levels", at(LV + "level2/stars/s2"), "ink"), ""),
+    # the relaxed clock's stars: their own fill, and the clock badge on their tile
+    ("star plain / relaxed clock", ("levels", at(LV + "level1/stars/s0"), "ink"), ("levels", at(LV + "level3/stars/s0"), "ink"), ""),
+    ("tile plain / relaxed clock", ("levels", at(LV + "level1"), "face"), ("levels", at(LV + "level3"), "face"), "relaxed"),
     ("tile done / next", ("levels", at(LV + "level1"), "face"), ("levels", at(LV + "level4"), "face"), ""),
     ("tile done / locked", ("levels", at(LV + "level2"), "face"), ("levels", at(LV + "lock6"), "face"), ""),
     ("tile next / locked", ("levels", at(LV + "level4"), "face"), ("levels", at(LV + "lock5"), "face"), ""),

@@ -109,6 +109,23 @@ def walks():
         "at 2.4 dump store_purchased",
         "at 3 quit",
     ]) + "\n")
+    # a level page with stars of the relaxed clock (their badge, on a one- and a two-digit
+    # level), the plain clock's beside them
+    w["levels_relaxed"] = (["--scene", "MainMenu"], menu_to_main() + "\n".join([
+        "at 0 pref int Levels_cmp 9",
+        "at 0 pref int StarsRelaxed_1 2",
+        "at 0 pref int Stars_2 3",
+        "at 0 pref int StarsRelaxed_2 1",
+        "at 0 pref int StarsRelaxed_10 3",
+        "at 0 pref int StarsRelaxed_20 3",
+        "at 1 press /Menu/Main_panel/play",
+        "at 1.5 press /Menu/Store_panel/info/select_btn",
+        "at 2 press /Menu/Mod_panel/levels",
+        "at 2.5 dump levels_relaxed1",
+        "at 2.6 press /Menu/Level_panel/prev_btn",
+        "at 3 dump levels_relaxed2",
+        "at 3.1 quit",
+    ]) + "\n")
     # the settings' pages, each group of rows behind a page's arrow too (more of them with bigger
     # text), and a control waiting for a key
     sp = "/Menu/Setting_panel/card"

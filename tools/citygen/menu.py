@@ -19,6 +19,7 @@ LEVELS = M + "/Level_panel"
 CARD = (0.1, 0.13, 0.22, 0.96)
 SOFT = (0.8, 0.85, 0.95, 1)
 ORANGE = (0.95, 0.55, 0.1, 1)
+MINT = (0.45, 0.92, 0.8, 1)  # the relaxed clock's stars and badge
 
 # The six buses of the store: body, paint, door slot 2 (None: the body's own), name, figures.
 BUSES = [
@@ -621,9 +622,11 @@ def level_page(name, first, active):
         n = first + k
         x = (k % 5 - 2) * 250
         y = 130 - (k // 5) * 270
-        # an unearned star is an outline, an earned one filled gold over it
+        # an unearned star is an outline, an earned one filled gold over it; one earned on the
+        # relaxed clock is filled mint, and the tile carries the clock badge beside it
         stars = [ui("s%d" % k, (0.5, 0.5), (0.5, 0.5), ((k - 1) * 44, 0), (38, 38), [image("star_outline", (1, 1, 1, 0.6), raycast=False)], [
-            fill("lit", [image("star", GOLD, raycast=False)], active=False)]) for k in range(3)]
+            fill("lit", [image("star", GOLD, raycast=False)], active=False),
+            fill("relaxed", [image("star", MINT, raycast=False)], active=False)]) for k in range(3)]
         b = ui("level%d" % n, (0.5, 0.5), (0.5, 0.5), (x, y), (210, 210), [image("rounded", BLUE), button(MM, "Levelselection", arg=n)], [
             # the next level to play is ringed; a completed one carries a tick
             fill("next", [image("rounded", (1.0, 0.78, 0.15, 0.3), raycast=False)], [
@@ -633,6 +636,10 @@ def level_page(name, first, active):
             ui("stars", (0.5, 0), (0.5, 0), (0, 34), (150, 40), [image("pill", (0, 0, 0, 0.25), raycast=False)], stars),
             ui("done", (1, 1), (1, 1), (-26, -26), (40, 40), [image("circle", GREEN, raycast=False)], [
                 ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (26, 26), [image("check", WHITE, raycast=False)])], active=False),
+            # the stars shown are the relaxed clock's: a clock in the corner facing the tick, clear
+            # of a two-digit number's line
+            ui("relaxed", (0, 1), (0, 1), (20, -26), (34, 34), [image("circle", MINT, raycast=False)], [
+                ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (24, 24), [image("clock", CARD[:3] + (1,), raycast=False)])], active=False),
         ])
         buttons.append(b)
         # A cover takes the touches meant for the button under it.
