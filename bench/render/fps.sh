@@ -7,13 +7,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
 frames="${2:-300}"
 smoke="$build/tools/render_smoke/render_smoke"
-if [ ! -x "$smoke" ]; then
-  echo "fps.sh: $smoke not found (build the render_smoke target first)" >&2
-  exit 2
-fi
-out="${TMPDIR:-/tmp}/citybus-fps-$$.png"
-# Mesa and SDL keep a few allocations until exit; that is not ours to report
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-export LIBGL_ALWAYS_SOFTWARE=1
-xvfb-run -a -s "-screen 0 1280x720x24" "$smoke" --city 6 --figures 40 --bench "$frames" --out "$out"
-rm -f "$out"
+. "$here/xvfb.sh"
+bench_need "$smoke" "build the render_smoke target first"
+on_xvfb "$smoke" --city 6 --figures 40 --bench "$frames" --out "$tmp/street.png"

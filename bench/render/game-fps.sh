@@ -16,14 +16,8 @@ seconds="${2:-12}"
 starts="${3:-5}"
 rounds="${4:-2}"
 bin="$build/citybus"
-if [ ! -x "$bin" ]; then
-  echo "game-fps.sh: $bin not found (build the citybus target first)" >&2
-  exit 2
-fi
-export LIBGL_ALWAYS_SOFTWARE=1
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$here/bench/render/xvfb.sh"
+bench_need "$bin" "build the citybus target first"
 cat > "$tmp/drive.py" <<'PY'
 import os, re, statistics, subprocess, sys, time
 bin_, seconds, starts, tmp, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5])
@@ -82,4 +76,4 @@ print("  start to first drawn frame: %.3f s (median of %d later starts; the firs
       (statistics.median(warm), len(warm), firsts[0], ", ".join("%.3f" % f for f in firsts)))
 print("  peak RSS at start: %.0f MB" % max(rsss))
 PY
-xvfb-run -a -s "-screen 0 1280x720x24" python3 "$tmp/drive.py" "$bin" "$seconds" "$starts" "$tmp" "$rounds"
+on_xvfb python3 "$tmp/drive.py" "$bin" "$seconds" "$starts" "$tmp" "$rounds"

@@ -10,13 +10,9 @@ build="${1:-$here/build-release}"
 seconds="${2:-12}"
 rounds="${3:-3}"
 bin="$build/citybus"
-if [ ! -x "$bin" ]; then
-  echo "minimap-cost.sh: $bin not found (build the citybus target first)" >&2
-  exit 2
-fi
-export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$here/bench/render/xvfb.sh"
+bench_need "$bin" "build the citybus target first"
+export LP_NUM_THREADS=4
 cat > "$tmp/run.py" <<'PY'
 import os, re, statistics, subprocess, sys
 bin_, seconds, rounds, tmp = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
@@ -46,4 +42,4 @@ for case in ("on", "off"):
 print("  the minimap's cost: %+.2f ms a frame, %+.2f ms CPU (medians, on minus off)" %
       (med["on"][0] - med["off"][0], med["on"][1] - med["off"][1]))
 PY
-xvfb-run -a -s "-screen 0 1280x720x24" python3 "$tmp/run.py" "$bin" "$seconds" "$rounds" "$tmp"
+on_xvfb python3 "$tmp/run.py" "$bin" "$seconds" "$rounds" "$tmp"

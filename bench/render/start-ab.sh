@@ -15,16 +15,9 @@ fi
 a="$1"
 b="$2"
 starts="${3:-10}"
-for bin in "$a" "$b"; do
-  if [ ! -x "$bin" ]; then
-    echo "start-ab.sh: $bin not found" >&2
-    exit 2
-  fi
-done
-export LIBGL_ALWAYS_SOFTWARE=1
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+bench_need "$a"
+bench_need "$b"
 cat > "$tmp/drive.py" <<'PY'
 import os, statistics, subprocess, sys, time
 a, b, starts, tmp = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
@@ -62,4 +55,4 @@ for name, args in cases:
           (name + ":", statistics.median(ta), statistics.median(tb), statistics.median(ratios),
            min(ta), max(ta), min(tb), max(tb)))
 PY
-xvfb-run -a -s "-screen 0 1280x720x24" python3 "$tmp/drive.py" "$a" "$b" "$starts" "$tmp"
+on_xvfb python3 "$tmp/drive.py" "$a" "$b" "$starts" "$tmp"

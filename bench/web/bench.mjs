@@ -4,36 +4,24 @@
 // driving level 6 at Auto, each beside the same without the 3D view's pixel budget (the page as
 // it was: the view at the full 2532x1170, its scale following the frame time) and, driving, with
 // the view at the full size throughout. One run prints every figure (bench/web/run BUILD_WEB).
-import { spawn, spawnSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+// (the web test's module: puppeteer-core is installed in tests/web/node_modules)
+import { launchChromium, newPage, phone, siteOf, startServer } from '../../tests/web/browser.mjs';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
-const require = createRequire(path.join(root, 'tests/web/package.json'));
-const puppeteer = (await import(require.resolve('puppeteer-core'))).default;
 const buildDir = process.argv[2] || path.join(root, 'build-web');
-const site = fs.existsSync(path.join(buildDir, 'site/index.html')) ? path.join(buildDir, 'site') : buildDir;
-const phone = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+const site = siteOf(buildDir);
+const screen = phone(844, 390, 3);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const chromium = process.env.CHROMIUM ||
-  ['chromium', 'chromium-headless-shell'].map((n) => spawnSync('sh', ['-c', `command -v ${n}`], { encoding: 'utf8' }).stdout.trim()).find((p) => p);
 
 // the server counts the bytes of every body it sends
 const sent = [];
-const server = await new Promise((resolve) => {
-  const p = spawn('python3', [path.join(root, 'tools/web/serve.py'), '--dir', site, '--port', '0', '--quiet', '--tally'],
-                  { stdio: ['ignore', 'pipe', 'inherit'] });
-  p.stdout.on('data', (d) => {
-    for (const line of String(d).split('\n')) {
-      const m = /127\.0\.0\.1:(\d+)/.exec(line);
-      if (m) resolve({ proc: p, base: `http://127.0.0.1:${m[1]}/` });
-      const s = /^sent (\d+) /.exec(line);
-      if (s) sent.push(Number(s[1]));
-    }
-  });
-});
+const server = await startServer(site, { args: ['--tally'], onLine: (line) => {
+  const s = /^sent (\d+) /.exec(line);
+  if (s) sent.push(Number(s[1]));
+} });
 const bytesSince = (mark) => sent.slice(mark).reduce((a, b) => a + b, 0);
 
 async function until(what, pred, seconds) {
@@ -65,16 +53,13 @@ const fps = async (page, seconds) => {
 };
 
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'citybus-bench-'));
-const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--window-size=844,390'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: path.join(tmp, 'profile') });
+const browser = await launchChromium({ viewport: screen, profile: path.join(tmp, 'profile') });
 const out = {};
 const unbudgeted = { CB_PIXEL_BUDGET: '0' };
 try {
   // env: the game's environment variables (CB_PIXEL_BUDGET, CB_RENDER_SCALE), set before it starts
   const visit = async (url, env = null) => {
-    const page = await browser.newPage();
-    await page.setViewport(phone);
+    const page = await newPage(browser, screen);
     await page.evaluateOnNewDocument(watchScenes);
     if (env) await page.evaluateOnNewDocument((env) => {
       let m;

@@ -6,12 +6,12 @@
 //   node web_test.mjs BUILD_WEB DESKTOP_CITYBUS --long       10 kills of the browser, not 3
 //   ... --lang CODE                                        the menu run in that language (e.g. de)
 // $CHROMIUM, $FIREFOX: the browser (default: the one on PATH).
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import puppeteer from 'puppeteer-core';
+import { launchChromium, launchFirefox, newPage, phone, siteOf, startServer } from './browser.mjs';
 
 const [buildDir, desktopBin] = process.argv.slice(2);
 const shotsAt = process.argv.indexOf('--shots');
@@ -25,57 +25,18 @@ if (!buildDir || !desktopBin) {
   console.error('usage: node web_test.mjs BUILD_WEB DESKTOP_CITYBUS [--shots DIR]');
   process.exit(2);
 }
-const here = path.dirname(new URL(import.meta.url).pathname);
-const root = path.resolve(here, '../..');
 const today = '2027-01-04';
 // A phone held sideways: 2400 x 1080 device pixels.
-const phone = { width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: true };
-const site = fs.existsSync(path.join(buildDir, 'site/index.html')) ? path.join(buildDir, 'site') : buildDir;
+const sideways = phone(915, 412, 2.625);
+const site = siteOf(buildDir);
 const failures = [];
 let serverBase = null;
 const fail = (what) => { failures.push(what); console.log('FAIL: ' + what); };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-headless-shell', 'chromium-browser']) {
-    const r = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
-    if (r.status === 0 && r.stdout.trim()) return r.stdout.trim();
-  }
-  throw new Error('no Chromium found: install chromium or set CHROMIUM');
-}
-
-function findFirefox() {
-  if (process.env.FIREFOX) return process.env.FIREFOX;
-  for (const name of ['firefox-esr', 'firefox']) {
-    const r = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
-    if (r.status === 0 && r.stdout.trim()) return r.stdout.trim();
-  }
-  throw new Error('no Firefox found: install firefox-esr or set FIREFOX');
-}
-
 // The browser, on a profile of its own: Chromium headless with software WebGL, or Firefox ESR
 // in a window (it has no WebGL headless).
-function launch(profile) {
-  if (firefox)
-    return puppeteer.launch({ browser: 'firefox', executablePath: findFirefox(), headless: false, userDataDir: profile,
-                              extraPrefsFirefox: { 'webgl.force-enabled': true, 'media.autoplay.default': 1 } });
-  const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--window-size=915,412'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root: Chromium's sandbox will not start
-  return puppeteer.launch({ executablePath: findChromium(), headless: true, args, userDataDir: profile });
-}
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const p = spawn('python3', [path.join(root, 'tools/web/serve.py'), '--dir', site, '--port', '0', '--quiet'],
-                    { stdio: ['ignore', 'pipe', 'inherit'] });
-    p.stdout.on('data', (d) => {
-      const m = /127\.0\.0\.1:(\d+)/.exec(String(d));
-      if (m) resolve({ proc: p, base: `http://127.0.0.1:${m[1]}/` });
-    });
-    p.on('exit', (c) => reject(new Error('server exited with ' + c)));
-  });
-}
+const launch = (profile) => (firefox ? launchFirefox({ profile }) : launchChromium({ viewport: sideways, profile }));
 
 // The bot's menu run on the desktop, headless: the reference.
 function desktopRun(dir) {
@@ -181,7 +142,7 @@ function measure(png) {
       samples++;
     }
   const top = Math.max(...counts.values()) / samples;
-  return { img, colours: counts.size, top, ok: !(img.width < phone.width * 2 || counts.size < 64 || top > 0.6) };
+  return { img, colours: counts.size, top, ok: !(img.width < sideways.width * 2 || counts.size < 64 || top > 0.6) };
 }
 
 function contentOk(png) { return measure(png).ok; }
@@ -193,9 +154,8 @@ function checkContent(png, what) {
 }
 
 // A page of the game, its console watched: every error fails the test.
-async function openPage(browser, name, { allowed = [], viewport = phone } = {}) {
-  const page = await browser.newPage();
-  await page.setViewport(viewport);
+async function openPage(browser, name, { allowed = [], viewport = sideways } = {}) {
+  const page = await newPage(browser, viewport);
   const state = { lines: [], trace: [], exit: null };
   page.on('console', (m) => {
     const text = m.text();
@@ -260,7 +220,7 @@ const traceHas = (state, kind, field, value) => state.trace.some((l) => { const 
 
 async function main() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'citybus-web-'));
-  const server = await startServer();
+  const server = await startServer(site);
   serverBase = server.base;
   const desktop = desktopRun(tmp);
   const browser = await launch(path.join(tmp, 'profile'));
@@ -433,13 +393,13 @@ async function twoFingers(browser) {
 
     // 4b. Turned upright mid-level: the cover shows, the clock holds; sideways again, it goes on.
     const dframe = () => drive.page.evaluate(() => Module.cbFrame());
-    await drive.page.setViewport({ width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: false });
+    await drive.page.setViewport(phone(412, 915, 2.625));
     await sleep(300);
     const uprightAt = await dframe();
     await sleep(1500);
     const uprightAfter = await dframe();
     const cover = await drive.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
-    await drive.page.setViewport(phone);
+    await drive.page.setViewport(sideways);
     await until('frames once sideways again', async () => (await dframe()) > uprightAfter + 3, 20);
     if (uprightAfter !== uprightAt || cover !== 'flex') fail(`upright: ${uprightAfter - uprightAt} frames played under the cover (${cover})`);
     console.log(`upright: frame ${uprightAt} held for 1.5 s under the cover, then on`);
@@ -646,7 +606,7 @@ async function failuresShown(browser, base) {
 
 // 9. A second visit without the network: the service worker starts the game.
 async function offline(browser) {
-  const server = await startServer();  // an origin of its own, stopped halfway
+  const server = await startServer(site);  // an origin of its own, stopped halfway
   try {
     const ctx = await browser.createBrowserContext();
     const first = await openPage(ctx, 'online visit');
@@ -704,9 +664,9 @@ async function kills(server, tmp) {
 // The pictures for a person to look at: the start-up screen, then the menu, the store and
 // level 6 at a phone sideways and upright and at a tablet's size.
 const sizes = [
-  { name: '844x390', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true },
-  { name: '390x844', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false },
-  { name: '1180x820', width: 1180, height: 820, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true },
+  { name: '844x390', ...phone(844, 390, 3) },
+  { name: '390x844', ...phone(390, 844, 3) },
+  { name: '1180x820', ...phone(1180, 820, 2) },
 ];
 async function shots(browser, base) {
   const start = await openPage(browser, 'start-up');
