@@ -110,9 +110,9 @@ def walks():
         "at 3 quit",
     ]) + "\n")
     # a level page with stars of the relaxed clock (their badge, on a one- and a two-digit
-    # level), the plain clock's beside them
+    # level), the plain clock's beside them, and ticks on two-digit levels
     w["levels_relaxed"] = (["--scene", "MainMenu"], menu_to_main() + "\n".join([
-        "at 0 pref int Levels_cmp 9",
+        "at 0 pref int Levels_cmp 12",
         "at 0 pref int StarsRelaxed_1 2",
         "at 0 pref int Stars_2 3",
         "at 0 pref int StarsRelaxed_2 1",

@@ -632,10 +632,11 @@ def level_page(name, first, active):
             fill("next", [image("rounded", (1.0, 0.78, 0.15, 0.3), raycast=False)], [
                 ui("badge", (0.5, 1), (0.5, 1), (0, 0), (110, 38), [image("pill", GOLD, raycast=False)], [
                     fill("label", [text("NEXT", 22, (0.1, 0.13, 0.22, 1))])])], active=False),
-            label("n", str(n), (0, 16), (200, 120), 96, WHITE),
+            # under the tick's corner, a two-digit number too
+            label("n", str(n), (0, 10), (200, 104), 88, WHITE),
             ui("stars", (0.5, 0), (0.5, 0), (0, 34), (150, 40), [image("pill", (0, 0, 0, 0.25), raycast=False)], stars),
-            ui("done", (1, 1), (1, 1), (-26, -26), (40, 40), [image("circle", GREEN, raycast=False)], [
-                ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (26, 26), [image("check", WHITE, raycast=False)])], active=False),
+            ui("done", (1, 1), (1, 1), (-24, -24), (36, 36), [image("circle", GREEN, raycast=False)], [
+                ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (24, 24), [image("check", WHITE, raycast=False)])], active=False),
             # the stars shown are the relaxed clock's: a clock in the corner facing the tick, clear
             # of a two-digit number's line
             ui("relaxed", (0, 1), (0, 1), (20, -26), (34, 34), [image("circle", MINT, raycast=False)], [
