@@ -23,7 +23,7 @@ LETTER = re.compile(r"[^\W\d_]")
 # Texts the same in every language that no catalog holds: the gearbox's letters, and the key and
 # pad button names on the controls page (as the keyboard and the pad print them).
 SAME = re.compile(r"[NDRP]|[1-9]")
-NAMED = re.compile(r".*/controls_page/(set\d+/)?c\d+/(key|pad)/label")
+NAMED = re.compile(r".*/controls_page/rows/r\d+/c\d+/(key|pad)/label")
 
 
 def catalog(mo):

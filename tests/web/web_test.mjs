@@ -524,9 +524,17 @@ async function touchTargets(browser, base) {
   await tapUntil(m.page, '/Menu/controls_panel/left', () => rect(m.page, '/Menu/Main_panel/play'), 'the main menu');
   await sleep(800);
   await look(m.page, 'main menu');
-  await tapUntil(m.page, '/Menu/Main_panel/settings', () => rect(m.page, '/Menu/Setting_panel/card/quality/low'), 'the settings');
+  const card = '/Menu/Setting_panel/card';
+  await tapUntil(m.page, '/Menu/Main_panel/settings', () => rect(m.page, `${card}/game/wheel_side/left`), 'the settings');
   await sleep(800);
   await look(m.page, 'settings');
+  // each page by its tab, by touch alone
+  for (const [tab, button] of [['controls_page', 'bar/reset'], ['assists_page', 'steer_assist/on'],
+                               ['access_page', 'text_size/s150'], ['screen_page', 'map/switch']]) {
+    await tapUntil(m.page, `${card}/tabs/${tab}`, () => rect(m.page, `${card}/${tab}/${button}`), `the ${tab}`);
+    await sleep(300);
+    await look(m.page, `settings ${tab}`);
+  }
   await tapUntil(m.page, '/Menu/Setting_panel/card/back', () => rect(m.page, '/Menu/Main_panel/play'), 'the main menu again');
   await tapUntil(m.page, '/Menu/Main_panel/play', () => rect(m.page, '/Menu/Store_panel/info/select_btn'), 'the store');
   await sleep(800);

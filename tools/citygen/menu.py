@@ -283,7 +283,7 @@ def quality_row(pg):
             fill("frame", [image("frame", GOLD, raycast=False)], active=marked),
         ])
     xs = [-95 - k * (150 + TOUCH_GAP) for k in range(3)]
-    r = setting_row(pg, "quality", "QUALITY", "Auto fits the picture to the machine", kids=[
+    r = setting_row(pg, "quality", "QUALITY", "Auto fits the machine", kids=[
         choice("auto", xs[2], "AUTO", "Auto", True),
         choice("low", xs[1], "LOW", "Low", False),
         choice("high", xs[0], "HIGH", "High", False),
