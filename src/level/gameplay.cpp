@@ -352,27 +352,26 @@ void GamePlay::showStars(int n) {
       if (Entity* lit = result.star_row->child(s)->child(0)) lit->setActive(s < result.stars);
   if (n < 1) return;
   PrefsStore& p = engine().prefs();
-  if (clock.relaxed) {
-    if (result.stars > p.getInt(keys::relaxedStarsKey(n))) p.setInt(keys::relaxedStarsKey(n), result.stars);
-    int took = limit_ - left_, best = p.getInt(keys::relaxedBestKey(n));
-    if (best <= 0 || took < best) p.setInt(keys::relaxedBestKey(n), took);
-    return;
-  }
-  if (result.stars > p.getInt(starsKey(n))) p.setInt(starsKey(n), result.stars);
+  std::string key = clock.relaxed ? keys::relaxedStarsKey(n) : starsKey(n);
+  if (result.stars > p.getInt(key)) p.setInt(key, result.stars);
 }
 
-// The level's time and its best, kept in the save data like the stars.
+// The level's time and its best, kept in the save data like the stars (the relaxed clock's apart).
 void GamePlay::showTimes(int n) {
   int taken = std::max(0, limit_ - left_);
   int best = taken;
   if (n >= 1) {
     PrefsStore& p = engine().prefs();
-    int kept = p.getInt(bestTimeKey(n));
+    std::string key = clock.relaxed ? keys::relaxedBestKey(n) : bestTimeKey(n);
+    int kept = p.getInt(key);
     if (kept > 0 && kept < best) best = kept;
-    if (best != kept) p.setInt(bestTimeKey(n), best);
+    if (best != kept) p.setInt(key, best);
   }
   if (result.time_txt) result.time_txt->setText(i18n::format(i18n::tr("TIME %s"), {clockText(taken)}));
-  if (result.best_txt) result.best_txt->setText(i18n::format(i18n::tr("BEST %s"), {clockText(best)}));
+  // TRANSLATORS: the best time on the relaxed clock (an assist: 1.5x the time), kept apart from the plain
+  // best
+  const char* bestLine = clock.relaxed ? N_("RELAXED BEST %s") : N_("BEST %s");
+  if (result.best_txt) result.best_txt->setText(i18n::format(i18n::tr(bestLine), {clockText(best)}));
 }
 
 bool GamePlay::waitForReward(void (GamePlay::*act)()) {

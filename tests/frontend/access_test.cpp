@@ -330,7 +330,8 @@ TEST(Assists, OffLeaveEveryRequestAsItIsAndOnHelpOnlyThePlayer) {
 
 TEST_F(Settings, TheRelaxedClockGivesHalfAsLongAgainAndKeepsItsStarsApart) {
   std::string dir = cbtest::scratchDir(cbtest::testId()).string();
-  for (bool relaxedOn : {false, true}) {
+  auto get = [&](const std::string& k) { return rt->prefs->getInt(k); };
+  for (bool relaxedOn : {true, false}) {  // the relaxed first: nothing of it in the plain keys
     boot(dir);
     rt->prefs->setInt(keys::RelaxedClock, relaxedOn ? 1 : 0);
     rt->prefs->setInt("Levels", 2);
@@ -341,16 +342,23 @@ TEST_F(Settings, TheRelaxedClockGivesHalfAsLongAgainAndKeepsItsStarsApart) {
     ASSERT_NE(gp, nullptr);
     int limit = gp->clock.time[1];
     EXPECT_EQ(gp->clockLimit(), relaxedOn ? access::relaxedLimit(limit) : limit);
+    int relaxedStars = get(keys::relaxedStarsKey(2)), relaxedBest = get(keys::relaxedBestKey(2));
     rt->prefs->setInt("Comp", 1);  // parked at the drop-off
     rt->runUntil([&] { return gp->result.chkComp; }, 10);
     run(120);
-    EXPECT_EQ(rt->prefs->getInt("Stars_2") > 0, !relaxedOn || rt->prefs->getInt("Stars_2") > 0);
+    std::string best = gp->result.best_txt->text;
     if (relaxedOn) {
-      EXPECT_GT(rt->prefs->getInt(keys::relaxedStarsKey(2)), 0);
-      EXPECT_GT(rt->prefs->getInt(keys::relaxedBestKey(2)), 0);
+      EXPECT_GT(get(keys::relaxedStarsKey(2)), 0);
+      EXPECT_GT(get(keys::relaxedBestKey(2)), 0);
+      EXPECT_EQ(get("Stars_2"), 0);
+      EXPECT_EQ(get("BestTime_2"), 0);
+      EXPECT_EQ(best.rfind("RELAXED BEST ", 0), 0u) << best;
     } else {
-      EXPECT_GT(rt->prefs->getInt("Stars_2"), 0);
-      EXPECT_EQ(rt->prefs->getInt(keys::relaxedStarsKey(2)), 0);
+      EXPECT_GT(get("Stars_2"), 0);
+      EXPECT_GT(get("BestTime_2"), 0);
+      EXPECT_EQ(get(keys::relaxedStarsKey(2)), relaxedStars);
+      EXPECT_EQ(get(keys::relaxedBestKey(2)), relaxedBest);
+      EXPECT_EQ(best.rfind("BEST ", 0), 0u) << best;
     }
   }
 }

@@ -177,6 +177,15 @@ def walks():
         "when shown /HUD/complete/card/next after 1.5 dump complete",
         "when shown /HUD/complete/card/next after 1.6 quit",
     ]) + "\n")
+    # the relaxed clock's best time on the card, in its own words
+    w["complete_relaxed"] = (["--scene", "GamePlay"], game + "\n".join([
+        "at 0 pref int Levels 2",
+        "at 0 pref int RelaxedClock 1",
+        "at 2 pref int Comp 1",
+        "when shown /HUD/complete/card/next after 0.6 press /AdsOverlay/Interstitial/Close",
+        "when shown /HUD/complete/card/next after 1.5 dump complete_relaxed",
+        "when shown /HUD/complete/card/next after 1.6 quit",
+    ]) + "\n")
     w["fail"] = (["--scene", "GamePlay"], game + "\n".join([
         "at 0 pref int Levels 3",
         "when shown /HUD/fail/card/replay after 0.6 press /AdsOverlay/Interstitial/Close",
