@@ -110,6 +110,27 @@ void Hints::Dismiss() {
   show(card.get(), false);
 }
 
+// Shows the card (or not), stepping aside for a note that shows where it stands.
+void Hints::place(bool visible) {
+  auto* ui = engine().service<UiSystem>();
+  if (visible && ui && card) {
+    // where it stands: laid out as shown (once, or while it shows: the screen may turn)
+    if (!placed_ || card->activeSelf()) {
+      show(card.get(), true);
+      UiRect r;
+      if (ui->screenRect(card.get(), r)) cardRect_ = r, placed_ = true;
+    }
+    for (const Ref<Entity>& y : yields) {
+      UiRect o;
+      if (!placed_ || !y || !y->activeInHierarchy() || !ui->screenRect(y.get(), o)) continue;
+      if (o.x < cardRect_.x + cardRect_.w && cardRect_.x < o.x + o.w && o.y < cardRect_.y + cardRect_.h &&
+          cardRect_.y < o.y + o.h)
+        visible = false;
+    }
+  }
+  show(card.get(), visible);
+}
+
 void Hints::onLateFrame() {
   trackDevice();
   GamePlay* gp = GamePlay::instance;
@@ -117,6 +138,7 @@ void Hints::onLateFrame() {
   bool covered = false;
   for (const Ref<Entity>& c : covers)
     if (c && c->activeInHierarchy()) covered = true;
+
   // Driving: the bus is in play and the driving controls are up (not on foot, not at a stop).
   bool driving = gp && gp->bus.player && gp->bus.player->activeInHierarchy() &&
                  !(gp->hud.canvas && gp->hud.canvas->activeInHierarchy()) && !gp->result.chkComp &&
@@ -136,7 +158,7 @@ void Hints::onLateFrame() {
         std::string t = text(Kind::Drive, device_);
         if (label->text != t) label->setText(t);
       }
-      show(card.get(), !covered);
+      place(!covered);
       return;
     }
   }
@@ -147,7 +169,7 @@ void Hints::onLateFrame() {
     showing_ = int(k);
     until_ = engine().time().time + seconds;
     if (label) label->setText(text(k, device_));
-    show(card.get(), true);
+    place(true);
     return;
   }
 }
@@ -157,6 +179,7 @@ void registerHintTypes(Registry& reg) {
       .field("card", &Hints::card)
       .field("label", &Hints::label)
       .field("covers", &Hints::covers)
+      .field("yields", &Hints::yields)
       .field("seconds", &Hints::seconds)
       .field("doorsWithin", &Hints::doorsWithin)
       .field("signalWithin", &Hints::signalWithin)

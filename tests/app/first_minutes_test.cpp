@@ -318,4 +318,31 @@ TEST(Hints, TheDriveHintFollowsTheKeysOrThePad) {
             Hints::text(Hints::Kind::Drive, Hints::Device::Pad));
 }
 
+// With bigger text the level's objective reaches the hint card's place beside the road: the card
+// steps aside while the objective shows (its clock running) and comes back after; at the usual
+// size both show at once.
+TEST(Hints, TheCardStepsAsideForTheObjectiveWhereTheyMeet) {
+  for (int text : {100, 150}) {
+    SCOPED_TRACE(text);
+    cbtest::GameStart start;
+    start.level = 6;
+    auto rt = cbtest::startGame(start);
+    rt->ui->setScreenSize({1920, 1080});
+    rt->prefs->setInt(keys::UiScale, text);
+    auto& hints = *rt->engine.scene()->findPath("/Hints")->get<Hints>();
+    ASSERT_TRUE(rt->runUntil([&] { return hints.showing(); }, 10));
+    bool together = false, after = false;
+    rt->runUntil(
+        [&] {
+          bool objective = rt->ui->shown("/HUD/objective"), card = rt->ui->shown("/Hints/card");
+          together = together || (objective && card);
+          after = after || (!objective && card);
+          return !hints.showing();
+        },
+        20);
+    EXPECT_EQ(together, text == 100);
+    EXPECT_TRUE(after) << "the card comes back once the objective has gone";
+  }
+}
+
 }  // namespace

@@ -49,6 +49,11 @@ OUTSIDE_OK = [
     (r"/Calendar/window/card", r"close(/.*)?"),  # the window's close sits on its corner
 ]
 
+# Canvases drawn over one another in a level: what each holds must not cover the HUD's parts
+# (the hint card, the map and the driving controls against the HUD's top-level elements).
+ACROSS = (r"/Hints/card|/Minimap/disc|/drvcanvas1?/controls/[^/]+|/canvas/joystick",
+          r"/HUD/(?!caption$|pick_tag$|drop_tag$|fade$)[^/]+")
+
 SCRIPT_HEAD = "at 0 pref int rate 1\n"
 
 
@@ -272,6 +277,13 @@ def check(dump, panel):
                 problems.append("%s: %s sticks out of its card %s by %.0f px" % (where, p, c, out))
     if (W, H) == PHONE:
         problems += touch_targets(els, where)
+    over = [e for e in els if re.fullmatch(ACROSS[0], e["path"]) and not full(e["rect"])]
+    hud = [e for e in els if re.fullmatch(ACROSS[1], e["path"]) and not full(e["rect"])]
+    for a in over:
+        for b in hud:
+            ix, iy = inter(drawn(a), drawn(b))
+            if ix > 2 and iy > 2:
+                problems.append("%s: %s overlaps %s" % (where, a["path"], b["path"]))
     for parent, kids in by_parent.items():
         for i in range(len(kids)):
             for j in range(i + 1, len(kids)):

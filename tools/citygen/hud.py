@@ -28,6 +28,12 @@ def grows(e):
     return e
 
 
+def spreads(e):
+    """... and stands as much further from its anchors, clear of its neighbours as they grow."""
+    e["components"][0]["spreads"] = True
+    return grows(e)
+
+
 def icon_button(name, amin, pos, size, sprite, action, color=PANEL, icon_color=WHITE, target=GP, down="", up="",
                 active=None, children=None, icon_parts=None):
     """A round button with an icon: the sprite, or `icon_parts` drawn inside the icon's square."""
@@ -86,13 +92,16 @@ def coin_row(name, y, label, value_name, value):
     ])
 
 
-def info_panel(name, texts, pos=(0, 170)):
-    """An information panel; its first child holds one text per level (inactive until shown)."""
+def info_panel(name, texts, pos=(0, -370)):
+    """An information panel; its first child holds one text per level (inactive until shown).
+    Under the guidance pill, as much further down as the pill goes with bigger text."""
     kids = [fill("t%d" % i, [text(t, 38, WHITE)], active=False) for i, t in enumerate(texts)]
-    return ui(name, (0.5, 0.5), (0.5, 0.5), pos, (1200, 200), [image("rounded", (0.06, 0.08, 0.14, 0.85), raycast=False)], [
+    e = ui(name, (0.5, 1), (0.5, 1), pos, (1200, 200), [image("rounded", (0.06, 0.08, 0.14, 0.85), raycast=False)], [
         ui("texts", (0, 0), (1, 1), (0, 0), (-60, -30), [], kids),
         ui("icon", (0, 1), (0, 1), (55, -55), (70, 70), [image("info", GOLD, raycast=False)]),
     ], active=False)
+    e["components"][0]["spreads"] = True
+    return e
 
 
 def rpm_gauge():
@@ -118,12 +127,13 @@ def rpm_gauge():
     ]))
     kids.append(ui("gear", (1, 0.5), (1, 0.5), (-46, -2), (64, 64), [image("rounded", (1, 1, 1, 0.1), raycast=False)], [
         fill("gear_txt", [text("N", 40, GOLD)])]))
-    return ui("rpm", (0.5, 0), (0.5, 0), (0, 70), (540, 110), [image("rounded", PANEL, raycast=False)], kids)
+    # from the bottom edge up, under the boarding notes
+    return grows(ui("rpm", (0.5, 0), (0.5, 0), (0, 15), (540, 110), [image("rounded", PANEL, raycast=False)], kids, pivot=(0.5, 0)))
 
 
 def guidance():
     """Where to go: an arrow along the road to the next stop, the metres left and which stop."""
-    return ui("guide", (0.5, 1), (0.5, 1), (0, -172), (360, 84), [image("pill", PANEL, raycast=False)], [
+    return spreads(ui("guide", (0.5, 1), (0.5, 1), (0, -172), (360, 84), [image("pill", PANEL, raycast=False)], [
         ui("arrow_bg", (0, 0.5), (0, 0.5), (42, 0), (70, 70), [image("circle", (0.18, 0.72, 0.35, 0.95), raycast=False)], [
             ui("arrow", (0.5, 0.5), (0.5, 0.5), (0, 0), (46, 46), [image("arrow_up", WHITE, raycast=False)])]),
         ui("guide_txt", (0, 0.42), (1, 1), (40, 0), (-90, 0), [text("", 38, WHITE)]),
@@ -132,28 +142,28 @@ def guidance():
         ui("kind", (1, 0.5), (1, 0.5), (-34, 0), (40, 40), [], [
             fill("pick", [image("pin", minimap.PICK_COLOR, raycast=False)]),
             fill("drop", [image("flag", minimap.DROP_COLOR, raycast=False)], active=False)]),
-    ], active=False)
+    ], active=False))
 
 
 def stop_tag(name, sprite, color, word):
     """Over a stop's marker in the world (the HUD keeps it there): its mark and its word."""
-    return ui(name, (0, 0), (0, 0), (0, 0), (236, 52), [image("pill", (0.02, 0.03, 0.06, 0.78), raycast=False)], [
+    return grows(ui(name, (0, 0), (0, 0), (0, 0), (236, 52), [image("pill", (0.02, 0.03, 0.06, 0.78), raycast=False)], [
         ui("icon", (0, 0.5), (0, 0.5), (30, 0), (36, 36), [image(sprite, color, raycast=False)]),
         ui("label", (0, 0), (1, 1), (24, 0), (-64, 0), [text(word, 24, color)]),
-    ], active=False, pivot=(0.5, 0))
+    ], active=False, pivot=(0.5, 0)))
 
 
 def objective_banner():
     """The level's objective, shown for a few seconds as it starts: under the clock and the
     guidance pill, over the road ahead and clear of the bus, as wide (and as many lines tall) as
     its text."""
-    return ui("objective", (0.5, 1), (0.5, 1), (0, -232), (1320, 96), [
+    return spreads(ui("objective", (0.5, 1), (0.5, 1), (0, -232), (1320, 96), [
         image("rounded", (0.06, 0.3, 0.55, 0.9), raycast=False),
         {"type": "FitToText", "label": "/HUD/objective/objective_txt", "padding": [150, 36], "minSize": [560, 84],
          "maxWidth": 1400}], [
         ui("icon", (0, 0.5), (0, 0.5), (56, 0), (60, 60), [image("info", GOLD, raycast=False)]),
         ui("objective_txt", (0, 0), (1, 1), (40, 0), (-130, -10), [text("", 34, WHITE)]),
-    ], active=False, pivot=(0.5, 1))
+    ], active=False, pivot=(0.5, 1)))
 
 
 def engine_indicator(name, faces):
@@ -172,18 +182,18 @@ COMPLAINTS = ["Hey! Drive carefully!", "Ouch! What was that?!", "My coffee! Watc
 
 def hud(pick_texts, drop_texts, objectives):
     top = [
-        ui("timer_img", (0.5, 1), (0.5, 1), (0, -64), (300, 100), [image("pill", PANEL, raycast=False)], [
+        ui("timer_img", (0.5, 1), (0.5, 1), (0, -14), (300, 100), [image("pill", PANEL, raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (52, 0), (56, 56), [image("clock", GOLD, raycast=False)]),
             ui("TimeDisplay", (0, 0), (1, 1), (30, 0), (-80, 0), [text("--:--", 56, WHITE)]),
-        ]),
-        ui("passengers", (0, 1), (0, 1), (190, -64), (300, 100), [image("pill", PANEL, raycast=False)], [
+        ], pivot=(0.5, 1)),
+        ui("passengers", (0, 1), (0, 1), (40, -14), (300, 100), [image("pill", PANEL, raycast=False)], [
             ui("icon", (0, 0.5), (0, 0.5), (55, 0), (58, 58), [image("bus", GOLD, raycast=False)]),
             ui("happy_passtxt", (0, 0), (1, 1), (-6, 10), (-110, -20), [text("0", 48, WHITE, "middle right")]),
             ui("label", (0, 0), (1, 0), (30, 16), (-140, 26), [text("PASSENGERS", 20, (0.75, 0.8, 0.9, 1))]),
-        ]),
+        ], pivot=(0, 1)),
         # beside the distance while the pick-up stop ahead has riders waiting
-        ui("waiting", (0.5, 1), (0.5, 1), (340, -172), (300, 44), [image("pill", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
-            fill("waiting_txt", [text("", 18, WHITE)])], active=False),
+        spreads(ui("waiting", (0.5, 1), (0.5, 1), (340, -172), (300, 44), [image("pill", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
+            fill("waiting_txt", [text("", 18, WHITE)])], active=False)),
         # the top right corner's row, and under its last the horn and the engine: a finger's
         # size apart (STEP)
         icon_button("pause", (1, 1), (-CORNER, -CORNER), (TOUCH, TOUCH), "pause", "Pause"),
@@ -195,11 +205,11 @@ def hud(pick_texts, drop_texts, objectives):
             # the ring lights up green while the engine indicator is on ...
             engine_indicator("engine_on", (([image("ring", GREEN, raycast=False)], [image("ring", (0.55, 0.58, 0.65, 0.9), raycast=False)]), [])),
             # ... and the caption under the button says so
-            ui("engine_of", (0.5, 0), (0.5, 0), (0, -22), (144, 34), [], [
+            grows(ui("engine_of", (0.5, 0), (0.5, 0), (0, -5), (144, 34), [], [
                 fill("frame", [image("pill", PANEL, raycast=False)]),
                 fill("face_on", [text("ENGINE ON", 20, GREEN)], active=False),
                 fill("face_off", [text("ENGINE OFF", 20, (0.8, 0.82, 0.88, 1))]),
-            ]),
+            ], pivot=(0.5, 1))),
         ]),
     ]
     doors = [
@@ -227,10 +237,10 @@ def hud(pick_texts, drop_texts, objectives):
         # under the guidance pill, which shows beside them
         notice("crash_txt", (0, -290), (760, 92), "CRASH! Mind the traffic", RED, "cross"),
         notice("parking", (0, -290), (640, 92), "Parking the bus...", BLUE, "bus"),
-        ui("camimg", (0.5, 0), (0.5, 0), (0, 210), (820, 84), [image("rounded", (0.06, 0.4, 0.2, 0.88), raycast=False)], [
-            fill("label", [text("Passengers are boarding", 40, WHITE)])], active=False),
-        ui("dropimag", (0.5, 0), (0.5, 0), (0, 210), (820, 84), [image("rounded", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
-            fill("label", [text("At the bus stop", 40, WHITE)])], active=False),
+        spreads(ui("camimg", (0.5, 0), (0.5, 0), (0, 168), (820, 84), [image("rounded", (0.06, 0.4, 0.2, 0.88), raycast=False)], [
+            fill("label", [text("Passengers are boarding", 40, WHITE)])], active=False, pivot=(0.5, 0))),
+        spreads(ui("dropimag", (0.5, 0), (0.5, 0), (0, 168), (820, 84), [image("rounded", (0.45, 0.28, 0.05, 0.88), raycast=False)], [
+            fill("label", [text("At the bus stop", 40, WHITE)])], active=False, pivot=(0.5, 0))),
         info_panel("pick_info", pick_texts),
         info_panel("drop_info", drop_texts),
     ]
@@ -287,17 +297,20 @@ def hud(pick_texts, drop_texts, objectives):
         ] + minimap.pause_toggles("Pause_openWorld"), height=640),
     ]
     fade = fill("fade", [image("", (0, 0, 0, 1), raycast=False)], active=False)
-    # the caption line (a setting): what a sound meant, on a dark band above the boarding notes,
-    # growing upwards from 40 px over them (they grow about their middles: at 150 % it still
-    # keeps 19 px over them)
+    # the caption line (a setting): what a sound meant, on a dark band 40 px above the boarding
+    # notes, which grow up from the dashboard as it does
     captions = [
-        grows(ui("caption", (0.5, 0), (0.5, 0), (0, 292), (1100, 64), [image("rounded", (0.02, 0.03, 0.06, 0.82), raycast=False),
+        spreads(ui("caption", (0.5, 0), (0.5, 0), (0, 292), (1100, 64), [image("rounded", (0.02, 0.03, 0.06, 0.82), raycast=False),
                                                                      text("", 34, WHITE)], active=False, pivot=(0.5, 0))),
         ent("captions", comps=[{"type": "Captions", "caption_txt": "/HUD/caption"}]),
     ]
     for e in top + doors + overlays:
-        if e["name"] in ("timer_img", "passengers", "btn_open", "btn_close", "camimg", "dropimag", "crash_txt", "parking"):
+        if e["name"] in ("timer_img", "passengers"):
             grows(e)
+        # the doors' beside the corner's buttons (a finger's size already: only the engine's
+        # caption grows) and the notices under the guidance pill keep as far apart as they grow
+        if e["name"] in ("btn_open", "btn_close", "crash_txt", "parking"):
+            spreads(e)
     for e in panels:
         grows(next(c for c in e["children"] if c["name"] == "card"))
     # under every other part of the HUD: they stand for things out in the world

@@ -141,7 +141,7 @@ def gameplay(lv_list):
             hud.hud(levels.pick_texts(lv_list), levels.drop_texts(lv_list), levels.objectives(lv_list)),
             intro_info,
             minimap.canvas(COVERS),
-            minimap.hints_canvas(COVERS),
+            minimap.hints_canvas(COVERS, YIELDS),
             hud.on_foot_canvas(),
             hud.driving_canvas("drvcanvas", "drive_controls_0", True),
             hud.driving_canvas("drvcanvas1", "drive_controls_1", False),
@@ -152,6 +152,8 @@ def gameplay(lv_list):
 
 # The panels the minimap and the hints hide under.
 COVERS = ["/HUD/pause_panel", "/HUD/joystic_pause", "/HUD/Pause_openWorld", "/HUD/complete", "/HUD/fail"]
+# what the hint card steps aside for (with bigger text they reach its place beside the road)
+YIELDS = ["/HUD/objective", "/HUD/pick_info", "/HUD/drop_info", "/HUD/parking", "/HUD/crash_txt"]
 
 
 def main():

@@ -61,11 +61,11 @@ def canvas(covers):
     return {"name": "Minimap", "components": [{"type": "Canvas", "sortOrder": 1}, comp], "children": [disc]}
 
 
-def hints_canvas(covers):
+def hints_canvas(covers, yields):
     """The first-time hints: one card beside the road on the right (clear of the road ahead, the
     pedals and the buttons); a tap on it takes it away."""
     H = "/Hints"
-    comp = {"type": "Hints", "card": H + "/card", "label": H + "/card/label", "covers": covers}
+    comp = {"type": "Hints", "card": H + "/card", "label": H + "/card/label", "covers": covers, "yields": yields}
     card = ui("card", (1, 0.5), (1, 0.5), (-(260 + 40), -25), (520, 150),
               [image("rounded", (0.06, 0.3, 0.55, 0.92)), {"type": "Button", "target": H, "action": "Dismiss"}], [
                   ui("icon", (0, 0.5), (0, 0.5), (60, 0), (64, 64), [image("info", (1, 1, 1, 1), raycast=False)]),

@@ -42,7 +42,7 @@ using Placed = UiPlacement;
 
 // Where `e` sits inside `parent`, Unity-style (see RectTransform).
 Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale, glm::vec2 slideStretch,
-             const glm::vec2* fitted = nullptr) {
+             const glm::vec2* fitted = nullptr, float spread = 1.f) {
   glm::vec3 ls = e->localScale();
   glm::vec2 own(ls.x, ls.y);
   Placed p;
@@ -51,7 +51,7 @@ Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale, glm::
     glm::vec2 lo = pmin + rt->anchorMin * psize, hi = pmin + rt->anchorMax * psize;
     glm::vec2 size = glm::abs(((hi - lo) + (fitted ? *fitted : rt->size) * parentScale) *
                               own);  // a mirrored element keeps its area
-    glm::vec2 at = glm::vec2(e->localPosition()) * (rt->slides ? slideStretch : glm::vec2(1.f));
+    glm::vec2 at = glm::vec2(e->localPosition()) * (rt->slides ? slideStretch : glm::vec2(1.f)) * spread;
     p.pivot = glm::mix(lo, hi, rt->pivot) + at * parentScale;
     glm::vec2 mn = p.pivot - rt->pivot * size;
     p.rect = {mn.x, mn.y, size.x, size.y};
@@ -65,14 +65,16 @@ Placed place(const Entity* e, const UiRect& parent, glm::vec2 parentScale, glm::
   return p;
 }
 
-// The size a FitToText gives its element, in reference pixels.
-glm::vec2 fittedSize(const FitToText& f, const FontMetrics& fonts) {
+// The size a FitToText gives its element, in reference pixels; one that will grow by `growBy`
+// wraps its text sooner, so that grown it is still no wider than `maxWidth`.
+glm::vec2 fittedSize(const FitToText& f, const FontMetrics& fonts, float growBy) {
   const Text& t = *f.label;
-  float wrapAt = std::max(1.f, f.maxWidth - f.padding.x);
+  float maxWidth = f.maxWidth / std::max(growBy, 1.f);
+  float wrapAt = std::max(1.f, maxWidth - f.padding.x);
   glm::vec2 m = fonts.measure(t.text, t.fontSize, t.bold, wrapAt);
   // a pixel either way for the rounding of glyphs drawn at another scale
   glm::vec2 size = m + f.padding + glm::vec2(2.f);
-  return {std::clamp(size.x, f.minSize.x, std::max(f.minSize.x, f.maxWidth)), std::max(size.y, f.minSize.y)};
+  return {std::clamp(size.x, f.minSize.x, std::max(f.minSize.x, maxWidth)), std::max(size.y, f.minSize.y)};
 }
 
 // Grows a placed element by up to `want` about its pivot, as far as it stays inside `room` with
@@ -180,13 +182,15 @@ UiRect UiSystem::canvasArea(float s, float top) const {
 // `stacked`: a row of a RowStack, which sets its height's place itself.
 UiPlacement UiSystem::placeEntity(const std::vector<UiNode>& out, Entity* e, const UiRect& parent,
                                   glm::vec2 parentScale, float canvasScale, float screenH, bool stacked) {
+  auto* rt = e->get<RectTransform>();
   glm::vec2 fitted;
   bool fits = false;
   if (auto* ft = e->get<FitToText>(); ft && fonts_ && ft->label && !ft->label->text.empty()) {
-    fitted = fittedSize(*ft, *fonts_);
+    fitted = fittedSize(*ft, *fonts_, rt && rt->grows ? textScale_ / growth_ : 1.f);
     fits = true;
   }
-  Placed p = place(e, parent, parentScale, slideStretch_, fits ? &fitted : nullptr);
+  float spread = rt && rt->spreads ? textScale_ / growth_ : 1.f;
+  Placed p = place(e, parent, parentScale, slideStretch_, fits ? &fitted : nullptr, spread);
   if (auto* fa = e->get<FramingAnchor>(); fa && fa->framing) {
     // the subject's place on this screen, in the canvas's reference pixels (y up)
     glm::vec2 c;
@@ -197,7 +201,6 @@ UiPlacement UiSystem::placeEntity(const std::vector<UiNode>& out, Entity* e, con
     p.rect = {at.x - pv.x * p.rect.w, at.y - pv.y * p.rect.h, p.rect.w, p.rect.h};
     p.pivot = at;
   }
-  auto* rt = e->get<RectTransform>();
   if (rt && rt->grows) {
     // inside what grows, only what is left to grow, within that
     UiRect room = *root_;

@@ -84,6 +84,9 @@ class RectTransform : public Component {
   // out before it, wherever they share columns: a page over a bottom line of buttons that grow.
   Ref<Entity> above;
   float aboveGap = 24.f;
+  // Its offset from its anchors grows with the text as it does: a row of buttons a finger apart,
+  // or a pill under the clock, keeps clear of its neighbours as they all grow.
+  bool spreads = false;
 
   glm::vec2 anchoredPosition() const;
   void setAnchoredPosition(glm::vec2 p);  // keeps the local z
@@ -132,7 +135,7 @@ class Text : public Component {
 // `maxWidth` less `padding`, plus `padding` (reference pixels), and no smaller than `minSize`.
 // The RectTransform's size stands while no fonts are known or the label is empty. Pair it with
 // point anchors; the pivot stays where the RectTransform puts it, so a banner with a top pivot
-// grows downwards.
+// grows downwards. One that grows with the text wraps sooner, so that it keeps to `maxWidth`.
 class FitToText : public Component {
  public:
   Ref<Text> label;

@@ -248,7 +248,8 @@ void registerUiTypes(Registry& reg) {
       .field("grows", &RectTransform::grows)
       .field("widens", &RectTransform::widens)
       .field("above", &RectTransform::above)
-      .field("aboveGap", &RectTransform::aboveGap);
+      .field("aboveGap", &RectTransform::aboveGap)
+      .field("spreads", &RectTransform::spreads);
   reg.type<RowStack>("RowStack")
       .field("gap", &RowStack::gap)
       .field("pager", &RowStack::pager)
