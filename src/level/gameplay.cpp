@@ -348,8 +348,12 @@ Sequence GamePlay::waitComplete() {
 void GamePlay::showStars(int n) {
   result.stars = starsFor(left_, limit_, result.star_time);
   if (result.star_row)
-    for (int s = 0; s < int(result.star_row->children().size()); ++s)
-      if (Entity* lit = result.star_row->child(s)->child(0)) lit->setActive(s < result.stars);
+    for (int s = 0; s < int(result.star_row->children().size()); ++s) {
+      Entity* star = result.star_row->child(s);
+      Entity* eased = star->find("relaxed");  // optional: the relaxed clock's look
+      if (Entity* lit = star->child(0)) lit->setActive(s < result.stars && !(clock.relaxed && eased));
+      if (eased) eased->setActive(s < result.stars && clock.relaxed);
+    }
   if (n < 1) return;
   PrefsStore& p = engine().prefs();
   std::string key = clock.relaxed ? keys::relaxedStarsKey(n) : starsKey(n);
@@ -368,10 +372,8 @@ void GamePlay::showTimes(int n) {
     if (best != kept) p.setInt(key, best);
   }
   if (result.time_txt) result.time_txt->setText(i18n::format(i18n::tr("TIME %s"), {clockText(taken)}));
-  // TRANSLATORS: the best time on the relaxed clock (an assist: 1.5x the time), kept apart from the plain
-  // best
-  const char* bestLine = clock.relaxed ? N_("RELAXED BEST %s") : N_("BEST %s");
-  if (result.best_txt) result.best_txt->setText(i18n::format(i18n::tr(bestLine), {clockText(best)}));
+  if (result.best_txt) result.best_txt->setText(i18n::format(i18n::tr("BEST %s"), {clockText(best)}));
+  if (result.relaxed_mark) result.relaxed_mark->setActive(clock.relaxed);
 }
 
 bool GamePlay::waitForReward(void (GamePlay::*act)()) {
@@ -599,6 +601,7 @@ void registerLevelTypes(Registry& reg) {
       .field("reward_sum", &GamePlay::result, &GamePlay::Result::reward_sum)
       .field("time_txt", &GamePlay::result, &GamePlay::Result::time_txt)
       .field("best_txt", &GamePlay::result, &GamePlay::Result::best_txt)
+      .field("relaxed_mark", &GamePlay::result, &GamePlay::Result::relaxed_mark)
       .action("Next", &GamePlay::Next)
       .action("Replay", &GamePlay::Replay)
       .action("ReplayOpenWorld", &GamePlay::ReplayOpenWorld)

@@ -80,6 +80,7 @@ class GamePlay : public Component {
     // Optional: the level's time and the best time kept for it, and under each star of the row
     // (its child "cap") the time that earns it.
     Ref<Text> time_txt, best_txt;
+    Ref<Entity> relaxed_mark;             // optional: shown beside the best when it is the relaxed clock's
     bool chkComp = false, faeel = false;  // written: completing, failed
     int stars = 0;                        // written: the stars of the level completed last
   } result;

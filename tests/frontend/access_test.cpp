@@ -346,19 +346,23 @@ TEST_F(Settings, TheRelaxedClockGivesHalfAsLongAgainAndKeepsItsStarsApart) {
     rt->prefs->setInt("Comp", 1);  // parked at the drop-off
     rt->runUntil([&] { return gp->result.chkComp; }, 10);
     run(120);
-    std::string best = gp->result.best_txt->text;
     if (relaxedOn) {
       EXPECT_GT(get(keys::relaxedStarsKey(2)), 0);
       EXPECT_GT(get(keys::relaxedBestKey(2)), 0);
       EXPECT_EQ(get("Stars_2"), 0);
       EXPECT_EQ(get("BestTime_2"), 0);
-      EXPECT_EQ(best.rfind("RELAXED BEST ", 0), 0u) << best;
+      EXPECT_TRUE(gp->result.relaxed_mark->activeSelf()) << "the best marked as the relaxed clock's";
+      Entity* first = gp->result.star_row->child(0);
+      EXPECT_TRUE(first->find("relaxed")->activeSelf() && !first->child(0)->activeSelf())
+          << "its stars in mint";
     } else {
       EXPECT_GT(get("Stars_2"), 0);
       EXPECT_GT(get("BestTime_2"), 0);
       EXPECT_EQ(get(keys::relaxedStarsKey(2)), relaxedStars);
       EXPECT_EQ(get(keys::relaxedBestKey(2)), relaxedBest);
-      EXPECT_EQ(best.rfind("BEST ", 0), 0u) << best;
+      EXPECT_FALSE(gp->result.relaxed_mark->activeSelf());
+      Entity* first = gp->result.star_row->child(0);
+      EXPECT_TRUE(!first->find("relaxed")->activeSelf() && first->child(0)->activeSelf());
     }
   }
 }

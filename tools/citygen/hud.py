@@ -7,6 +7,7 @@ GP = "/GamePlay"
 DOORS = "/GamePlay"  # Door_Open_Close sits on the GamePlay entity and forwards to the bus in play
 
 PANEL = (0.07, 0.09, 0.15, 0.78)
+MINT = (0.45, 0.92, 0.8, 1)  # the relaxed clock's stars and badge
 WHITE = (1, 1, 1, 1)
 GOLD = (1.0, 0.78, 0.15, 1)
 GREEN = (0.18, 0.72, 0.35, 1)
@@ -97,7 +98,8 @@ def info_panel(name, texts, pos=(0, -370)):
     Under the guidance pill, as much further down as the pill goes with bigger text."""
     kids = [fill("t%d" % i, [text(t, 38, WHITE)], active=False) for i, t in enumerate(texts)]
     e = ui(name, (0.5, 1), (0.5, 1), pos, (1200, 200), [image("rounded", (0.06, 0.08, 0.14, 0.85), raycast=False)], [
-        ui("texts", (0, 0), (1, 1), (0, 0), (-60, -30), [], kids),
+        # right of the icon, which stands in the top left corner
+        ui("texts", (0, 0), (1, 1), (50, 0), (-160, -30), [], kids),
         ui("icon", (0, 1), (0, 1), (55, -55), (70, 70), [image("info", GOLD, raycast=False)]),
     ], active=False)
     e["components"][0]["spreads"] = True
@@ -255,12 +257,18 @@ def hud(pick_texts, drop_texts, objectives):
                 ui("star%d" % k, (0.5, 0.5), (0.5, 0.5), ((k - 1) * 140, 12 if k == 1 else -6), (130 if k == 1 else 110,) * 2,
                    [image("star_outline", (1, 1, 1, 0.5), raycast=False)], [
                        fill("lit", [image("star", GOLD, raycast=False)], active=False),
-                       ui("cap", (0.5, 0), (0.5, 0), (0, -14 - (6 if k == 1 else 0)), (136, 24), [text("", 17, (0.8, 0.85, 0.95, 1))])])
+                       ui("cap", (0.5, 0), (0.5, 0), (0, -14 - (6 if k == 1 else 0)), (136, 24), [text("", 17, (0.8, 0.85, 0.95, 1))]),
+                       # earned on the relaxed clock: mint, as on the level tiles
+                       fill("relaxed", [image("star", MINT, raycast=False)], active=False)])
                 for k in range(3)]),
             ui("times", (0.5, 0.5), (0.5, 0.5), (0, 85), (640, 70), [image("pill", (1, 1, 1, 0.08), raycast=False)], [
                 ui("icon", (0, 0.5), (0, 0.5), (50, 0), (46, 46), [image("clock", GOLD, raycast=False)]),
                 ui("time_txt", (0, 0), (0.55, 1), (85, 0), (-85, 0), [text("TIME --:--", 32, WHITE, "middle left")]),
                 ui("best_txt", (0.55, 0), (1, 1), (-30, 0), (-60, 0), [text("BEST --:--", 32, GOLD, "middle right")]),
+                # beside the best, when it is the relaxed clock's: its clock on mint, as on the level tiles
+                ui("relaxed", (1, 0.5), (1, 0.5), (-32, 0), (40, 40), [image("circle", MINT, raycast=False)], [
+                    ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (28, 28), [image("clock", PANEL[:3] + (1,), raycast=False)])],
+                   active=False),
             ]),
             coin_row("reward", -10, "Reward", "Total_rewardtxt", "200"),
             coin_row("coins", -115, "Your coins", "Total_cointxt", "0"),

@@ -118,6 +118,7 @@ def gameplay(lv_list):
         "star_time": [0.2, 0.4], "star_row": "/HUD/complete/card/starik_img",
         "reward_sum": "/HUD/complete/card/reward/label",
         "time_txt": "/HUD/complete/card/times/time_txt", "best_txt": "/HUD/complete/card/times/best_txt",
+        "relaxed_mark": "/HUD/complete/card/times/relaxed",
     }
     doors = {"type": "Door_Open_Close", "btn_open": "/HUD/btn_open", "btn_close": "/HUD/btn_close"}
     controller = ent("GamePlay", comps=[gp, doors], children=[

@@ -8,7 +8,7 @@ Paths the code and the bot rely on: /MainMenu (MainMenu), /Menu/<panel> for the 
 import copy
 
 import buses
-from hud import GOLD, GREEN, RED, BLUE, WHITE, PANEL, DIM, grows, icon_button, pill_button, notice
+from hud import GOLD, GREEN, RED, BLUE, WHITE, PANEL, DIM, MINT, grows, icon_button, pill_button, notice
 from materials import all_materials
 from util import TOUCH, TOUCH_GAP, button, ent, fill, image, inst, look_rot, part, text, ui
 
@@ -19,7 +19,6 @@ LEVELS = M + "/Level_panel"
 CARD = (0.1, 0.13, 0.22, 0.96)
 SOFT = (0.8, 0.85, 0.95, 1)
 ORANGE = (0.95, 0.55, 0.1, 1)
-MINT = (0.45, 0.92, 0.8, 1)  # the relaxed clock's stars and badge
 
 # The six buses of the store: body, paint, door slot 2 (None: the body's own), name, figures.
 BUSES = [
