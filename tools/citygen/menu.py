@@ -376,18 +376,18 @@ def controls_page():
     for r in range(5):
         rp = from_path + "/rows/r%d" % r
         rows.append(grows_row("r%d" % r, (1020, TOUCH), [], [cell(2 * r + c, c, rp + "/c%d" % (2 * r + c)) for c in range(2)]))
-    bar = grows(ui("bar", (0.5, 0), (0.5, 0), (0, 0), (1020, TOUCH), [], [
-        ui("more", (0, 0.5), (0, 0.5), (72, 0), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.12)), button(from_path, "Flip")], [
-            ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (56, 56), [image("chevron_right", WHITE, raycast=False)])]),
-        ui("note", (0, 0.5), (0, 0.5), (422, 0), (528, TOUCH), [text("Press a key or a pad button to change it", 26, SOFT, "middle left", False)]),
-        ui("reset", (1, 0.5), (1, 0.5), (-160, 0), (300, TOUCH), [image("rounded", RED), button(from_path, "Reset")], [
+    # on BACK's line, right of it, as the other pages' arrow is: what a press did, RESET ALL and
+    # the arrow to the next rows; they grow from the page's corner as BACK does from the card's
+    bar = grows(ui("bar", (1, 0), (1, 0), (0, -TOUCH_GAP), (686, TOUCH), [], [
+        ui("note", (0, 0.5), (0, 0.5), (107, 0), (214, TOUCH), [text("Press a key or a pad button to change it", 24, SOFT, "middle left", False)]),
+        ui("reset", (1, 0.5), (1, 0.5), (-298, 0), (300, TOUCH), [image("rounded", RED), button(from_path, "Reset")], [
             fill("label", [text("RESET ALL", 30, WHITE)])]),
-    ], pivot=(0.5, 0)))
-    # the column heads stay over every group of rows; the bar is laid out first, the rows keep above it
+        ui("more", (1, 0.5), (1, 0.5), (-62, 0), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.12)), button(from_path, "Flip")], [
+            ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (56, 56), [image("chevron_right", WHITE, raycast=False)])]),
+    ], pivot=(1, 1)))
+    # the column heads stay over every group of rows
     stack = ui("rows", (0, 0), (1, 1), (0, 0), (0, 0), [{"type": "RowStack", "gap": TOUCH_GAP, "pager": from_path + "/bar/more",
                                                           "keep": 1}], [head] + rows)
-    stack["components"][0]["above"] = from_path + "/bar"
-    stack["components"][0]["aboveGap"] = TOUCH_GAP
     e = page_area("controls_page", [bar, stack], stack=False)
     e["components"].append({"type": "ControlsPage", "key_txt": keys_, "pad_txt": pads_, "note": from_path + "/bar/note",
                             "rows": from_path + "/rows"})
