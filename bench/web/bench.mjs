@@ -8,13 +8,12 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 // (the web test's module: puppeteer-core is installed in tests/web/node_modules)
-import { launchChromium, newPage, phone, siteOf, startServer } from '../../tests/web/browser.mjs';
+import { launchChromium, newPage, phone, siteOf, sleep, startServer, until as untilEvery } from '../../tests/web/browser.mjs';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 const buildDir = process.argv[2] || path.join(root, 'build-web');
 const site = siteOf(buildDir);
 const screen = phone(844, 390, 3);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // the server counts the bytes of every body it sends
 const sent = [];
@@ -24,15 +23,8 @@ const server = await startServer(site, { args: ['--tally'], onLine: (line) => {
 } });
 const bytesSince = (mark) => sent.slice(mark).reduce((a, b) => a + b, 0);
 
-async function until(what, pred, seconds) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const v = await pred();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await sleep(50);
-  }
-}
+// the bench polls twice as often as the test: its figures are times
+const until = (what, pred, seconds) => untilEvery(what, pred, seconds, 50);
 
 // the page notes, frame by frame, when each scene was first drawn (performance.now(): from the navigation)
 const watchScenes = () => {

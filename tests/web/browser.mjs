@@ -8,6 +8,19 @@ import puppeteer from 'puppeteer-core';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls `pred` every `pollMs` until it gives something truthy (returned), or fails after `seconds`.
+export async function until(what, pred, seconds, pollMs = 100) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const v = await pred();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(pollMs);
+  }
+}
+
 // BUILD_WEB's site: its site/ folder once tools/web/package.py made one, else the folder itself.
 export const siteOf = (buildDir) =>
   fs.existsSync(path.join(buildDir, 'site/index.html')) ? path.join(buildDir, 'site') : buildDir;

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launchChromium, launchFirefox, newPage, phone, siteOf, startServer } from './browser.mjs';
+import { launchChromium, launchFirefox, newPage, phone, siteOf, sleep, startServer, until } from './browser.mjs';
 
 const [buildDir, desktopBin] = process.argv.slice(2);
 const shotsAt = process.argv.indexOf('--shots');
@@ -32,7 +32,6 @@ const site = siteOf(buildDir);
 const failures = [];
 let serverBase = null;
 const fail = (what) => { failures.push(what); console.log('FAIL: ' + what); };
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The browser, on a profile of its own: Chromium headless with software WebGL, or Firefox ESR
 // in a window (it has no WebGL headless).
@@ -172,16 +171,6 @@ async function openPage(browser, name, { allowed = [], viewport = sideways } = {
     page.on('response', (r) => { if (r.status() >= 400) fail(`${name}: ${r.status()} for ${r.url()}`); });
   }
   return { page, state };
-}
-
-async function until(what, pred, seconds) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const v = await pred();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await sleep(100);
-  }
 }
 
 const rect = (page, p) => page.evaluate((p) => (window.Module && Module.cbRect && Module._cb_web_rect && Module.calledRun ? Module.cbRect(p) : null), p);
