@@ -1,5 +1,6 @@
 #include "level/hints.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "level/gameplay.h"
@@ -113,7 +114,10 @@ void Hints::Dismiss() {
 // Shows the card (or not), stepping aside for a note that shows where it stands.
 void Hints::place(bool visible) {
   auto* ui = engine().service<UiSystem>();
-  if (visible && ui && card) {
+  // nothing to lay out while none of them shows (the usual case)
+  bool noted = std::any_of(yields.begin(), yields.end(),
+                           [](const Ref<Entity>& y) { return y && y->activeInHierarchy(); });
+  if (visible && ui && card && noted) {
     // where it stands: laid out as shown (once, or while it shows: the screen may turn)
     if (!placed_ || card->activeSelf()) {
       show(card.get(), true);
@@ -122,9 +126,7 @@ void Hints::place(bool visible) {
     }
     for (const Ref<Entity>& y : yields) {
       UiRect o;
-      if (!placed_ || !y || !y->activeInHierarchy() || !ui->screenRect(y.get(), o)) continue;
-      if (o.x < cardRect_.x + cardRect_.w && cardRect_.x < o.x + o.w && o.y < cardRect_.y + cardRect_.h &&
-          cardRect_.y < o.y + o.h)
+      if (placed_ && y && y->activeInHierarchy() && ui->screenRect(y.get(), o) && o.overlaps(cardRect_))
         visible = false;
     }
   }

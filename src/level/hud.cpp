@@ -240,8 +240,7 @@ void Hud::placeTag(Entity* tag, const Entity* marker, bool on) {
       UiRect map;
       if (tags_clear_of && tags_clear_of->activeInHierarchy() && ui->screenRect(tags_clear_of.get(), map)) {
         UiRect mine{(at.x - size.x * 0.5f) * s, screen.y - (at.y + size.y) * s, size.x * s, size.y * s};
-        on = !(mine.x < map.x + map.w && map.x < mine.x + mine.w && mine.y < map.y + map.h &&
-               map.y < mine.y + mine.h);
+        on = !mine.overlaps(map);
       }
     }
   }

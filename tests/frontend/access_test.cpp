@@ -233,7 +233,7 @@ TEST_F(Settings, TheControlsPageBindsByAPressRefusesAConflictAndResets) {
   EXPECT_EQ(rt->prefs->getString(keys::KeyMap), "horn=j");
   EXPECT_EQ(rt->input->controls().key(Control::Horn), "j");
   // the pad: camera (row 8, in the second group) onto the right shoulder
-  ASSERT_TRUE(cbtest::press(*rt->ui, page + "/bar/more"));
+  ASSERT_TRUE(cbtest::press(*rt->ui, page + "/rows/more"));
   run(1);
   ASSERT_TRUE(tabTo(page + "/rows/r4/c8/pad"));
   pad("a");

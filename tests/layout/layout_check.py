@@ -135,7 +135,7 @@ def walks():
     # text), and a control waiting for a key
     sp = "/Menu/Setting_panel/card"
     lines, t = ["at 1 press /Menu/Main_panel/settings"], 1.5
-    for page, more in (("game", "game/more"), ("controls_page", "controls_page/bar/more"),
+    for page, more in (("game", "game/more"), ("controls_page", "controls_page/rows/more"),
                        ("assists_page", "assists_page/more"), ("access_page", "access_page/more"),
                        ("screen_page", "screen_page/more")):
         lines += ["at %.2f press %s/tabs/%s" % (t, sp, page), "at %.2f dump settings_%s" % (t + 0.1, page)]

@@ -314,12 +314,12 @@ def page_area(name, rows, gap=TOUCH_GAP, active=False, stack=True, kids=()):
     e["components"][0]["above"] = SCARD + "/back"
     if stack:
         e["components"].append({"type": "RowStack", "gap": gap, "pager": path + "/more"})
-        e["children"].append(pager(path + "/more", path, "Next", (1, 0), (0, -TOUCH_GAP), pivot=(1, 1)))
+        e["children"].append(pager(path, "Next", (1, 0), (0, -TOUCH_GAP), pivot=(1, 1)))
     return e
 
 
-def pager(me, target, action, amin, pos, pivot=(0.5, 0.5)):
-    """The arrow to the rows out of sight."""
+def pager(target, action, amin, pos, pivot=(0.5, 0.5)):
+    """The arrow to the rows out of sight: a child of its stack, which shows it while some are."""
     e = grows(ui("more", amin, amin, pos, (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.12)), button(target, action)], [
         ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (56, 56), [image("chevron_right", WHITE, raycast=False)])], pivot=pivot))
     return e
@@ -376,18 +376,17 @@ def controls_page():
     for r in range(5):
         rp = from_path + "/rows/r%d" % r
         rows.append(grows_row("r%d" % r, (1020, TOUCH), [], [cell(2 * r + c, c, rp + "/c%d" % (2 * r + c)) for c in range(2)]))
-    # on BACK's line, right of it, as the other pages' arrow is: what a press did, RESET ALL and
-    # the arrow to the next rows; they grow from the page's corner as BACK does from the card's
+    # on BACK's line, right of it: what a press did and RESET ALL, left of the arrow to the next
+    # rows that every page has there; they grow from the page's corner as BACK does from the card's
     bar = grows(ui("bar", (1, 0), (1, 0), (0, -TOUCH_GAP), (686, TOUCH), [], [
         ui("note", (0, 0.5), (0, 0.5), (107, 0), (214, TOUCH), [text("Press a key or a pad button to change it", 24, SOFT, "middle left", False)]),
         ui("reset", (1, 0.5), (1, 0.5), (-298, 0), (300, TOUCH), [image("rounded", RED), button(from_path, "Reset")], [
             fill("label", [text("RESET ALL", 30, WHITE)])]),
-        ui("more", (1, 0.5), (1, 0.5), (-62, 0), (TOUCH, TOUCH), [image("rounded", (1, 1, 1, 0.12)), button(from_path, "Flip")], [
-            ui("icon", (0.5, 0.5), (0.5, 0.5), (0, 0), (56, 56), [image("chevron_right", WHITE, raycast=False)])]),
     ], pivot=(1, 1)))
-    # the column heads stay over every group of rows
-    stack = ui("rows", (0, 0), (1, 1), (0, 0), (0, 0), [{"type": "RowStack", "gap": TOUCH_GAP, "pager": from_path + "/bar/more",
-                                                          "keep": 1}], [head] + rows)
+    # the column heads stay over every group of rows; the arrow also forgets a wait for a key
+    stack = ui("rows", (0, 0), (1, 1), (0, 0), (0, 0), [{"type": "RowStack", "gap": TOUCH_GAP, "pager": from_path + "/rows/more",
+                                                          "keep": 1}],
+               [head] + rows + [pager(from_path, "Flip", (1, 0), (0, -TOUCH_GAP), pivot=(1, 1))])
     e = page_area("controls_page", [bar, stack], stack=False)
     e["components"].append({"type": "ControlsPage", "key_txt": keys_, "pad_txt": pads_, "note": from_path + "/bar/note",
                             "rows": from_path + "/rows"})

@@ -26,6 +26,9 @@ void registerUiTypes(Registry& reg);
 struct UiRect {
   float x = 0, y = 0, w = 0, h = 0;
   bool contains(glm::vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
+  bool overlaps(const UiRect& o) const {
+    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+  }
   glm::vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
   bool operator==(const UiRect&) const = default;
 };
@@ -95,8 +98,8 @@ class RectTransform : public Component {
 // Lays its shown children out as rows from its top edge down, each at its own height and
 // `gap` below the one before (reference pixels, both grown with the text; each row keeps its
 // own anchors across), and shows as many as fit from `first`: at a bigger text size fewer fit,
-// and `pager` (a button, shown only while some rows are out of sight; a child is not a row)
-// steps through them with Next. The first `keep` rows (column heads) stand over every group.
+// and `pager` (a child that is not a row: a button, laid out only while some rows are out of
+// sight) steps through them with Next. The first `keep` rows (column heads) stand over every group.
 // The first rows come back whenever the stack is shown again.
 class RowStack : public Component {
  public:
@@ -106,7 +109,6 @@ class RowStack : public Component {
   int first = 0;  // the first row shown after the kept ones
 
   void onShown() override { first = keep; }
-  void onFrame() override;
   void Next();  // the rows after those shown; after the last, the first again
 
   // from the latest layout

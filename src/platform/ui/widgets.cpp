@@ -154,12 +154,6 @@ void RowStack::Next() {
   first = first + step >= total ? keep : first + step;
 }
 
-void RowStack::onFrame() {
-  // a pager elsewhere is shown while rows are out of sight (a child one, by the layout)
-  if (Entity* p = pager.get(); p && p->parent() != &entity() && p->activeSelf() != paging())
-    p->setActive(paging());
-}
-
 void Slider::onBegin() {
   if (action.empty()) return;
   if (!target)
