@@ -51,7 +51,7 @@ OUTSIDE_OK = [
 
 # Canvases drawn over one another in a level: what each holds must not cover the HUD's parts
 # (the hint card, the map and the driving controls against the HUD's top-level elements).
-ACROSS = (r"/Hints/card|/Minimap/disc|/drvcanvas1?/controls/[^/]+|/canvas/joystick",
+ACROSS = (r"/Hints/card|/Minimap/disc|/drvcanvas1?/controls/[^/]+|/canvas/(?:joystick|hint)",
           r"/HUD/(?!caption$|pick_tag$|drop_tag$|fade$)[^/]+")
 
 SCRIPT_HEAD = "at 0 pref int rate 1\n"

@@ -158,11 +158,12 @@ def stop_tag(name, sprite, color, word):
 def objective_banner():
     """The level's objective, shown for a few seconds as it starts: under the clock and the
     guidance pill, over the road ahead and clear of the bus, as wide (and as many lines tall) as
-    its text."""
+    its text, and never so wide that it reaches the map on a 16:9 screen (1920 less the map's 312
+    a side)."""
     return spreads(ui("objective", (0.5, 1), (0.5, 1), (0, -232), (1320, 96), [
         image("rounded", (0.06, 0.3, 0.55, 0.9), raycast=False),
         {"type": "FitToText", "label": "/HUD/objective/objective_txt", "padding": [150, 36], "minSize": [560, 84],
-         "maxWidth": 1400}], [
+         "maxWidth": 1296}], [
         ui("icon", (0, 0.5), (0, 0.5), (56, 0), (60, 60), [image("info", GOLD, raycast=False)]),
         ui("objective_txt", (0, 0), (1, 1), (40, 0), (-130, -10), [text("", 34, WHITE)]),
     ], active=False, pivot=(0.5, 1)))
@@ -346,8 +347,9 @@ def on_foot_canvas():
         ui("joystick", (0, 0), (0, 0), (260, 260), (320, 320),
            [image("circle", (0.1, 0.12, 0.18, 0.55)), {"type": "Joystick", "handleRange": 0.7}], [
                ui("handle", (0.5, 0.5), (0.5, 0.5), (0, 0), (140, 140), [image("circle", (1, 1, 1, 0.85), raycast=False)])]),
-        ui("hint", (0.5, 1), (0.5, 1), (0, -190), (900, 80), [image("pill", PANEL, raycast=False)], [
-            fill("label", [text("Walk to your bus", 40, WHITE)])]),
+        # where the guidance pill stands while driving, and as much further down under the clock
+        spreads(ui("hint", (0.5, 1), (0.5, 1), (0, -190), (900, 80), [image("pill", PANEL, raycast=False)], [
+            fill("label", [text("Walk to your bus", 40, WHITE)])])),
     ]}
 
 
